@@ -1,0 +1,118 @@
+// os::Message: a command or event. It has an integer code and named fields; each field is
+// an array of values of one type. Messages are values: posting one copies it, so the sender
+// keeps its own. Flatten() turns a message into bytes (for settings files and for crossing
+// threads) and Unflatten() checks every length against the bytes that are really there.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "core/Geometry.h"
+#include "core/String.h"
+#include "core/Types.h"
+
+namespace os {
+
+class Handler;
+
+enum type_code : uint32_t {
+    T_INT8 = 1,
+    T_INT16,
+    T_INT32,
+    T_INT64,
+    T_BOOL,
+    T_FLOAT,
+    T_DOUBLE,
+    T_STRING,
+    T_POINTER,
+    T_POINT,
+    T_RECT,
+    T_RAW,
+};
+
+// Thrown by Unflatten (and by readers built on it) when bytes are not a whole message.
+class DamagedData : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Message {
+public:
+    explicit Message(int32_t code = 0) : code(code) {}
+
+    int32_t GetCode() const { return code; }
+    void SetCode(int32_t newCode) { code = newCode; }
+
+    // Appending values. A field's type is fixed by its first value: adding a value of
+    // another type to an existing field fails with E_BAD_TYPE.
+    status_t AddInt8(const char* name, int8_t value);
+    status_t AddInt16(const char* name, int16_t value);
+    status_t AddInt32(const char* name, int32_t value);
+    status_t AddInt64(const char* name, int64_t value);
+    status_t AddBool(const char* name, bool value);
+    status_t AddFloat(const char* name, float value);
+    status_t AddDouble(const char* name, double value);
+    status_t AddString(const char* name, const String& value);
+    status_t AddPointer(const char* name, const void* value);
+    status_t AddPoint(const char* name, const Point& value);
+    status_t AddRect(const char* name, const Rect& value);
+    status_t AddData(const char* name, type_code type, const void* data, size_t size);
+
+    // Reading values; a missing field or index gives E_NOT_FOUND, another type E_BAD_TYPE,
+    // and the output is left untouched.
+    status_t FindInt8(const char* name, int8_t* value, int index = 0) const;
+    status_t FindInt16(const char* name, int16_t* value, int index = 0) const;
+    status_t FindInt32(const char* name, int32_t* value, int index = 0) const;
+    status_t FindInt64(const char* name, int64_t* value, int index = 0) const;
+    status_t FindBool(const char* name, bool* value, int index = 0) const;
+    status_t FindFloat(const char* name, float* value, int index = 0) const;
+    status_t FindDouble(const char* name, double* value, int index = 0) const;
+    status_t FindString(const char* name, String* value, int index = 0) const;
+    status_t FindString(const char* name, String& value, int index = 0) const {
+        return FindString(name, &value, index);
+    }
+    status_t FindPointer(const char* name, void** value, int index = 0) const;
+    status_t FindPoint(const char* name, Point* value, int index = 0) const;
+    status_t FindRect(const char* name, Rect* value, int index = 0) const;
+    status_t FindData(const char* name, type_code type, const void** data, size_t* size,
+                      int index = 0) const;
+
+    // Replaces the value at an index, or appends when index equals the value count.
+    // An index past the end gives E_BAD_INDEX; a field of another type E_BAD_TYPE.
+    status_t SetString(const char* name, const String& value, int index = 0);
+
+    status_t RemoveName(const char* name);
+    void MakeEmpty();  // removes every field, keeps the code
+    bool IsEmpty() const { return fields.empty(); }
+    int CountNames() const { return int(fields.size()); }
+    std::vector<String> GetNames() const;
+    // Type and number of values of a field; E_NOT_FOUND when there is none.
+    status_t GetNameInfo(const char* name, type_code* type, int* count) const;
+
+    // Byte form: a versioned header, then each field's name, type and values.
+    std::vector<uint8_t> Flatten() const;
+    // Rebuilds a message from bytes; throws DamagedData when they are not a whole message.
+    // Never allocates more than the input could describe.
+    static Message Unflatten(const uint8_t* data, size_t size);
+
+    // Delivery bookkeeping, set by Looper::PostMessage and read by the receiving handler.
+    Handler* ReplyHandler() const { return replyTarget; }
+    void SetReplyHandler(Handler* handler) { replyTarget = handler; }
+
+private:
+    struct Field {
+        type_code type;
+        std::vector<std::vector<uint8_t>> values;
+    };
+    status_t AddValue(const char* name, type_code type, const void* data, size_t size);
+    const std::vector<uint8_t>* FindValue(const char* name, type_code type, int index,
+                                          status_t* error) const;
+
+    int32_t code = 0;
+    std::map<std::string, Field> fields;
+    Handler* replyTarget = nullptr;  // observer, never owned
+};
+
+}  // namespace os

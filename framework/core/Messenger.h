@@ -1,0 +1,31 @@
+// os::Messenger: an address (a handler and its looper) that stays safe to use after the
+// handler is gone: sending then fails with E_BAD_HANDLER instead of touching freed memory.
+#pragma once
+
+#include "core/Handler.h"
+#include "core/Message.h"
+
+namespace os {
+
+class Looper;
+
+class Messenger {
+public:
+    Messenger() = default;
+    // `looper` may be null: the handler's own looper at the time of sending is used.
+    explicit Messenger(Handler* target, Looper* looper = nullptr);
+
+    bool IsValid() const;
+    // Posts a copy of the message; never blocks on a full port for longer than `timeout`.
+    status_t SendMessage(const Message& message, Handler* replyTo = nullptr,
+                         bigtime_t timeout = INFINITE_TIMEOUT) const;
+    status_t SendMessage(int32_t code) const { return SendMessage(Message(code)); }
+
+    handler_token GetTargetToken() const { return target; }
+
+private:
+    handler_token target = 0;
+    handler_token looper = 0;
+};
+
+}  // namespace os

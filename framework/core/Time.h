@@ -1,0 +1,18 @@
+// The platform clock and thread priorities.
+#pragma once
+
+#include "core/Types.h"
+
+namespace os {
+
+// Monotonic time in microseconds since an arbitrary start (CLOCK_MONOTONIC).
+bigtime_t get_system_time();
+
+// Sets the scheduling priority of a thread; thread -1 is the calling thread.
+// Priority 0 is normal; positive values are more urgent, negative less (mapped to nice).
+status_t set_thread_priority(thread_id thread, int priority);
+
+// The kernel id of the calling thread.
+thread_id get_thread_id();
+
+}  // namespace os

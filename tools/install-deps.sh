@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Makes sure the Debian packages the build, the tests or the Dock need are installed.
+# As root it installs what is missing with apt-get; as anyone else it names the missing
+# packages and the command that installs them, and fails.
+#   tools/install-deps.sh build|test|run
+set -euo pipefail
+
+build=(cmake make g++ pkg-config libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
+       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core)
+test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
+      libclang-rt-14-dev)
+bench=(libbenchmark-dev)
+
+want=("${build[@]}")
+case "${1:-build}" in
+  test) want+=("${test[@]}") ;;
+  bench) want+=("${bench[@]}") ;;
+  run) ;;
+esac
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+if [[ $(id -u) -ne 0 ]]; then
+  echo "Missing Debian packages: ${missing[*]}" >&2
+  echo "Install them with: sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
