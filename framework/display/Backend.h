@@ -1,0 +1,140 @@
+// os::DisplayBackend: the small interface between the shared window system (os::Desktop,
+// os::Window) and one display: headless (in memory) or X11. Everything above it (hit testing,
+// pointer transitions, focus, grabs, menus, painting) is shared, so both backends exercise the
+// same paths.
+//
+// A backend owns surfaces: one per window, identified by a surface_id it hands out. It shows
+// what a window presents from its CS_RGB32 back buffer and reports input through a
+// DisplaySink, in screen coordinates.
+//
+// Threading:
+// - Every DisplayBackend method may be called from any thread (window threads present and
+//   move their surfaces concurrently); the backend synchronises internally. No method calls
+//   back into the caller, except that the headless backend's input injection calls the sink
+//   on the injecting thread.
+// - The sink is called from the backend's own event thread (headless: the injecting thread),
+//   one call at a time, never while the backend holds a lock a DisplayBackend method needs.
+//   The sink only posts messages; it never calls back into the backend from a sink call.
+// - After Stop() returns, the sink is not called again.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/Geometry.h"
+#include "core/String.h"
+#include "core/Types.h"
+
+namespace os {
+
+class Bitmap;
+
+using surface_id = uint32_t; // 0 is never a valid surface
+
+// What kind of surface a window needs; exactly one kind is set.
+enum : uint32_t {
+    SURFACE_TOP_LEVEL = 0x0001,   // an ordinary window managed by the window manager
+    SURFACE_POPUP = 0x0002,       // a menu: override-redirect, above everything, no frame
+    SURFACE_DOCK_TOP = 0x0004,    // a dock strip along the top screen edge, with a strut
+    SURFACE_DOCK_BOTTOM = 0x0008, // a dock strip along the bottom screen edge, with a strut
+    SURFACE_KIND_MASK = 0x000f,
+    // Modifiers for top-level surfaces.
+    SURFACE_NO_BORDER = 0x0100,     // no title bar or frame
+    SURFACE_NOT_RESIZABLE = 0x0200, // fixed size hints
+    SURFACE_NO_FOCUS = 0x0400,      // never takes keyboard focus (input hint false)
+    SURFACE_MODAL = 0x0800,
+};
+
+struct SurfaceSpec {
+    Rect frame;       // screen coordinates, inclusive edges (width = frame.Width() + 1)
+    String title;     // shown by the window manager
+    String name;      // instance name (X11: first half of WM_CLASS), e.g. "dawnrun"
+    String className; // class name (X11: second half of WM_CLASS), e.g. "Dock"
+    uint32_t flags = SURFACE_TOP_LEVEL;
+    int strut = 0; // dock strips: pixels reserved along their edge (usually the height)
+};
+
+// Receives the display's events. Positions are screen coordinates; `surface` is the surface
+// the event belongs to (the one under the pointer, the grab holder, or the focused one), or 0
+// when the pointer is over no surface of ours.
+class DisplaySink {
+public:
+    virtual ~DisplaySink() = default;
+
+    // `buttons` is the mask of buttons held after the event (MOUSE_BUT_* of gui/View.h:
+    // 1 primary, 2 secondary, 4 tertiary); `button` the one button that changed.
+    virtual void PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) = 0;
+    // The pointer left `surface` for something that is not ours (or left the screen).
+    virtual void PointerLeft(surface_id surface) = 0;
+    virtual void ButtonDown(surface_id surface, const Point& screen, uint32_t button,
+                            uint32_t buttons) = 0;
+    virtual void ButtonUp(surface_id surface, const Point& screen, uint32_t button,
+                          uint32_t buttons) = 0;
+    // delta.y > 0 scrolls down, delta.x > 0 right; one notch is 1.0.
+    virtual void Wheel(surface_id surface, const Point& screen, const Point& delta) = 0;
+    // `text`: the key's UTF-8 text, or a KEY_* name of gui/View.h for keys without text.
+    // `rawText`: the same for the key without Shift. `qualifiers`: QUAL_* of gui/View.h.
+    virtual void KeyDown(surface_id surface, const String& text, const String& rawText,
+                         uint32_t qualifiers) = 0;
+    virtual void KeyUp(surface_id surface, const String& text, const String& rawText,
+                       uint32_t qualifiers) = 0;
+    // The user asked to close the window (window manager's close button).
+    virtual void CloseRequested(surface_id surface) = 0;
+    // The display lost the surface's pixels in `rect` (surface coordinates): present again.
+    virtual void Exposed(surface_id surface, const Rect& rect) = 0;
+    // The window manager moved or resized the surface; `frame` in screen coordinates.
+    virtual void Configured(surface_id surface, const Rect& frame) = 0;
+    // Keyboard focus changed, also when the change came from SetFocus() (echoes are harmless).
+    virtual void FocusChanged(surface_id surface, bool focused) = 0;
+    // The connection is gone; no further events come. `reason` is for the log.
+    virtual void DisplayLost(const String& reason) = 0;
+};
+
+class DisplayBackend {
+public:
+    virtual ~DisplayBackend() = default;
+
+    // Starts delivering events to `sink` (an observer that outlives Stop()). Throws
+    // std::runtime_error when the display cannot be used.
+    virtual void Start(DisplaySink* sink) = 0;
+    // Stops the event thread and waits for it; surfaces still alive are destroyed.
+    virtual void Stop() = 0;
+    // A one-line description for logs, e.g. "headless 1280x800" or "X11 :0".
+    virtual String GetDescription() const = 0;
+    virtual IPoint GetScreenSize() const = 0;
+
+    // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
+    virtual surface_id CreateSurface(const SurfaceSpec& spec) = 0;
+    virtual void DestroySurface(surface_id surface) = 0;
+    virtual void ShowSurface(surface_id surface, bool show) = 0; // showing also raises
+    // New frame in screen coordinates (inclusive edges); moves and resizes in one step.
+    virtual void SetSurfaceFrame(surface_id surface, const Rect& frame) = 0;
+    virtual void RaiseSurface(surface_id surface) = 0;
+    virtual void SetSurfaceTitle(surface_id surface, const String& title) = 0;
+
+    // Shows `rect` (surface coordinates, inclusive edges, clipped to the bitmap) of the
+    // window's CS_RGB32 back buffer. The pixels are copied before the call returns; the
+    // backend takes the bitmap's raster lock while it reads.
+    virtual void Present(surface_id surface, Bitmap* backBuffer, const Rect& rect) = 0;
+    // Returns once the display has processed every earlier request.
+    virtual void Sync() = 0;
+
+    // Pointer and keyboard grab for a pop-up: until ReleaseGrab() every pointer and key event
+    // goes to `surface`. E_WOULD_BLOCK: another client holds a grab now; try again shortly.
+    virtual status_t GrabInput(surface_id surface) = 0;
+    virtual void ReleaseGrab() = 0;
+    // Asks for keyboard focus; FocusChanged reports the outcome.
+    virtual void SetFocus(surface_id surface) = 0;
+
+    // Clipboard text. The reply may come later, on the backend's thread; it gets false
+    // and an empty text when the clipboard holds no text.
+    virtual void SetClipboardText(const String& text) = 0;
+    virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
+};
+
+// Opens the display to use: X11 when $DISPLAY names a reachable server and `forceHeadless`
+// is false, otherwise the headless backend. `description`, when given, receives the chosen
+// backend's description (or why X11 was not used). Never returns null.
+std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description = nullptr);
+
+} // namespace os
