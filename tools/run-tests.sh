@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Builds and runs the whole suite in each build flavour, stopping at the first failure.
+# Builds and runs the whole suite in each build flavour, stopping at the first failure:
+# the normal build, address + undefined-behaviour sanitizers, the thread sanitizer, and a
+# short run of every fuzz target. DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz}
 
-run_suite() {  # name, cmake arguments...
+run_suite() {  # build folder, cmake arguments...
   local dir=$1; shift
   echo "== $dir: configure and build"
   cmake -S . -B "$dir" "$@" >/dev/null
-  mkdir -p "$dir"
   if ! cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1; then
     grep -E 'error|Error' -A3 "$dir/build.log" | head -80 >&2
     echo "build failed: $dir (full log: $dir/build.log)" >&2
@@ -19,6 +21,17 @@ run_suite() {  # name, cmake arguments...
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DDAWNRUN_SANITIZE=address
+for flavour in $flavours; do
+  case $flavour in
+    normal) run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+    asan)
+      ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
+      UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=address ;;
+    tsan)
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+        run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=thread ;;
+    fuzz) fuzz/run.sh 30 ;;
+    *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
+  esac
+done
