@@ -1,0 +1,108 @@
+#include "launch/ChildReaper.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/pidfd.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/Time.h"
+
+ChildReaper& ChildReaper::Get() {
+    static ChildReaper reaper;
+    return reaper;
+}
+
+ChildReaper::ChildReaper() {
+    wakeFd = eventfd(0, EFD_CLOEXEC);
+    if (wakeFd < 0)
+        throw std::system_error(errno, std::generic_category(), "eventfd");
+    thread = std::thread([this] { Loop(); });
+}
+
+ChildReaper::~ChildReaper() {
+    {
+        std::lock_guard guard(lock);
+        stopping = true;
+    }
+    uint64_t one = 1;
+    (void)!write(wakeFd, &one, sizeof one);
+    thread.join();
+    for (Child& child : incoming)
+        close(child.pidfd);
+    close(wakeFd);
+}
+
+void ChildReaper::Watch(pid_t pid, os::bigtime_t startTime, ExitCallback onExit) {
+    int pidfd = pidfd_open(pid, 0);
+    if (pidfd < 0) {
+        // Only possible when the child was reaped behind our back (SIGCHLD ignored makes
+        // the kernel do that); its status is gone.
+        if (onExit)
+            onExit(pid, ChildExit{.known = false, .ranFor = os::get_system_time() - startTime});
+        return;
+    }
+    {
+        std::lock_guard guard(lock);
+        incoming.push_back(Child{pid, pidfd, startTime, std::move(onExit)});
+    }
+    uint64_t one = 1;
+    (void)!write(wakeFd, &one, sizeof one);
+}
+
+void ChildReaper::Loop() {
+    std::vector<Child> watched;
+    std::vector<pollfd> fds;
+    for (;;) {
+        fds.assign(1, pollfd{wakeFd, POLLIN, 0});
+        for (const Child& child : watched)
+            fds.push_back(pollfd{child.pidfd, POLLIN, 0});
+        if (poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        // Reap from the back so the indexes of fds and watched stay in step.
+        for (size_t i = fds.size() - 1; i >= 1; --i) {
+            if (fds[i].revents == 0)
+                continue;
+            Reap(watched[i - 1]);
+            watched.erase(watched.begin() + long(i - 1));
+        }
+        if (fds[0].revents != 0) {
+            uint64_t count;
+            (void)!read(wakeFd, &count, sizeof count);
+            std::lock_guard guard(lock);
+            if (stopping)
+                break;
+            for (Child& child : incoming)
+                watched.push_back(std::move(child));
+            incoming.clear();
+        }
+    }
+    for (Child& child : watched)
+        close(child.pidfd);
+}
+
+void ChildReaper::Reap(Child& child) {
+    siginfo_t info{};
+    ChildExit result;
+    int status;
+    do {
+        status = waitid(P_PIDFD, id_t(child.pidfd), &info, WEXITED);
+    } while (status < 0 && errno == EINTR);
+    result.ranFor = os::get_system_time() - child.startTime;
+    if (status < 0) {
+        result.known = false;
+    } else {
+        result.exited = info.si_code == CLD_EXITED;
+        result.signaled = !result.exited;
+        result.status = info.si_status;
+    }
+    close(child.pidfd);
+    if (child.onExit)
+        child.onExit(child.pid, result);
+}

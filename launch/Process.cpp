@@ -1,0 +1,78 @@
+#include "launch/Process.h"
+
+#include <signal.h>
+#include <spawn.h>
+
+#include "core/Time.h"
+#include "launch/ChildReaper.h"
+
+extern char** environ;
+
+namespace {
+
+// The attributes every started program gets: an empty signal mask and every signal at its
+// default disposition, whatever the Dock's threads block or ignore.
+class SpawnAttributes {
+public:
+    SpawnAttributes() {
+        posix_spawnattr_init(&attributes);
+        sigset_t none, all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &all);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        posix_spawn_file_actions_init(&actions);
+        // Our own descriptors are close-on-exec, but a library's may not be.
+        posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    }
+    ~SpawnAttributes() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+};
+
+enum class Lookup { Exact, SearchPath };
+
+pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit) {
+    if (argv.empty() || argv[0].empty())
+        return -1;
+    std::vector<char*> args;
+    for (const os::String& arg : argv)
+        args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+
+    SpawnAttributes spawn;
+    pid_t pid = -1;
+    os::bigtime_t startTime = os::get_system_time();
+    int error =
+        lookup == Lookup::Exact
+            ? posix_spawn(&pid, args[0], &spawn.actions, &spawn.attributes, args.data(), environ)
+            : posix_spawnp(&pid, args[0], &spawn.actions, &spawn.attributes, args.data(), environ);
+    if (error != 0)
+        return -1;
+    ChildReaper::Get().Watch(pid, startTime, std::move(onExit));
+    return pid;
+}
+
+} // namespace
+
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit) {
+    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit));
+}
+
+pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {
+    return Spawn(Lookup::SearchPath, argv, std::move(onExit));
+}
+
+pid_t StartWebBrowser(const os::String& url) {
+    pid_t pid = StartProgram({WEB_BROWSER_PATH, url});
+    if (pid < 0)
+        pid = StartProgram({"xdg-open", url});
+    return pid;
+}

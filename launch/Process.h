@@ -1,0 +1,43 @@
+// Starting programs from a threaded process.
+//
+// Programs are started with posix_spawn, never by running library code in a forked child
+// (which could deadlock on a lock another thread held). The child starts with an empty
+// signal mask, every signal at its default disposition, and only descriptors 0, 1 and 2.
+// Every child is reaped by the process-wide ChildReaper, so none is left as a zombie, and
+// no other child's status is taken from its owner.
+//
+// Any thread may call these. A failed start returns -1 and reports nothing else; the plug-in
+// stays silent about it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/String.h"
+#include "core/Types.h"
+
+// How a started program ended.
+struct ChildExit {
+    bool exited = false;   // it called exit (status is its exit status)
+    bool signaled = false; // a signal ended it (status is the signal number)
+    int status = 0;
+    bool known = true;        // false when the status was lost (SIGCHLD ignored, say)
+    os::bigtime_t ranFor = 0; // microseconds from the start to the reaping
+};
+
+// Called on the reaper thread once the child has been reaped. It must be quick and must not
+// start or wait for programs itself.
+using ExitCallback = std::function<void(pid_t pid, const ChildExit& exit)>;
+
+// Runs `/bin/sh -c LINE`. Returns the child's pid, or -1 when it could not be started.
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {});
+// Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
+pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
+
+// The platform's web browser, started without a shell by StartWebBrowser.
+inline constexpr const char* WEB_BROWSER_PATH = "/Applications/ABrowse/ABrowse";
+// Opens `url` in WEB_BROWSER_PATH, or with `xdg-open URL` where that browser does not exist.
+// The address is the one argument, never shell text.
+pid_t StartWebBrowser(const os::String& url);

@@ -1,0 +1,111 @@
+#include "launch/StartupRun.h"
+
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "launch/CommandLine.h"
+#include "launch/Process.h"
+
+namespace {
+
+// One lock and one condition for every real pacer: a stop wakes all sleeping walks at once.
+std::mutex pacerLock;
+std::condition_variable pacerWake;
+bool allStopped = false; // guarded by pacerLock
+
+} // namespace
+
+RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {}
+
+os::bigtime_t RealPacer::Now() {
+    auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin);
+    return os::bigtime_t(double(elapsed.count()) / scale);
+}
+
+bool RealPacer::WaitUntil(os::bigtime_t due) {
+    auto deadline = origin + std::chrono::microseconds(os::bigtime_t(double(due) * scale));
+    std::unique_lock guard(pacerLock);
+    pacerWake.wait_until(guard, deadline, [this] { return stopped || allStopped; });
+    return !(stopped || allStopped);
+}
+
+void RealPacer::Stop() {
+    std::lock_guard guard(pacerLock);
+    stopped = true;
+    pacerWake.notify_all();
+}
+
+void StopAllStartupRuns() {
+    std::lock_guard guard(pacerLock);
+    allStopped = true;
+    pacerWake.notify_all();
+}
+
+int PauseSeconds(const os::String& parameter) {
+    const char* p = parameter.c_str();
+    while (std::isspace(static_cast<unsigned char>(*p)))
+        ++p;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    long long seconds = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*p)) && seconds <= MAX_PAUSE_SECONDS; ++p)
+        seconds = seconds * 10 + (*p - '0');
+    if (negative)
+        return 0;
+    return seconds > MAX_PAUSE_SECONDS ? MAX_PAUSE_SECONDS : int(seconds);
+}
+
+std::vector<RunStep> PlanStartupRun(const std::vector<LaunchEntry>& walked) {
+    std::vector<RunStep> steps;
+    steps.reserve(walked.size());
+    for (const LaunchEntry& entry : walked) {
+        RunStep step;
+        step.position = int(steps.size());
+        step.entry = entry;
+        if (entry.name == PAUSE_ENTRY_NAME) {
+            step.kind = RunStep::Kind::Pause;
+            step.seconds = PauseSeconds(entry.parameter);
+        } else {
+            step.kind = RunStep::Kind::Start;
+            step.commandLine = BuildLaunchCommandLine(entry.path, entry.parameter);
+            step.seconds = SECONDS_AFTER_START;
+        }
+        steps.push_back(std::move(step));
+    }
+    return steps;
+}
+
+bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const ProgramStarter& start,
+                       StartupObserver* observer) {
+    const int count = int(steps.size());
+    os::bigtime_t due = pacer.Now();
+    for (const RunStep& step : steps) {
+        // Also before the first step: a stopped walk starts nothing more.
+        if (!pacer.WaitUntil(due))
+            return false;
+        if (step.kind == RunStep::Kind::Start) {
+            if (observer)
+                observer->Starting(step, count);
+            pid_t pid = start(step);
+            if (observer)
+                observer->Started(step, pid);
+        } else if (observer) {
+            observer->Pausing(step, count);
+        }
+        due += step.seconds * MICROSECONDS_PER_SECOND;
+    }
+    return pacer.WaitUntil(due);
+}
+
+void RunStartupList(Pacer& pacer) {
+    try {
+        std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
+        ExecuteStartupRun(steps, pacer,
+                          [](const RunStep& step) { return StartCommandLine(step.commandLine); });
+    } catch (...) {
+        // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
+    }
+}
