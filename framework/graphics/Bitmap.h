@@ -4,6 +4,10 @@
 // one native-endian uint32 0xAARRGGBB (B, G, R, A bytes on little-endian machines), rows
 // GetBytesPerRow() apart. It is what the painter draws into and blits from.
 // CS_RGBA32 is straight (not premultiplied) R, G, B, A bytes, as PNG files hold them.
+//
+// Threading: the raster lock serialises threads that share a bitmap; a bitmap used by one
+// thread only (a window's back buffer on its window thread) may be read through GetRaster.
+// A bitmap's size never changes, so its raster address stays valid for its whole life.
 #pragma once
 
 #include <cstdint>
@@ -22,12 +26,18 @@ enum color_space : uint32_t {
 
 class Bitmap {
 public:
+    // A negative side counts as 0. The pixels start as zero bytes: transparent black.
     Bitmap(int width, int height, color_space space = CS_RGB32, uint32_t flags = 0);
     virtual ~Bitmap();
+    Bitmap(const Bitmap&) = delete;
+    Bitmap& operator=(const Bitmap&) = delete;
 
     // The pixel data; LockRaster takes the bitmap's lock, which UnlockRaster releases.
     uint8_t* LockRaster();
     void UnlockRaster();
+    // The pixel data without taking the lock (null for an empty bitmap).
+    uint8_t* GetRaster() { return raster.empty() ? nullptr : raster.data(); }
+    const uint8_t* GetRaster() const { return raster.empty() ? nullptr : raster.data(); }
 
     color_space GetColorSpace() const { return space; }
     int GetBytesPerRow() const { return bytesPerRow; }
@@ -36,11 +46,11 @@ public:
     uint32_t GetFlags() const { return flags; }
 
 private:
-    int width;
-    int height;
-    color_space space;
-    uint32_t flags;
-    int bytesPerRow;
+    int width = 0;
+    int height = 0;
+    color_space space = CS_RGB32;
+    uint32_t flags = 0;
+    int bytesPerRow = 0;
     std::vector<uint8_t> raster;
     std::recursive_mutex rasterLock;
 };

@@ -1,0 +1,103 @@
+// Draws the Dawnrun dock icon: two green circular arrows chasing each other on a transparent
+// 24 x 24 canvas. Not part of the build; run it by hand after changing the drawing:
+//
+//   g++ -std=c++20 -O2 -Wall -Wextra tools/icon/make_icon.cpp
+//       $(pkg-config --cflags --libs cairo) -o /tmp/make_icon  (one line)
+//   /tmp/make_icon resources/icon24x24.png
+//
+// The shapes are laid out on the pixel grid of a 24 px icon: the strokes are wide enough to
+// survive the size, and a dark rim keeps them readable over light and dark dock backgrounds.
+#include <cairo.h>
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int kSize = 24;
+constexpr double kCentre = 12.0;
+constexpr double kRadius = 7.0;
+constexpr double kShaftWidth = 2.6;
+constexpr double kRimWidth = 1.4;
+constexpr double kHeadHalfWidth = 3.6;
+constexpr double kHeadLength = 4.4;
+constexpr double kDegree = M_PI / 180.0;
+
+struct Arrow {
+    double fromDegrees;  // the tail
+    double toDegrees;    // the arc ends here and the head points on, clockwise
+};
+
+// Each arrow sweeps clockwise; the gap after each head is where the other arrow's tail begins.
+constexpr Arrow kArrows[] = {{200, 318}, {20, 138}};
+
+void ArcPath(cairo_t* cr, const Arrow& arrow) {
+    cairo_new_path(cr);
+    cairo_arc(cr, kCentre, kCentre, kRadius, arrow.fromDegrees * kDegree,
+              arrow.toDegrees * kDegree);
+}
+
+void HeadPath(cairo_t* cr, const Arrow& arrow) {
+    double angle = arrow.toDegrees * kDegree;
+    double radialX = std::cos(angle), radialY = std::sin(angle);
+    double tangentX = -radialY, tangentY = radialX;  // clockwise on screen (y grows downward)
+    double baseX = kCentre + kRadius * radialX, baseY = kCentre + kRadius * radialY;
+    cairo_new_path(cr);
+    cairo_move_to(cr, baseX + kHeadHalfWidth * radialX, baseY + kHeadHalfWidth * radialY);
+    cairo_line_to(cr, baseX + kHeadLength * tangentX, baseY + kHeadLength * tangentY);
+    cairo_line_to(cr, baseX - kHeadHalfWidth * radialX, baseY - kHeadHalfWidth * radialY);
+    cairo_close_path(cr);
+}
+
+void DrawRim(cairo_t* cr, const Arrow& arrow) {
+    cairo_set_source_rgb(cr, 0.08, 0.36, 0.12);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    ArcPath(cr, arrow);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, kShaftWidth + 2 * kRimWidth);
+    cairo_stroke(cr);
+    HeadPath(cr, arrow);
+    cairo_set_line_width(cr, 2 * kRimWidth);
+    cairo_stroke_preserve(cr);
+    cairo_fill(cr);
+}
+
+void DrawBody(cairo_t* cr, const Arrow& arrow, cairo_pattern_t* green) {
+    cairo_set_source(cr, green);
+    ArcPath(cr, arrow);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_width(cr, kShaftWidth);
+    cairo_stroke(cr);
+    HeadPath(cr, arrow);
+    cairo_fill(cr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+        return 2;
+    }
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_t* cr = cairo_create(surface);
+    cairo_pattern_t* green = cairo_pattern_create_linear(0, 3, 0, 21);
+    cairo_pattern_add_color_stop_rgb(green, 0.0, 0.55, 0.90, 0.40);
+    cairo_pattern_add_color_stop_rgb(green, 1.0, 0.16, 0.66, 0.20);
+
+    // Both rims first, so neither arrow's rim cuts into the other's body.
+    for (const Arrow& arrow : kArrows)
+        DrawRim(cr, arrow);
+    for (const Arrow& arrow : kArrows)
+        DrawBody(cr, arrow, green);
+
+    cairo_pattern_destroy(green);
+    cairo_destroy(cr);
+    cairo_status_t status = cairo_surface_write_to_png(surface, argv[1]);
+    cairo_surface_destroy(surface);
+    if (status != CAIRO_STATUS_SUCCESS) {
+        std::fprintf(stderr, "%s: %s\n", argv[1], cairo_status_to_string(status));
+        return 1;
+    }
+    return 0;
+}
