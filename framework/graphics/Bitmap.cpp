@@ -14,6 +14,8 @@ uint8_t* Bitmap::LockRaster() {
     return GetRaster();
 }
 
-void Bitmap::UnlockRaster() { rasterLock.unlock(); }
+void Bitmap::UnlockRaster() {
+    rasterLock.unlock();
+}
 
-}  // namespace os
+} // namespace os

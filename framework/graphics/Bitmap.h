@@ -55,4 +55,4 @@ private:
     std::recursive_mutex rasterLock;
 };
 
-}  // namespace os
+} // namespace os

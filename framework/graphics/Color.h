@@ -33,14 +33,14 @@ enum default_color_t {
     COL_SCROLLBAR_KNOB = 10,
     COL_LISTVIEW_TAB = 11,
     COL_LISTVIEW_TAB_TEXT = 12,
-    COL_FOCUS = 13,            // the keyboard focus mark
-    COL_TEXT = 14,             // ordinary text
-    COL_TEXT_BACKGROUND = 15,  // text field and list background
-    COL_SELECTION = 16,        // selected rows and text
+    COL_FOCUS = 13,           // the keyboard focus mark
+    COL_TEXT = 14,            // ordinary text
+    COL_TEXT_BACKGROUND = 15, // text field and list background
+    COL_SELECTION = 16,       // selected rows and text
     COL_COUNT
 };
 
 Color32_s get_default_color(default_color_t which);
-void set_default_color(default_color_t which, const Color32_s& colour);  // tests, themes
+void set_default_color(default_color_t which, const Color32_s& colour); // tests, themes
 
-}  // namespace os
+} // namespace os

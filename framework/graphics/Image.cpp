@@ -35,7 +35,7 @@ void CopyPixels(Bitmap* bitmap, const uint8_t* data, color_space space) {
     }
 }
 
-}  // namespace
+} // namespace
 
 BitmapImage::BitmapImage(StreamableIO* stream, uint32_t flags)
     : bitmap(DecodePng(stream, flags)), flags(flags) {
@@ -43,8 +43,7 @@ BitmapImage::BitmapImage(StreamableIO* stream, uint32_t flags)
         bitmap = std::make_unique<Bitmap>(0, 0, CS_RGB32, flags);
 }
 
-BitmapImage::BitmapImage(const uint8_t* data, const IPoint& size, color_space space,
-                         uint32_t flags)
+BitmapImage::BitmapImage(const uint8_t* data, const IPoint& size, color_space space, uint32_t flags)
     : flags(flags) {
     bool usable = WithinLimits(size) && (space == CS_RGB32 || space == CS_RGBA32);
     bitmap = usable ? std::make_unique<Bitmap>(size.x, size.y, CS_RGB32, flags)
@@ -86,6 +85,8 @@ status_t BitmapImage::ApplyFilter(const Message& filter) {
     return OK;
 }
 
-void BitmapImage::BitmapChanged() { generation.fetch_add(1, std::memory_order_acq_rel); }
+void BitmapImage::BitmapChanged() {
+    generation.fetch_add(1, std::memory_order_acq_rel);
+}
 
-}  // namespace os
+} // namespace os

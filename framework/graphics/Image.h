@@ -19,9 +19,9 @@ class View;
 // Filter codes for ApplyFilter (the message's code). Every filter keeps the image's size and
 // shape; only IF_DIM changes the alpha.
 enum image_filter : int32_t {
-    IF_GREY = 1,       // desaturates to the pixels' luminance
-    IF_HIGHLIGHT = 2,  // brightens each pixel 40% of the way toward white: the hover look
-    IF_DIM = 3,        // halves the opacity: a disabled look
+    IF_GREY = 1,      // desaturates to the pixels' luminance
+    IF_HIGHLIGHT = 2, // brightens each pixel 40% of the way toward white: the hover look
+    IF_DIM = 3,       // halves the opacity: a disabled look
 };
 
 class Image {
@@ -30,7 +30,7 @@ public:
     // Draws the image with its top-left corner at `position` of `view`, in the view's
     // drawing mode.
     virtual void Draw(const Point& position, View* view) = 0;
-    virtual Point GetSize() const = 0;  // x = width, y = height
+    virtual Point GetSize() const = 0; // x = width, y = height
     // Changes the pixels by the filter named by the message's code (image_filter); an
     // unknown code gives E_BAD_VALUE and changes nothing.
     virtual status_t ApplyFilter(const Message& filter) = 0;
@@ -39,14 +39,14 @@ public:
     // from them (the cached drawing surface) is rebuilt before the next draw.
     virtual void BitmapChanged() = 0;
 
-    Rect GetBounds() const;  // (0, 0) - (width - 1, height - 1)
+    Rect GetBounds() const; // (0, 0) - (width - 1, height - 1)
 };
 
 // Flags for BitmapImage.
 enum : uint32_t {
     BITMAP_NONE = 0,
-    BITMAP_SHARED = 1,     // reserved
-    BITMAP_DRAWABLE = 2,   // the image may be drawn into views (all images here are)
+    BITMAP_SHARED = 1,   // reserved
+    BITMAP_DRAWABLE = 2, // the image may be drawn into views (all images here are)
 };
 
 class BitmapImage : public Image {
@@ -59,7 +59,7 @@ public:
     // packed at 4 bytes a pixel); the image keeps its pixels as CS_RGB32. Null data gives a
     // transparent image; another colour space or a size beyond the limits an empty one.
     BitmapImage(const uint8_t* data, const IPoint& size, color_space space, uint32_t flags);
-    BitmapImage(const IPoint& size, uint32_t flags);  // transparent
+    BitmapImage(const IPoint& size, uint32_t flags); // transparent
     ~BitmapImage() override;
 
     void Draw(const Point& position, View* view) override;
@@ -72,9 +72,9 @@ public:
     uint32_t GetFlags() const { return flags; }
 
 private:
-    std::unique_ptr<Bitmap> bitmap;  // owned; never null
+    std::unique_ptr<Bitmap> bitmap; // owned; never null
     std::atomic<uint64_t> generation = 0;
     uint32_t flags = 0;
 };
 
-}  // namespace os
+} // namespace os

@@ -20,13 +20,13 @@ template <typename Change> void ForEachPixel(Bitmap* bitmap, Change change) {
 }
 
 // Premultiplied white is (a, a, a), so brightening moves each channel toward its alpha.
-constexpr uint32_t kHighlightShare = 102;  // of 255: 40%
+constexpr uint32_t kHighlightShare = 102; // of 255: 40%
 
 uint8_t TowardWhite(uint8_t c, uint8_t a) {
     return uint8_t(c + pixel::MulDiv255(uint32_t(a - c), kHighlightShare));
 }
 
-}  // namespace
+} // namespace
 
 void Grey(Bitmap* bitmap) {
     ForEachPixel(bitmap, [](uint32_t p) {
@@ -51,4 +51,4 @@ void Dim(Bitmap* bitmap) {
     });
 }
 
-}  // namespace os::filters
+} // namespace os::filters

@@ -10,4 +10,4 @@ void Grey(Bitmap* bitmap);
 void Highlight(Bitmap* bitmap);
 void Dim(Bitmap* bitmap);
 
-}  // namespace os::filters
+} // namespace os::filters

@@ -18,20 +18,20 @@ namespace os {
 
 class Painter {
 public:
-    explicit Painter(Bitmap* target);  // observer; the bitmap must outlive the painter
+    explicit Painter(Bitmap* target); // observer; the bitmap must outlive the painter
     ~Painter();
 
-    void SetOrigin(const Point& origin);  // added to every coordinate
-    void SetClip(const Rect& clip);       // in target coordinates; invalid: nothing drawn
+    void SetOrigin(const Point& origin); // added to every coordinate
+    void SetClip(const Rect& clip);      // in target coordinates; invalid: nothing drawn
     Rect GetClip() const;
-    void SetMode(int drawingMode);        // os::drawing_mode
+    void SetMode(int drawingMode); // os::drawing_mode
 
     void DrawLine(const Point& from, const Point& to, const Color32_s& colour);
     void FillRect(const Rect& rect, const Color32_s& colour);
     void StrokeRect(const Rect& rect, const Color32_s& colour);
     void DrawBitmap(const Bitmap* bitmap, const Rect& source, const Rect& destination);
-    void DrawString(const Point& baseline, const String& text, const Color32_s& colour,
-                    float size, bool bold);
+    void DrawString(const Point& baseline, const String& text, const Color32_s& colour, float size,
+                    bool bold);
     static float StringWidth(const String& text, float size, bool bold);
     static void FontMetrics(float size, bool bold, float* ascent, float* descent, float* gap);
 
@@ -43,4 +43,4 @@ private:
 // Writes a CS_RGB32 bitmap (or a rectangle of it) to a PNG file; returns 0 or -errno.
 status_t write_png(const Bitmap& bitmap, const String& path, const Rect& area = Rect());
 
-}  // namespace os
+} // namespace os

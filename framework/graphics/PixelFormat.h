@@ -17,10 +17,18 @@ constexpr uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
     return a << 24 | r << 16 | g << 8 | b;
 }
 
-constexpr uint8_t Alpha(uint32_t p) { return uint8_t(p >> 24); }
-constexpr uint8_t Red(uint32_t p) { return uint8_t(p >> 16); }
-constexpr uint8_t Green(uint32_t p) { return uint8_t(p >> 8); }
-constexpr uint8_t Blue(uint32_t p) { return uint8_t(p); }
+constexpr uint8_t Alpha(uint32_t p) {
+    return uint8_t(p >> 24);
+}
+constexpr uint8_t Red(uint32_t p) {
+    return uint8_t(p >> 16);
+}
+constexpr uint8_t Green(uint32_t p) {
+    return uint8_t(p >> 8);
+}
+constexpr uint8_t Blue(uint32_t p) {
+    return uint8_t(p);
+}
 
 constexpr uint32_t FromStraight(uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
     return Pack(a, MulDiv255(r, a), MulDiv255(g, a), MulDiv255(b, a));
@@ -41,6 +49,8 @@ inline uint32_t Load(const uint8_t* at) {
     return p;
 }
 
-inline void Store(uint8_t* at, uint32_t p) { std::memcpy(at, &p, 4); }
+inline void Store(uint8_t* at, uint32_t p) {
+    std::memcpy(at, &p, 4);
+}
 
-}  // namespace os::pixel
+} // namespace os::pixel

@@ -25,7 +25,9 @@ struct PngReadContext {
 };
 
 // Outside bytes must not reach stderr, so errors are silent and warnings dropped.
-[[noreturn]] void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+[[noreturn]] void OnPngError(png_structp png, png_const_charp) {
+    png_longjmp(png, 1);
+}
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Reads exactly `length` bytes. A C++ exception from the stream must not unwind through
@@ -126,7 +128,7 @@ void ConvertToRgb32(Bitmap* bitmap) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> DecodePng(StreamableIO* stream, uint32_t flags) {
     if (!stream)
@@ -136,8 +138,8 @@ std::unique_ptr<Bitmap> DecodePng(StreamableIO* stream, uint32_t flags) {
     std::unique_ptr<Bitmap> bitmap;
     if (ReadHeader(&context)) {
         try {
-            bitmap = std::make_unique<Bitmap>(int(context.width), int(context.height), CS_RGB32,
-                                              flags);
+            bitmap =
+                std::make_unique<Bitmap>(int(context.width), int(context.height), CS_RGB32, flags);
         } catch (const std::bad_alloc&) {
         }
         if (bitmap && ReadPixels(&context, bitmap->GetRaster(), size_t(bitmap->GetBytesPerRow())))
@@ -149,4 +151,4 @@ std::unique_ptr<Bitmap> DecodePng(StreamableIO* stream, uint32_t flags) {
     return bitmap;
 }
 
-}  // namespace os
+} // namespace os

@@ -17,4 +17,4 @@ constexpr int64_t kMaxPngPixels = int64_t(64) << 20;
 // bitmap. Returns null for a stream that is not a complete, sound PNG within the limits.
 std::unique_ptr<Bitmap> DecodePng(StreamableIO* stream, uint32_t flags);
 
-}  // namespace os
+} // namespace os

@@ -24,8 +24,8 @@ constexpr double kHeadLength = 4.4;
 constexpr double kDegree = M_PI / 180.0;
 
 struct Arrow {
-    double fromDegrees;  // the tail
-    double toDegrees;    // the arc ends here and the head points on, clockwise
+    double fromDegrees; // the tail
+    double toDegrees;   // the arc ends here and the head points on, clockwise
 };
 
 // Each arrow sweeps clockwise; the gap after each head is where the other arrow's tail begins.
@@ -40,7 +40,7 @@ void ArcPath(cairo_t* cr, const Arrow& arrow) {
 void HeadPath(cairo_t* cr, const Arrow& arrow) {
     double angle = arrow.toDegrees * kDegree;
     double radialX = std::cos(angle), radialY = std::sin(angle);
-    double tangentX = -radialY, tangentY = radialX;  // clockwise on screen (y grows downward)
+    double tangentX = -radialY, tangentY = radialX; // clockwise on screen (y grows downward)
     double baseX = kCentre + kRadius * radialX, baseY = kCentre + kRadius * radialY;
     cairo_new_path(cr);
     cairo_move_to(cr, baseX + kHeadHalfWidth * radialX, baseY + kHeadHalfWidth * radialY);
@@ -72,7 +72,7 @@ void DrawBody(cairo_t* cr, const Arrow& arrow, cairo_pattern_t* green) {
     cairo_fill(cr);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
