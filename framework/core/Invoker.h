@@ -16,7 +16,7 @@ public:
                      Looper* looper = nullptr);
     virtual ~Invoker() = default;
 
-    void SetMessage(Message* message);  // takes ownership
+    void SetMessage(Message* message); // takes ownership
     Message* GetMessage() const { return message.get(); }
     void SetTarget(Handler* target, Looper* looper = nullptr);
     const Messenger& GetMessenger() const { return messenger; }
@@ -29,4 +29,4 @@ private:
     Messenger messenger;
 };
 
-}  // namespace os
+} // namespace os

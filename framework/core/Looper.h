@@ -1,20 +1,26 @@
-// os::Looper: a thread with a bounded message port and a timer heap.
+// os::Looper: a thread with a bounded message port and timers.
 //
-// Run() starts the thread. It sleeps until a message arrives or the next timer is due,
-// then delivers it to its target handler with the looper locked; it never polls, so an idle
-// looper causes no wake-ups.
+// Run() starts the thread (named after the looper, at the looper's priority). It sleeps
+// until a message arrives or the next timer is due, then delivers it to its target handler
+// with the looper locked; it never polls, so an idle looper causes no wake-ups. A message
+// or tick whose target has been destroyed, or no longer belongs to this looper, is dropped.
 //
 // The port holds at most `portSize` messages. PostMessage into a full port waits until a
 // message has been taken out or the timeout passes (E_TIMED_OUT); from the looper's own
-// thread, where waiting could never end, it fails at once with E_WOULD_BLOCK. Timer ticks do
-// not take room in the port.
+// thread, where waiting could never end, it fails at once with E_WOULD_BLOCK. Once the loop
+// has ended, posting fails with E_BAD_HANDLER, also for posters still waiting for room.
+// Timer ticks do not take room in the port.
 //
-// Lifetime: a looper that was Run() deletes itself when its loop ends (after Quit()). A
-// looper that never ran is deleted by its creator, or by Quit().
+// Lifetime: a looper that was Run() deletes itself when its loop ends (see Quit()); its
+// destructor, and a subclass's, run then. A looper that never ran is deleted by its creator,
+// or by Quit(). Never delete a running looper directly.
+//
+// Threading: every member may be called from any thread, except that Quit() must not be
+// called twice, nor from another thread while that thread holds the looper's lock.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -26,18 +32,22 @@
 
 namespace os {
 
+class Port;
+
 class Looper : public Handler {
 public:
     static constexpr int DEFAULT_PORT_SIZE = 100;
 
+    // `priority` as for set_thread_priority; a portSize below 1 is taken as 1.
     explicit Looper(const String& name, int priority = 0, int portSize = DEFAULT_PORT_SIZE);
     ~Looper() override;
 
-    // Starts the looper's thread; returns its thread id.
+    // Starts the looper's thread; returns its thread id. Calling it again returns the id.
     thread_id Run();
     // Ends the loop. From the looper's own thread the loop ends after the current message;
-    // from another thread the call waits until the thread has finished. Either way the
-    // looper deletes itself; a looper that never ran is deleted at once.
+    // from another thread the call wakes the loop and waits until its thread has finished.
+    // Either way the looper then deletes itself; a looper that never ran is deleted at once.
+    // Messages still in the port are dropped.
     virtual void Quit();
     // Called before Quit() ends a looper on behalf of a user (window close); true allows it.
     virtual bool OkToQuit() { return true; }
@@ -45,59 +55,93 @@ public:
     // Recursive lock guarding the looper's handlers; held while a message is delivered.
     void Lock();
     void Unlock();
-    bool IsLocked() const;  // by the calling thread
+    bool IsLocked() const; // by the calling thread
 
     // Handlers receive messages only while they belong to a looper. The looper does not own
-    // them; a Looper belongs to itself.
+    // them; a Looper belongs to itself. Adding a handler takes it out of its former looper;
+    // removing one also removes its timers.
     void AddHandler(Handler* handler);
     void RemoveHandler(Handler* handler);
 
-    // Posts a copy of `message` to `target` (null: the looper itself). The reply handler is
-    // recorded in the copy. See the class comment for a full port.
+    // Posts a copy of `message` to `target` (null: the looper itself), which must belong to
+    // this looper (else E_BAD_HANDLER). The reply handler is recorded in the copy. See the
+    // class comment for a full port.
     status_t PostMessage(const Message& message, Handler* target = nullptr,
                          Handler* replyTo = nullptr, bigtime_t timeout = INFINITE_TIMEOUT);
     status_t PostMessage(int32_t code, Handler* target = nullptr, Handler* replyTo = nullptr,
                          bigtime_t timeout = INFINITE_TIMEOUT);
 
     // Calls target->TimerTick(id) on this looper's thread `period` microseconds from now,
-    // and every `period` after that unless oneShot. The target must belong to this looper.
-    // Adding a timer with an id the target already uses replaces it.
+    // and every `period` after that unless oneShot; a periodic timer keeps to its original
+    // schedule, skipping ticks it missed rather than catching up. A period of 0 fires as
+    // soon as possible, and only once. The target (null: the looper itself) must belong to
+    // this looper. Adding a timer with an id the target already uses replaces it.
     void AddTimer(Handler* target, int id, bigtime_t period, bool oneShot);
+    // False when the target had no timer with that id.
     bool RemoveTimer(Handler* target, int id);
 
     int GetPortSize() const { return portSize; }
     thread_id GetThread() const { return threadId; }
-    bool IsRunning() const;
+    bool IsRunning() const { return running.load(); }
     bool IsOnLooperThread() const;
 
     // The looper whose thread is the calling thread, or null.
     static Looper* GetCurrent();
 
 protected:
-    // Delivers one message; the default looks up the target by token and calls its
-    // HandleMessage. Windows override it to route input.
+    // Delivers one message to its live target, with the looper locked; the default calls
+    // target->HandleMessage. Windows override it to route input.
     virtual void DispatchMessage(Message* message, Handler* target);
 
 private:
-    struct Envelope;
-    struct Timer;
-    void Loop();
-    bool WaitForWork(std::unique_lock<std::mutex>& lock);
+    using Clock = std::chrono::steady_clock;
+    struct Timer {
+        handler_token target;
+        int id;
+        Clock::time_point due;
+        Clock::duration period;
+        bool oneShot;
+    };
+    struct Work;
 
-    int portSize;
-    int priority;
+    void Loop();
+    void StartThread();
+    bool WaitForWork(Work* work);
+    bool TakeDueTimer(Clock::time_point now, Work* work);
+    void Deliver(Work* work);
+    void RemoveTimersLocked(handler_token target);
+    void EndLoop();
+
+    const int portSize;
+    const int priority;
+    const std::shared_ptr<Port> port;
     thread_id threadId = -1;
     std::thread thread;
-    std::recursive_mutex handlerLock;
+    std::atomic<std::thread::id> loopThread;
+    std::atomic<bool> running = false;
 
-    mutable std::mutex queueLock;
-    std::condition_variable wakeUp;     // the looper waits here for messages and timers
-    std::condition_variable roomFreed;  // posters wait here while the port is full
-    std::deque<std::unique_ptr<Envelope>> port;
-    std::vector<Timer> timers;
+    std::recursive_mutex handlerLock;
+    std::atomic<std::thread::id> lockOwner;
+    int lockDepth = 0;              // guarded by handlerLock
+    std::vector<Handler*> handlers; // observers, guarded by handlerLock
+
+    // Guarded by port->mutex.
+    std::vector<Timer> timers; // few per looper: a scan beats a heap with removal
     bool quitting = false;
-    bool running = false;
-    std::thread::id loopThread;
+    bool quitWaited = false; // another thread waits in Quit() and deletes the looper
+    bool lastWasTick = false;
 };
 
-}  // namespace os
+// Holds a looper's lock for the lifetime of the guard.
+class LooperLock {
+public:
+    explicit LooperLock(Looper* looper) : looper(looper) { looper->Lock(); }
+    ~LooperLock() { looper->Unlock(); }
+    LooperLock(const LooperLock&) = delete;
+    LooperLock& operator=(const LooperLock&) = delete;
+
+private:
+    Looper* looper; // observer
+};
+
+} // namespace os

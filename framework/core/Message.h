@@ -55,9 +55,12 @@ public:
     status_t AddFloat(const char* name, float value);
     status_t AddDouble(const char* name, double value);
     status_t AddString(const char* name, const String& value);
+    // Stored as a 64-bit integer: meaningful only inside this process.
     status_t AddPointer(const char* name, const void* value);
     status_t AddPoint(const char* name, const Point& value);
     status_t AddRect(const char* name, const Rect& value);
+    // Adds raw bytes as a value of `type`: an unknown type gives E_BAD_TYPE, a size that
+    // does not fit the type (int32 needs 4 bytes, rect 16, bool a 0 or 1) E_BAD_VALUE.
     status_t AddData(const char* name, type_code type, const void* data, size_t size);
 
     // Reading values; a missing field or index gives E_NOT_FOUND, another type E_BAD_TYPE,
@@ -76,6 +79,7 @@ public:
     status_t FindPointer(const char* name, void** value, int index = 0) const;
     status_t FindPoint(const char* name, Point* value, int index = 0) const;
     status_t FindRect(const char* name, Rect* value, int index = 0) const;
+    // Any type's value as bytes; the pointer is valid until the message changes.
     status_t FindData(const char* name, type_code type, const void** data, size_t* size,
                       int index = 0) const;
 
@@ -84,17 +88,20 @@ public:
     status_t SetString(const char* name, const String& value, int index = 0);
 
     status_t RemoveName(const char* name);
-    void MakeEmpty();  // removes every field, keeps the code
+    void MakeEmpty(); // removes every field, keeps the code
     bool IsEmpty() const { return fields.empty(); }
     int CountNames() const { return int(fields.size()); }
     std::vector<String> GetNames() const;
     // Type and number of values of a field; E_NOT_FOUND when there is none.
     status_t GetNameInfo(const char* name, type_code* type, int* count) const;
 
-    // Byte form: a versioned header, then each field's name, type and values.
+    // Byte form: a versioned header, then each field's name, type and values, in name
+    // order, so equal messages flatten to equal bytes.
     std::vector<uint8_t> Flatten() const;
-    // Rebuilds a message from bytes; throws DamagedData when they are not a whole message.
-    // Never allocates more than the input could describe.
+    // Rebuilds a message from bytes; throws DamagedData when they are not exactly one whole
+    // message (a wrong header, a count or length past the end, a fixed-size value of the
+    // wrong size, an unknown type, a duplicate name, trailing bytes). Never allocates more
+    // than the input could describe. The reply handler is not part of the byte form.
     static Message Unflatten(const uint8_t* data, size_t size);
 
     // Delivery bookkeeping, set by Looper::PostMessage and read by the receiving handler.
@@ -106,13 +113,17 @@ private:
         type_code type;
         std::vector<std::vector<uint8_t>> values;
     };
+    class Reader;
+    static int FixedSize(type_code type);
+    static bool IsValidValue(type_code type, const void* data, size_t size);
+    void UnflattenField(Reader& in);
     status_t AddValue(const char* name, type_code type, const void* data, size_t size);
     const std::vector<uint8_t>* FindValue(const char* name, type_code type, int index,
                                           status_t* error) const;
 
     int32_t code = 0;
     std::map<std::string, Field> fields;
-    Handler* replyTarget = nullptr;  // observer, never owned
+    Handler* replyTarget = nullptr; // observer, never owned
 };
 
-}  // namespace os
+} // namespace os

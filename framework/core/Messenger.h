@@ -28,4 +28,4 @@ private:
     handler_token looper = 0;
 };
 
-}  // namespace os
+} // namespace os

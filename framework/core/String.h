@@ -45,4 +45,4 @@ private:
     std::string value;
 };
 
-}  // namespace os
+} // namespace os

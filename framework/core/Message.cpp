@@ -1,0 +1,261 @@
+#include "core/Message.h"
+
+#include <cstring>
+
+namespace os {
+
+namespace {
+
+status_t CopyOut(const std::vector<uint8_t>* bytes, void* out, size_t size) {
+    std::memcpy(out, bytes->data(), size);
+    return OK;
+}
+
+} // namespace
+
+// Fixed-size types have exactly this many bytes per value; 0 means any length, -1 unknown.
+int Message::FixedSize(type_code type) {
+    switch (type) {
+    case T_INT8:
+    case T_BOOL:
+        return 1;
+    case T_INT16:
+        return 2;
+    case T_INT32:
+    case T_FLOAT:
+        return 4;
+    case T_INT64:
+    case T_DOUBLE:
+    case T_POINTER:
+    case T_POINT:
+        return 8;
+    case T_RECT:
+        return 16;
+    case T_STRING:
+    case T_RAW:
+        return 0;
+    }
+    return -1;
+}
+
+bool Message::IsValidValue(type_code type, const void* data, size_t size) {
+    int fixed = FixedSize(type);
+    if (fixed < 0 || (fixed > 0 && size != size_t(fixed)) || size > UINT32_MAX)
+        return false;
+    if (size > 0 && data == nullptr)
+        return false;
+    // Only 0 and 1 are booleans; anything else would read back as a different value.
+    return type != T_BOOL || *static_cast<const uint8_t*>(data) <= 1;
+}
+
+status_t Message::AddValue(const char* name, type_code type, const void* data, size_t size) {
+    if (name == nullptr)
+        return E_BAD_VALUE;
+    auto it = fields.find(name);
+    if (it != fields.end() && it->second.type != type)
+        return E_BAD_TYPE;
+    if (it == fields.end())
+        it = fields.emplace(name, Field{type, {}}).first;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    it->second.values.emplace_back(bytes, bytes + size);
+    return OK;
+}
+
+const std::vector<uint8_t>* Message::FindValue(const char* name, type_code type, int index,
+                                               status_t* error) const {
+    auto it = name ? fields.find(name) : fields.end();
+    if (it == fields.end()) {
+        *error = E_NOT_FOUND;
+        return nullptr;
+    }
+    if (it->second.type != type) {
+        *error = E_BAD_TYPE;
+        return nullptr;
+    }
+    if (index < 0 || size_t(index) >= it->second.values.size()) {
+        *error = E_NOT_FOUND;
+        return nullptr;
+    }
+    return &it->second.values[size_t(index)];
+}
+
+status_t Message::AddInt8(const char* name, int8_t value) {
+    return AddValue(name, T_INT8, &value, sizeof value);
+}
+status_t Message::AddInt16(const char* name, int16_t value) {
+    return AddValue(name, T_INT16, &value, sizeof value);
+}
+status_t Message::AddInt32(const char* name, int32_t value) {
+    return AddValue(name, T_INT32, &value, sizeof value);
+}
+status_t Message::AddInt64(const char* name, int64_t value) {
+    return AddValue(name, T_INT64, &value, sizeof value);
+}
+status_t Message::AddBool(const char* name, bool value) {
+    uint8_t byte = value ? 1 : 0;
+    return AddValue(name, T_BOOL, &byte, sizeof byte);
+}
+status_t Message::AddFloat(const char* name, float value) {
+    return AddValue(name, T_FLOAT, &value, sizeof value);
+}
+status_t Message::AddDouble(const char* name, double value) {
+    return AddValue(name, T_DOUBLE, &value, sizeof value);
+}
+status_t Message::AddString(const char* name, const String& value) {
+    if (value.size() > UINT32_MAX)
+        return E_BAD_VALUE;
+    return AddValue(name, T_STRING, value.c_str(), value.size());
+}
+status_t Message::AddPointer(const char* name, const void* value) {
+    uint64_t address = reinterpret_cast<uintptr_t>(value);
+    return AddValue(name, T_POINTER, &address, sizeof address);
+}
+status_t Message::AddPoint(const char* name, const Point& value) {
+    float xy[2] = {value.x, value.y};
+    return AddValue(name, T_POINT, xy, sizeof xy);
+}
+status_t Message::AddRect(const char* name, const Rect& value) {
+    float edges[4] = {value.left, value.top, value.right, value.bottom};
+    return AddValue(name, T_RECT, edges, sizeof edges);
+}
+status_t Message::AddData(const char* name, type_code type, const void* data, size_t size) {
+    if (FixedSize(type) < 0)
+        return E_BAD_TYPE;
+    if (!IsValidValue(type, data, size))
+        return E_BAD_VALUE;
+    return AddValue(name, type, data, size);
+}
+
+status_t Message::FindInt8(const char* name, int8_t* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_INT8, index, &error);
+    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+}
+status_t Message::FindInt16(const char* name, int16_t* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_INT16, index, &error);
+    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+}
+status_t Message::FindInt32(const char* name, int32_t* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_INT32, index, &error);
+    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+}
+status_t Message::FindInt64(const char* name, int64_t* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_INT64, index, &error);
+    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+}
+status_t Message::FindBool(const char* name, bool* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_BOOL, index, &error);
+    if (!bytes)
+        return error;
+    *value = (*bytes)[0] != 0;
+    return OK;
+}
+status_t Message::FindFloat(const char* name, float* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_FLOAT, index, &error);
+    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+}
+status_t Message::FindDouble(const char* name, double* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_DOUBLE, index, &error);
+    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+}
+status_t Message::FindString(const char* name, String* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_STRING, index, &error);
+    if (!bytes)
+        return error;
+    *value = String(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    return OK;
+}
+status_t Message::FindPointer(const char* name, void** value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_POINTER, index, &error);
+    if (!bytes)
+        return error;
+    uint64_t address;
+    CopyOut(bytes, &address, sizeof address);
+    *value = reinterpret_cast<void*>(uintptr_t(address));
+    return OK;
+}
+status_t Message::FindPoint(const char* name, Point* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_POINT, index, &error);
+    if (!bytes)
+        return error;
+    float xy[2];
+    CopyOut(bytes, xy, sizeof xy);
+    *value = Point(xy[0], xy[1]);
+    return OK;
+}
+status_t Message::FindRect(const char* name, Rect* value, int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, T_RECT, index, &error);
+    if (!bytes)
+        return error;
+    float edges[4];
+    CopyOut(bytes, edges, sizeof edges);
+    *value = Rect(edges[0], edges[1], edges[2], edges[3]);
+    return OK;
+}
+status_t Message::FindData(const char* name, type_code type, const void** data, size_t* size,
+                           int index) const {
+    status_t error;
+    auto* bytes = FindValue(name, type, index, &error);
+    if (!bytes)
+        return error;
+    *data = bytes->data();
+    *size = bytes->size();
+    return OK;
+}
+
+status_t Message::SetString(const char* name, const String& value, int index) {
+    if (name == nullptr || value.size() > UINT32_MAX)
+        return E_BAD_VALUE;
+    auto it = fields.find(name);
+    size_t count = it == fields.end() ? 0 : it->second.values.size();
+    if (it != fields.end() && it->second.type != T_STRING)
+        return E_BAD_TYPE;
+    if (index < 0 || size_t(index) > count)
+        return E_BAD_INDEX;
+    if (size_t(index) == count)
+        return AddString(name, value);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(value.c_str());
+    it->second.values[size_t(index)].assign(bytes, bytes + value.size());
+    return OK;
+}
+
+status_t Message::RemoveName(const char* name) {
+    if (name == nullptr || fields.erase(name) == 0)
+        return E_NOT_FOUND;
+    return OK;
+}
+
+void Message::MakeEmpty() {
+    fields.clear();
+}
+
+std::vector<String> Message::GetNames() const {
+    std::vector<String> names;
+    names.reserve(fields.size());
+    for (const auto& [name, field] : fields)
+        names.emplace_back(name);
+    return names;
+}
+
+status_t Message::GetNameInfo(const char* name, type_code* type, int* count) const {
+    auto it = name ? fields.find(name) : fields.end();
+    if (it == fields.end())
+        return E_NOT_FOUND;
+    if (type)
+        *type = it->second.type;
+    if (count)
+        *count = int(it->second.values.size());
+    return OK;
+}
+
+} // namespace os

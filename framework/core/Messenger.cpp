@@ -1,0 +1,32 @@
+#include "core/Messenger.h"
+
+#include "core/HandlerRegistry.h"
+#include "core/Looper.h"
+#include "core/Port.h"
+
+namespace os {
+
+Messenger::Messenger(Handler* target, Looper* looper) {
+    // A looper alone addresses the looper itself.
+    if (target == nullptr)
+        target = looper;
+    this->target = target ? target->GetToken() : 0;
+    this->looper = looper ? looper->GetToken() : 0;
+}
+
+bool Messenger::IsValid() const {
+    return target != 0 && HandlerRegistry::Get().FindRoute(target, looper) != nullptr;
+}
+
+status_t Messenger::SendMessage(const Message& message, Handler* replyTo, bigtime_t timeout) const {
+    if (target == 0)
+        return E_BAD_HANDLER;
+    std::shared_ptr<Port> port = HandlerRegistry::Get().FindRoute(target, looper);
+    if (port == nullptr)
+        return E_BAD_HANDLER;
+    Envelope envelope{message, target};
+    envelope.message.SetReplyHandler(replyTo);
+    return port->Push(std::move(envelope), timeout);
+}
+
+} // namespace os
