@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "core/String.h"
+#include "core/Types.h"
 #include "storage/StreamableIO.h"
 
 namespace os {

@@ -1,4 +1,5 @@
 // Loaded images (the program and its plug-ins) by id, and the path behind a descriptor.
+// The registry is process-wide and every function here is safe to call from any thread.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,12 @@ using image_id = int32_t;
 image_id register_image(const String& path);
 void unregister_image(image_id id);
 
-// A new read-only, close-on-exec descriptor of the image's file, or -1 with errno set.
+// A new read-only, close-on-exec descriptor of the image's file, owned by the caller, or -1
+// with errno set (EINVAL for an id that is not registered).
 int open_image_file(image_id id);
 
 // Writes the absolute path of the file open on `fd` into `buffer` (NUL-terminated).
-// Returns 0, or -errno (-ERANGE when it does not fit).
+// Returns 0, or -errno (-ERANGE when it does not fit, -EBADF when `fd` is not open).
 status_t get_directory_path(int fd, char* buffer, size_t size);
 
 }  // namespace os

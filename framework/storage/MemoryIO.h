@@ -1,8 +1,12 @@
-// A SeekableIO over bytes in memory: resource streams and tests use it.
+// A SeekableIO over bytes in memory: resource streams and tests use it. Like a file, it
+// grows when written past its end. Not thread-safe: one owner uses it at a time.
 #pragma once
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
+#include "core/Types.h"
 #include "storage/StreamableIO.h"
 
 namespace os {
@@ -19,6 +23,9 @@ public:
     off_t GetSize() const override { return off_t(data.size()); }
     ssize_t ReadPos(off_t position, void* buffer, size_t size) override;
     ssize_t WritePos(off_t position, const void* buffer, size_t size) override;
+
+    // Cuts or extends (with zeros) the bytes; the position is left where it is. 0 or -errno.
+    status_t SetSize(off_t size);
 
     const std::vector<uint8_t>& GetData() const { return data; }
 

@@ -1,0 +1,155 @@
+#include "storage/AtomicFile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "storage/File.h"
+#include "storage/Path.h"
+
+namespace os {
+
+namespace {
+
+[[noreturn]] void Fail(const String& path, const char* step, int error) {
+    throw FileError(path.str() + ": " + step + ": " + std::strerror(error), error);
+}
+
+// The file a save must replace: the target of a symbolic link rather than the link.
+String ResolveTarget(const String& path) {
+    std::unique_ptr<char, decltype(&free)> real(::realpath(path.c_str(), nullptr), &free);
+    return real ? String(real.get()) : path;
+}
+
+String RandomSuffix() {
+    static const char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    uint8_t noise[6];
+    if (::getrandom(noise, sizeof(noise), 0) != ssize_t(sizeof(noise))) {
+        // Without the kernel's randomness a clock and address still spread names; O_EXCL
+        // guards against any clash.
+        uint64_t seed = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(uintptr_t(&seed));
+        for (uint8_t& byte : noise) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            byte = uint8_t(seed >> 56);
+        }
+    }
+    std::string suffix;
+    for (uint8_t byte : noise) {
+        suffix += alphabet[byte % (sizeof(alphabet) - 1)];
+    }
+    return String(suffix);
+}
+
+// Creates the temporary file beside the target, trying new names while one is taken.
+int CreateTemporary(const Path& folder, const String& leaf, String* created) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        Path candidate = folder;
+        candidate.Append("." + leaf + "." + RandomSuffix());
+        int fd = ::open(candidate.GetPath().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
+                        0666);
+        if (fd >= 0) {
+            *created = candidate.GetPath();
+            return fd;
+        }
+        if (errno != EEXIST && errno != EINTR) {
+            return -1;
+        }
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+    auto* bytes = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        ssize_t written = ::write(fd, bytes, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+int SyncRetrying(int fd) {
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result < 0 && errno == EINTR);
+    return result;
+}
+
+void SyncFolder(const Path& folder) {
+    int fd = ::open(folder.GetPath().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        Fail(folder.GetPath(), "opening the folder", errno);
+    }
+    int result = SyncRetrying(fd);
+    int error = errno;
+    ::close(fd);
+    // Some file systems cannot flush a folder; the rename is done and nothing is gained by
+    // calling the save failed.
+    if (result < 0 && error != EINVAL && error != ENOTSUP) {
+        Fail(folder.GetPath(), "flushing the folder", error);
+    }
+}
+
+}  // namespace
+
+void WriteFileAtomically(const String& path, const void* data, size_t size) {
+    Path target(ResolveTarget(path));
+    Path folder = target.GetDir();
+    if (folder.IsEmpty()) {
+        folder = Path(".");
+    }
+    String leaf = target.GetLeaf();
+    if (leaf.empty()) {
+        Fail(path, "not a file name", EISDIR);
+    }
+
+    String temporary;
+    int fd = CreateTemporary(folder, leaf, &temporary);
+    if (fd < 0) {
+        Fail(path, "creating a temporary file", errno);
+    }
+    auto abandon = [&](const char* step, int error) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        Fail(path, step, error);
+    };
+
+    struct stat old;
+    if (::stat(target.GetPath().c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) < 0) {
+        abandon("keeping the permissions", errno);
+    }
+    if (!WriteAll(fd, data, size)) {
+        abandon("writing", errno);
+    }
+    if (SyncRetrying(fd) < 0) {
+        abandon("flushing", errno);
+    }
+    if (::close(fd) < 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        Fail(path, "closing", error);
+    }
+    if (::rename(temporary.c_str(), target.GetPath().c_str()) < 0) {
+        int error = errno;
+        ::unlink(temporary.c_str());
+        Fail(path, "replacing", error);
+    }
+    SyncFolder(folder);
+}
+
+}  // namespace os
