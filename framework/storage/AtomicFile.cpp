@@ -28,8 +28,7 @@ String ResolveTarget(const String& path) {
 }
 
 String RandomSuffix() {
-    static const char alphabet[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     uint8_t noise[6];
     if (::getrandom(noise, sizeof(noise), 0) != ssize_t(sizeof(noise))) {
         // Without the kernel's randomness a clock and address still spread names; O_EXCL
@@ -52,8 +51,7 @@ int CreateTemporary(const Path& folder, const String& leaf, String* created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Path candidate = folder;
         candidate.Append("." + leaf + "." + RandomSuffix());
-        int fd = ::open(candidate.GetPath().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC,
-                        0666);
+        int fd = ::open(candidate.GetPath().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
         if (fd >= 0) {
             *created = candidate.GetPath();
             return fd;
@@ -105,7 +103,7 @@ void SyncFolder(const Path& folder) {
     }
 }
 
-}  // namespace
+} // namespace
 
 void WriteFileAtomically(const String& path, const void* data, size_t size) {
     Path target(ResolveTarget(path));
@@ -152,4 +150,4 @@ void WriteFileAtomically(const String& path, const void* data, size_t size) {
     SyncFolder(folder);
 }
 
-}  // namespace os
+} // namespace os

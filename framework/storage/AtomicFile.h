@@ -17,4 +17,4 @@ namespace os {
 // temporary file left behind.
 void WriteFileAtomically(const String& path, const void* data, size_t size);
 
-}  // namespace os
+} // namespace os

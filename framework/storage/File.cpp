@@ -8,7 +8,8 @@
 
 namespace os {
 
-FileError::FileError(const String& what, int error) : std::runtime_error(what.str()), error(error) {}
+FileError::FileError(const String& what, int error)
+    : std::runtime_error(what.str()), error(error) {}
 
 namespace {
 
@@ -22,8 +23,7 @@ int OpenRetrying(const char* path, int flags, mode_t mode) {
 
 // Moves all `size` bytes unless the end of the file or an error comes first. `transfer` is
 // one read(2)-like call for the bytes still to go at `done`.
-template <typename Transfer>
-ssize_t TransferAll(size_t size, Transfer transfer) {
+template <typename Transfer> ssize_t TransferAll(size_t size, Transfer transfer) {
     size_t done = 0;
     while (done < size) {
         ssize_t moved = transfer(done);
@@ -43,7 +43,7 @@ ssize_t TransferAll(size_t size, Transfer transfer) {
     return ssize_t(done);
 }
 
-}  // namespace
+} // namespace
 
 File::File(const String& path, int flags, mode_t mode) : flags(flags), path(path) {
     fd = OpenRetrying(path.c_str(), flags, mode);
@@ -104,4 +104,4 @@ status_t File::Flush() {
     return result < 0 ? -errno : 0;
 }
 
-}  // namespace os
+} // namespace os

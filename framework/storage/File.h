@@ -15,7 +15,7 @@ namespace os {
 class FileError : public std::runtime_error {
 public:
     FileError(const String& what, int error);
-    int GetError() const { return error; }  // the errno of the failed call
+    int GetError() const { return error; } // the errno of the failed call
 
 private:
     int error;
@@ -36,9 +36,9 @@ public:
     ssize_t ReadPos(off_t position, void* buffer, size_t size) override;
     ssize_t WritePos(off_t position, const void* buffer, size_t size) override;
 
-    status_t Flush();  // fsync; 0 or -errno
+    status_t Flush(); // fsync; 0 or -errno
     int GetFileDescriptor() const { return fd; }
-    const String& GetPath() const { return path; }  // as given to the constructor
+    const String& GetPath() const { return path; } // as given to the constructor
     int GetOpenFlags() const { return flags; }
 
 private:
@@ -47,4 +47,4 @@ private:
     String path;
 };
 
-}  // namespace os
+} // namespace os

@@ -27,7 +27,7 @@ ImageRegistry& Registry() {
     return registry;
 }
 
-}  // namespace
+} // namespace
 
 image_id register_image(const String& path) {
     ImageRegistry& registry = Registry();
@@ -83,4 +83,4 @@ status_t get_directory_path(int fd, char* buffer, size_t size) {
     return 0;
 }
 
-}  // namespace os
+} // namespace os

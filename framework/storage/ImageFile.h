@@ -23,4 +23,4 @@ int open_image_file(image_id id);
 // Returns 0, or -errno (-ERANGE when it does not fit, -EBADF when `fd` is not open).
 status_t get_directory_path(int fd, char* buffer, size_t size);
 
-}  // namespace os
+} // namespace os

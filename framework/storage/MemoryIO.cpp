@@ -56,7 +56,7 @@ ssize_t MemoryIO::ReadPos(off_t at, void* buffer, size_t size) {
     if (at < 0) {
         return -EINVAL;
     }
-    if (uint64_t(at) >= data.size()) {
+    if (size == 0 || uint64_t(at) >= data.size()) {
         return 0;
     }
     size_t count = std::min(size, data.size() - size_t(at));
@@ -78,7 +78,7 @@ ssize_t MemoryIO::WritePos(off_t at, const void* buffer, size_t size) {
     }
     try {
         if (end > data.size()) {
-            data.resize(end);  // like a file, a write past the end leaves a hole of zeros
+            data.resize(end); // like a file, a write past the end leaves a hole of zeros
         }
     } catch (const std::bad_alloc&) {
         return -ENOMEM;
@@ -101,4 +101,4 @@ status_t MemoryIO::SetSize(off_t size) {
     return 0;
 }
 
-}  // namespace os
+} // namespace os

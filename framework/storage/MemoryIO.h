@@ -34,4 +34,4 @@ private:
     off_t position = 0;
 };
 
-}  // namespace os
+} // namespace os

@@ -13,7 +13,7 @@ size_t TrimmedLength(const std::string& text) {
     return length;
 }
 
-}  // namespace
+} // namespace
 
 Path& Path::Append(const String& component) {
     const std::string& piece = component.str();
@@ -26,7 +26,7 @@ Path& Path::Append(const String& component) {
     if (!text.empty() && text != "/") {
         text += '/';
     } else if (text.empty() && start > 0) {
-        text = "/";  // appending "/x" to nothing names the absolute "/x"
+        text = "/"; // appending "/x" to nothing names the absolute "/x"
     }
     text.append(piece, start);
     return *this;
@@ -59,4 +59,4 @@ Path Path::GetDir() const {
     return Path(String(slash == 0 ? std::string("/") : text.substr(0, slash)));
 }
 
-}  // namespace os
+} // namespace os

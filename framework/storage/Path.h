@@ -13,8 +13,8 @@ public:
     bool IsEmpty() const { return path.empty(); }
     // Appends one component with a single '/' between.
     Path& Append(const String& component);
-    String GetLeaf() const;  // the last component
-    Path GetDir() const;     // everything before the last component ("/" for "/x")
+    String GetLeaf() const; // the last component
+    Path GetDir() const;    // everything before the last component ("/" for "/x")
 
     const String& GetPath() const { return path; }
     operator String() const { return path; }
@@ -24,4 +24,4 @@ private:
     String path;
 };
 
-}  // namespace os
+} // namespace os

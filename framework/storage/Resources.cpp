@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kMagic[8] = {'D', 'R', 'R', 'S', 'R', 'C', 0x01, '\n'};
 constexpr uint32_t kVersion = 1;
 constexpr size_t kTrailerSize = 32;
-constexpr size_t kEntryFixedSize = 4 + 8 + 8;  // name length, offset, size
+constexpr size_t kEntryFixedSize = 4 + 8 + 8; // name length, offset, size
 
 void PutLE(std::vector<uint8_t>& out, uint64_t value, int bytes) {
     for (int i = 0; i < bytes; ++i) {
@@ -39,6 +39,9 @@ uint64_t GetLE(const uint8_t* in, int bytes) {
 // Reads exactly `size` bytes at `position`; a short read means the file is not what its
 // index says.
 void ReadExactly(SeekableIO* file, off_t position, void* buffer, size_t size) {
+    if (size == 0) {
+        return;  // an empty resource or index has no buffer to read into
+    }
     ssize_t moved = file->ReadPos(position, buffer, size);
     if (moved < 0) {
         throw FileError(std::string("reading resources: ") + std::strerror(int(-moved)),
@@ -77,7 +80,7 @@ private:
     size_t at = 0;
 };
 
-}  // namespace
+} // namespace
 
 Resources::Resources(SeekableIO* file) : file(file) {
     if (file != nullptr) {
@@ -180,8 +183,8 @@ int64_t Resources::GetResourceSize(const String& name) const {
     return entry == nullptr ? -1 : int64_t(entry->size);
 }
 
-std::vector<uint8_t> build_resource_archive(
-    const std::vector<std::pair<String, std::vector<uint8_t>>>& resources) {
+std::vector<uint8_t>
+build_resource_archive(const std::vector<std::pair<String, std::vector<uint8_t>>>& resources) {
     if (resources.size() > UINT32_MAX) {
         throw std::invalid_argument("too many resources");
     }
@@ -206,9 +209,9 @@ std::vector<uint8_t> build_resource_archive(
     PutLE(out, kVersion, 4);
     PutLE(out, resources.size(), 4);
     PutLE(out, indexOffset, 8);
-    PutLE(out, out.size() + 8 + sizeof(kMagic), 8);  // counts this field and the magic
+    PutLE(out, out.size() + 8 + sizeof(kMagic), 8); // counts this field and the magic
     out.insert(out.end(), kMagic, kMagic + sizeof(kMagic));
     return out;
 }
 
-}  // namespace os
+} // namespace os

@@ -40,7 +40,7 @@ public:
     // The bytes are read at once, so the stream does not depend on `file` afterwards.
     StreamableIO* GetResourceStream(const String& name);
     std::vector<String> GetResourceNames() const;
-    int64_t GetResourceSize(const String& name) const;  // -1 when there is none
+    int64_t GetResourceSize(const String& name) const; // -1 when there is none
 
     // Where the archive begins: the size of the file without it (the whole size when
     // there is none).
@@ -49,20 +49,20 @@ public:
 private:
     struct Entry {
         String name;
-        uint64_t offset;  // from the start of the file
+        uint64_t offset; // from the start of the file
         uint64_t size;
     };
     void ReadIndex();
     const Entry* Find(const String& name) const;
 
-    SeekableIO* file;  // observer
+    SeekableIO* file; // observer
     std::vector<Entry> entries;
     off_t archiveOffset = 0;
 };
 
 // Writes the archive bytes for a set of (name, content) pairs, to be appended to a file.
 // Names must be unique; a repeated name throws std::invalid_argument.
-std::vector<uint8_t> build_resource_archive(
-    const std::vector<std::pair<String, std::vector<uint8_t>>>& resources);
+std::vector<uint8_t>
+build_resource_archive(const std::vector<std::pair<String, std::vector<uint8_t>>>& resources);
 
-}  // namespace os
+} // namespace os

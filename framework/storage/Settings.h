@@ -16,11 +16,11 @@ namespace os {
 
 class Settings {
 public:
-    explicit Settings(SeekableIO* file);  // takes ownership
+    explicit Settings(SeekableIO* file); // takes ownership
     ~Settings();
 
-    void Load();  // replaces the content with the file's; throws DamagedData or FileError
-    void Save();  // writes the content; throws FileError on failure, leaving the file whole
+    void Load(); // replaces the content with the file's; throws DamagedData or FileError
+    void Save(); // writes the content; throws FileError on failure, leaving the file whole
 
     String GetString(const char* name, const char* defaultValue = "", int index = 0) const;
     // Replaces the value at `index`, or appends when `index` is the field's value count.
@@ -34,4 +34,4 @@ private:
     Message content;
 };
 
-}  // namespace os
+} // namespace os

@@ -93,7 +93,7 @@ int List(const char* target) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     try {
