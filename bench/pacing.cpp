@@ -1,0 +1,44 @@
+// Start-up pacing on the real clock: a run of 30 entries of `true` (about 30 s). For each
+// start, the gap between the moment the program was started and its due time (one second
+// after the previous start's due time, from the walk's first start); then the largest and
+// the mean gap, and the mean of the first and of the last ten, which shows any drift.
+#include <cstdio>
+#include <vector>
+
+#include "launch/CommandLine.h"
+#include "launch/Process.h"
+#include "launch/StartupRun.h"
+
+int main(int argc, char** argv) {
+    int count = argc > 1 ? atoi(argv[1]) : 30;
+    std::vector<LaunchEntry> list(size_t(count), LaunchEntry{"True", "/bin/true", ""});
+    std::vector<RunStep> steps = PlanStartupRun(list);
+    RealPacer pacer;
+    std::vector<os::bigtime_t> lateness;
+    os::bigtime_t first = -1;
+    ExecuteStartupRun(steps, pacer, [&](const RunStep& step) {
+        os::bigtime_t now = pacer.Now();
+        if (first < 0)
+            first = now;
+        os::bigtime_t due = first + os::bigtime_t(step.position) * MICROSECONDS_PER_SECOND;
+        pid_t pid = StartCommandLine(step.commandLine);
+        lateness.push_back(now - due);
+        return pid;
+    });
+    os::bigtime_t worst = 0, sum = 0, head = 0, tail = 0;
+    size_t ten = std::min<size_t>(10, lateness.size());
+    for (size_t i = 0; i < lateness.size(); ++i) {
+        worst = std::max(worst, lateness[i] < 0 ? -lateness[i] : lateness[i]);
+        sum += lateness[i];
+        if (i < ten)
+            head += lateness[i];
+        if (i >= lateness.size() - ten)
+            tail += lateness[i];
+    }
+    // One line per figure: name, value in microseconds.
+    printf("pacing_max_gap_us %lld\n", (long long)worst);
+    printf("pacing_mean_gap_us %lld\n", (long long)(sum / (long long)lateness.size()));
+    printf("pacing_first10_mean_us %lld\n", (long long)(head / (long long)ten));
+    printf("pacing_last10_mean_us %lld\n", (long long)(tail / (long long)ten));
+    return 0;
+}
