@@ -1,0 +1,105 @@
+#include "graphics/TextEngine.h"
+
+#include <pango/pangocairo.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace os {
+
+namespace {
+
+constexpr const char* kFontFamily = "DejaVu Sans";
+
+PangoFontDescription* NewDescription(float size, bool bold) {
+    PangoFontDescription* description = pango_font_description_new();
+    pango_font_description_set_family_static(description, kFontFamily);
+    pango_font_description_set_weight(description, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    // Sizes are pixels, whatever the display's resolution claims.
+    pango_font_description_set_absolute_size(description, std::max(size, 1.0f) * PANGO_SCALE);
+    return description;
+}
+
+std::string WidthKey(const std::string& text, float size, bool bold) {
+    std::string key(sizeof size + 1, '\0');
+    std::memcpy(key.data(), &size, sizeof size);
+    key[sizeof size] = bold ? 'b' : 'n';
+    return key + text;
+}
+
+} // namespace
+
+TextEngine& TextEngine::Get() {
+    // Never destroyed: painters on other threads may still measure text while the process
+    // exits.
+    static TextEngine* engine = new TextEngine;
+    return *engine;
+}
+
+TextEngine::TextEngine() {
+    fontMap = pango_cairo_font_map_new();
+    context = pango_font_map_create_context(fontMap);
+    // Greyscale anti-aliasing: the back buffer may be shown on any screen, and hinted metrics
+    // give whole-pixel advances, so measured widths match what is drawn.
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_SLIGHT);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    pango_cairo_context_set_font_options(context, options);
+    cairo_font_options_destroy(options);
+}
+
+PangoLayout* TextEngine::NewLayout(const std::string& text, float size, bool bold) {
+    PangoLayout* layout = pango_layout_new(context);
+    PangoFontDescription* description = NewDescription(size, bold);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+    pango_layout_set_text(layout, text.data(), int(text.size()));
+    return layout;
+}
+
+float TextEngine::Width(const std::string& text, float size, bool bold) {
+    std::lock_guard guard(lock);
+    std::string key = WidthKey(text, size, bold);
+    if (auto found = widths.find(key); found != widths.end())
+        return found->second;
+    PangoLayout* layout = NewLayout(text, size, bold);
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    g_object_unref(layout);
+    float width = float(logical.width) / PANGO_SCALE;
+    if (widths.size() >= kMaxCachedWidths)
+        widths.clear();
+    widths.emplace(std::move(key), width);
+    return width;
+}
+
+TextEngine::Metrics TextEngine::GetMetrics(float size, bool bold) {
+    std::lock_guard guard(lock);
+    auto key = std::pair(size, bold);
+    if (auto found = metrics.find(key); found != metrics.end())
+        return found->second;
+    PangoFontDescription* description = NewDescription(size, bold);
+    PangoFontMetrics* fontMetrics = pango_context_get_metrics(context, description, nullptr);
+    pango_font_description_free(description);
+    Metrics result;
+    result.ascent = float(pango_font_metrics_get_ascent(fontMetrics)) / PANGO_SCALE;
+    result.descent = float(pango_font_metrics_get_descent(fontMetrics)) / PANGO_SCALE;
+    float height = float(pango_font_metrics_get_height(fontMetrics)) / PANGO_SCALE;
+    result.gap = std::max(0.0f, height - result.ascent - result.descent);
+    pango_font_metrics_unref(fontMetrics);
+    metrics.emplace(key, result);
+    return result;
+}
+
+void TextEngine::Draw(cairo_t* cr, double x, double y, const std::string& text, float size,
+                      bool bold) {
+    std::lock_guard guard(lock);
+    PangoLayout* layout = NewLayout(text, size, bold);
+    double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
+    cairo_move_to(cr, x, y - baseline);
+    pango_cairo_show_layout(cr, layout);
+    g_object_unref(layout);
+}
+
+} // namespace os
