@@ -104,4 +104,17 @@ status_t File::Flush() {
     return result < 0 ? -errno : 0;
 }
 
+status_t File::Reopen() {
+    int fresh = OpenRetrying(path.c_str(), flags & ~(O_CREAT | O_EXCL | O_TRUNC), 0);
+    if (fresh < 0) {
+        return -errno;
+    }
+    // dup3 swaps the file under the old number in one step: there is no moment at which
+    // the number is free for another thread to take.
+    int result = ::dup3(fresh, fd, O_CLOEXEC);
+    int error = errno;
+    ::close(fresh);
+    return result < 0 ? -error : 0;
+}
+
 } // namespace os

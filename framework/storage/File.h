@@ -37,6 +37,10 @@ public:
     ssize_t WritePos(off_t position, const void* buffer, size_t size) override;
 
     status_t Flush(); // fsync; 0 or -errno
+    // Opens the path again (with the same flags less O_CREAT, O_EXCL and O_TRUNC) under the
+    // same descriptor number, so this object follows a file that was replaced by rename.
+    // 0 or -errno; on failure the old file stays open.
+    status_t Reopen();
     int GetFileDescriptor() const { return fd; }
     const String& GetPath() const { return path; } // as given to the constructor
     int GetOpenFlags() const { return flags; }

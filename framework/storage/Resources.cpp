@@ -40,7 +40,7 @@ uint64_t GetLE(const uint8_t* in, int bytes) {
 // index says.
 void ReadExactly(SeekableIO* file, off_t position, void* buffer, size_t size) {
     if (size == 0) {
-        return;  // an empty resource or index has no buffer to read into
+        return; // an empty resource or index has no buffer to read into
     }
     ssize_t moved = file->ReadPos(position, buffer, size);
     if (moved < 0) {

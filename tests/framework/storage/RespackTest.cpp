@@ -22,7 +22,19 @@ namespace {
 struct Outcome {
     int exitCode = -1;
     std::string output; // stdout
+    std::string errors; // stderr
 };
+
+std::string Drain(int fd) {
+    std::string text;
+    char buffer[512];
+    ssize_t moved;
+    while ((moved = ::read(fd, buffer, sizeof(buffer))) > 0) {
+        text.append(buffer, size_t(moved));
+    }
+    ::close(fd);
+    return text;
+}
 
 // Runs the packer and collects its standard output until it exits.
 Outcome RunRespack(const std::vector<std::string>& arguments) {
@@ -35,22 +47,24 @@ Outcome RunRespack(const std::vector<std::string>& arguments) {
     argv.push_back(nullptr);
 
     int out[2];
+    int err[2];
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
     pid_t child = -1;
     int spawned = ::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(out[1]);
+    ::close(err[1]);
     Outcome outcome;
     EXPECT_EQ(spawned, 0) << DAWNRUN_RESPACK_BINARY;
-    char buffer[512];
-    ssize_t moved;
-    while ((moved = ::read(out[0], buffer, sizeof(buffer))) > 0) {
-        outcome.output.append(buffer, size_t(moved));
-    }
-    ::close(out[0]);
+    // The packer writes a line or two at most, far below a pipe's capacity, so draining
+    // one pipe after the other cannot stall it.
+    outcome.output = Drain(out[0]);
+    outcome.errors = Drain(err[0]);
     int status = 0;
     if (spawned == 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status)) {
         outcome.exitCode = WEXITSTATUS(status);
@@ -137,7 +151,9 @@ TEST_F(Respack, BadRequestsFailAndLeaveTheFileAlone) {
              Case{{folder / "missing.so", "a=" + folder / "icon.png"}, 1},
              Case{{"--list", folder / "missing.so"}, 1},
          }) {
-        EXPECT_EQ(RunRespack(c.arguments).exitCode, c.exitCode) << c.arguments.back();
+        Outcome outcome = RunRespack(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.arguments.back();
+        EXPECT_NE(outcome.errors, "") << "a failure is explained";
     }
     EXPECT_EQ(ReadBytes(object), packed);
 
@@ -145,7 +161,9 @@ TEST_F(Respack, BadRequestsFailAndLeaveTheFileAlone) {
     std::string damaged = packed;
     damaged[damaged.size() - 32] = 9; // the version
     WriteBytes(object, damaged);
-    EXPECT_EQ(RunRespack({object, "a=" + folder / "about.txt"}).exitCode, 1);
+    Outcome refused = RunRespack({object, "a=" + folder / "about.txt"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("damaged"), std::string::npos) << refused.errors;
     EXPECT_EQ(ReadBytes(object), damaged);
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"Plugin.so", "about.txt", "icon.png"}));
 }
