@@ -1,10 +1,16 @@
 // os::Settings: named fields of values kept in a file as one flattened message.
 //
-// Load() reads the whole file and throws DamagedData when it is not a settings file (never
-// crashes, never allocates more than the file could hold). Save() never leaves a torn file:
-// when the stream is an os::File it writes a temporary file in the same folder, flushes it
-// to disk and renames it over the original, so a reader sees the old content or the new.
-// The container owns the stream it is built over.
+// Load() reads the whole stream (never more than its size, whatever the bytes claim) and
+// throws DamagedData when it is not a settings file; a zero-byte file, which an interrupted
+// first save can leave, loads as an empty container. A failed Load() keeps the content.
+//
+// Save() never leaves a torn file: when the stream is an os::File it replaces the file by
+// its path (see storage/AtomicFile.h), whatever the descriptor's own flags, and then reopens
+// the descriptor on the new file so a later Load() sees what was saved. Other streams are
+// rewritten from offset 0, and a MemoryIO is cut to the new length.
+//
+// The container owns the stream it is built over. One thread uses a container at a time;
+// separate containers over the same file may be used from any threads.
 #pragma once
 
 #include <memory>
