@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <memory>
 
 #include "storage/File.h"
@@ -30,10 +32,14 @@ String ResolveTarget(const String& path) {
 String RandomSuffix() {
     static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     uint8_t noise[6];
-    if (::getrandom(noise, sizeof(noise), 0) != ssize_t(sizeof(noise))) {
-        // Without the kernel's randomness a clock and address still spread names; O_EXCL
-        // guards against any clash.
-        uint64_t seed = uint64_t(::getpid()) * 0x9E3779B97F4A7C15ull ^ uint64_t(uintptr_t(&seed));
+    if (::getrandom(noise, sizeof(noise), GRND_NONBLOCK) != ssize_t(sizeof(noise))) {
+        // Without the kernel's randomness the process, the clock and a counter still give
+        // every attempt a new name; O_EXCL guards against any clash.
+        static std::atomic<uint64_t> attempts{0};
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC, &now);
+        uint64_t seed = (uint64_t(::getpid()) << 40) ^ (uint64_t(now.tv_sec) << 30) ^
+                        uint64_t(now.tv_nsec) ^ (attempts.fetch_add(1) * 0x9E3779B97F4A7C15ull);
         for (uint8_t& byte : noise) {
             seed = seed * 6364136223846793005ull + 1442695040888963407ull;
             byte = uint8_t(seed >> 56);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -184,6 +185,37 @@ TEST(Settings, AFailedSaveLeavesTheOldBytes) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: no error reported, 2: another errno";
     EXPECT_EQ(ReadBytes(folder / "list"), old);
+    EXPECT_EQ(folder.List(), std::vector<std::string>{"list"});
+}
+
+TEST(Settings, ReadersOverlappingSavesSeeAWholeList) {
+    TempFolder folder;
+    std::string path = folder / "list";
+    SavedList(folder, 1);
+    constexpr int kRounds = 25;
+    auto writer = [&](int entries) {
+        for (int round = 0; round < kRounds; ++round) {
+            os::Settings settings(new os::File(path));
+            FillList(settings, entries);
+            settings.Save();
+        }
+    };
+    std::thread small(writer, 2);
+    std::thread large(writer, 300);
+    int damaged = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        os::Settings reader(new os::File(path));
+        try {
+            reader.Load();
+            int count = reader.GetMessage().CountNames();
+            EXPECT_TRUE(count == 1 || count == 2 || count == 300) << count;
+        } catch (const os::DamagedData&) {
+            ++damaged;
+        }
+    }
+    small.join();
+    large.join();
+    EXPECT_EQ(damaged, 0);
     EXPECT_EQ(folder.List(), std::vector<std::string>{"list"});
 }
 
