@@ -1,0 +1,35 @@
+// Reading and rewriting a list on behalf of a dawnrun command, with the refusals every
+// command shares: HOME unset, a file that is not a list, a key that does not exist.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/CommandLineArgs.h"
+#include "launch/ListFile.h"
+
+// "startup" or "quick" on the command line.
+ListKind ParseListKind(const CommandLineArgs& args, const std::string& word);
+const char* ListKindWord(ListKind kind);  // "startup" or "quick"
+const char* ListKindTitle(ListKind kind); // "start-up list" or "quick-launch list"
+
+// The list file's path; refuses when HOME is unset.
+os::String RequireListPath(ListKind kind);
+
+struct LoadedList {
+    ListKind kind = ListKind::Startup;
+    os::String path;
+    bool exists = false;
+    ListFile file;
+    std::vector<LaunchEntry> entries; // as walking readers see them
+};
+
+// A missing file is an empty list; one that cannot be read as a list is refused, untouched.
+LoadedList LoadList(ListKind kind);
+
+// The position a key names in the walked list, or a refusal.
+int FindKey(const LoadedList& list, const std::string& key);
+
+// Saves `entries` in place of the loaded list. Refuses (unless `force`) when the file holds
+// fields that the rewrite would drop: entries behind an empty name or past the walking limit.
+void SaveEditedList(const LoadedList& list, const std::vector<LaunchEntry>& entries, bool force);

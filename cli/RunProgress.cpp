@@ -1,0 +1,121 @@
+#include "cli/RunProgress.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr auto FIRST_SECOND = std::chrono::seconds(1);
+constexpr int SHELL_CANNOT_EXECUTE = 126;
+constexpr int SHELL_NOT_FOUND = 127;
+
+} // namespace
+
+pid_t RunProgress::Start(const RunStep& step) {
+    size_t index;
+    {
+        std::lock_guard guard(lock);
+        index = launched.size();
+        Launched program;
+        program.step = step;
+        program.startedAt = std::chrono::steady_clock::now();
+        launched.push_back(std::move(program));
+    }
+    pid_t pid = StartCommandLine(step.commandLine, [this, index](pid_t, const ChildExit& exit) {
+        std::lock_guard guard(lock);
+        launched[index].ended = true;
+        launched[index].exit = exit;
+        ended.notify_all();
+    });
+    std::lock_guard guard(lock);
+    launched[index].pid = pid;
+    launched[index].ended = launched[index].ended || pid < 0;
+    return pid;
+}
+
+void RunProgress::Starting(const RunStep& step, int count) {
+    stepCount = count;
+    printf("[%d/%d] starting %s\n", step.position + 1, count, step.entry.name.c_str());
+    fflush(stdout);
+}
+
+void RunProgress::Started(const RunStep& step, pid_t pid) {
+    if (pid < 0) {
+        printf("[%d/%d] could not start %s\n", step.position + 1, stepCount,
+               step.entry.name.c_str());
+        fflush(stdout);
+    }
+}
+
+void RunProgress::Pausing(const RunStep& step, int count) {
+    stepCount = count;
+    pauseSeconds = step.seconds;
+    ++pauseCount;
+    pausedSeconds += step.seconds;
+    printf("[%d/%d] pause of %d s%s", step.position + 1, count, step.seconds,
+           terminal && step.seconds > 0 ? "" : "\n");
+    fflush(stdout);
+}
+
+void RunProgress::ShowCountdown(int secondsLeft) {
+    printf("\r\033[K[pause] %d s left", secondsLeft);
+    fflush(stdout);
+}
+
+void RunProgress::EndCountdown() {
+    if (pauseSeconds > 0 && terminal) {
+        printf("\r\033[K[pause] done\n");
+        fflush(stdout);
+    }
+    pauseSeconds = 0;
+}
+
+bool RunProgress::CouldNotRun(const Launched& program) {
+    if (program.pid < 0)
+        return true;
+    const ChildExit& exit = program.exit;
+    bool shellFailed =
+        exit.exited && (exit.status == SHELL_CANNOT_EXECUTE || exit.status == SHELL_NOT_FOUND);
+    return program.ended && shellFailed && exit.ranFor < 1000000;
+}
+
+void RunProgress::WaitForFirstSeconds(std::unique_lock<std::mutex>& guard) {
+    for (const Launched& program : launched) {
+        ended.wait_until(guard, program.startedAt + FIRST_SECOND,
+                         [&program] { return program.ended; });
+    }
+}
+
+bool RunProgress::PrintSummary() {
+    std::unique_lock guard(lock);
+    WaitForFirstSeconds(guard);
+    int failures = 0;
+    for (const Launched& program : launched)
+        failures += CouldNotRun(program) ? 1 : 0;
+    printf("done: %d program(s) started, %d pause(s) of %lld s in all", int(launched.size()),
+           pauseCount, pausedSeconds);
+    printf(failures ? "; %d could not be run:\n" : "\n", failures);
+    for (const Launched& program : launched) {
+        if (!CouldNotRun(program))
+            continue;
+        if (program.pid < 0)
+            printf("  %s (key %d): could not be started\n", program.step.entry.name.c_str(),
+                   program.step.position);
+        else
+            printf("  %s (key %d): exit status %d: %s\n", program.step.entry.name.c_str(),
+                   program.step.position, program.exit.status,
+                   program.exit.status == SHELL_NOT_FOUND ? "not found" : "cannot be executed");
+    }
+    fflush(stdout);
+    return failures == 0;
+}
+
+bool CountdownPacer::WaitUntil(os::bigtime_t due) {
+    int seconds = progress.CountdownSeconds();
+    bool going = true;
+    for (int left = seconds; left > 0 && going; --left) {
+        progress.ShowCountdown(left);
+        going = real.WaitUntil(due - (left - 1) * MICROSECONDS_PER_SECOND);
+    }
+    progress.EndCountdown();
+    return going && real.WaitUntil(due);
+}

@@ -1,0 +1,69 @@
+// What `dawnrun run` shows while it walks the start-up list, and the record of the programs
+// it started, from which the summary names those that could not be run.
+//
+// The walk and the output run on the main thread; exit reports arrive on the reaper thread
+// and are kept under `lock`.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "launch/Process.h"
+#include "launch/StartupRun.h"
+
+class RunProgress : public StartupObserver {
+public:
+    explicit RunProgress(bool terminal) : terminal(terminal) {}
+
+    // Starts the step's command line and keeps track of it.
+    pid_t Start(const RunStep& step);
+
+    void Starting(const RunStep& step, int stepCount) override;
+    void Started(const RunStep& step, pid_t pid) override;
+    void Pausing(const RunStep& step, int stepCount) override;
+
+    // The running pause's seconds still to wait, on a terminal; 0 otherwise.
+    int CountdownSeconds() const { return terminal ? pauseSeconds : 0; }
+    void ShowCountdown(int secondsLeft);
+    void EndCountdown();
+
+    // Waits until each program has ended or run for a second, prints the summary and
+    // returns true when every program could be run.
+    bool PrintSummary();
+
+private:
+    struct Launched {
+        RunStep step;
+        pid_t pid = -1;
+        std::chrono::steady_clock::time_point startedAt;
+        bool ended = false;
+        ChildExit exit;
+    };
+    static bool CouldNotRun(const Launched& program);
+    void WaitForFirstSeconds(std::unique_lock<std::mutex>& guard);
+
+    bool terminal;
+    int stepCount = 0;
+    int pauseSeconds = 0;
+    int pauseCount = 0;
+    long long pausedSeconds = 0;
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<Launched> launched; // guarded by lock
+};
+
+// The real clock, sped up by --pace-ms, that counts a pause down second by second on a
+// terminal.
+class CountdownPacer : public Pacer {
+public:
+    CountdownPacer(double scale, RunProgress& progress) : real(scale), progress(progress) {}
+
+    os::bigtime_t Now() override { return real.Now(); }
+    bool WaitUntil(os::bigtime_t due) override;
+
+private:
+    RealPacer real;
+    RunProgress& progress; // observer, outlives the pacer
+};
