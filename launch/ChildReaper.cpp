@@ -2,7 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +10,15 @@
 #include <system_error>
 
 #include "core/Time.h"
+
+namespace {
+
+// glibc's <sys/pidfd.h> declares pidfd_open without C linkage for C++ callers.
+int OpenPidfd(pid_t pid) {
+    return int(syscall(SYS_pidfd_open, pid, 0));
+}
+
+} // namespace
 
 ChildReaper& ChildReaper::Get() {
     static ChildReaper reaper;
@@ -37,7 +46,7 @@ ChildReaper::~ChildReaper() {
 }
 
 void ChildReaper::Watch(pid_t pid, os::bigtime_t startTime, ExitCallback onExit) {
-    int pidfd = pidfd_open(pid, 0);
+    int pidfd = OpenPidfd(pid);
     if (pidfd < 0) {
         // Only possible when the child was reaped behind our back (SIGCHLD ignored makes
         // the kernel do that); its status is gone.

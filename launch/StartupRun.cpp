@@ -26,21 +26,24 @@ os::bigtime_t RealPacer::Now() {
 
 bool RealPacer::WaitUntil(os::bigtime_t due) {
     auto deadline = origin + std::chrono::microseconds(os::bigtime_t(double(due) * scale));
-    std::unique_lock guard(pacerLock);
-    pacerWake.wait_until(guard, deadline, [this] { return stopped || allStopped; });
-    return !(stopped || allStopped);
+    PacerState& state = State();
+    std::unique_lock guard(state.lock);
+    state.wake.wait_until(guard, deadline, [&] { return stopped || state.allStopped; });
+    return !(stopped || state.allStopped);
 }
 
 void RealPacer::Stop() {
-    std::lock_guard guard(pacerLock);
+    PacerState& state = State();
+    std::lock_guard guard(state.lock);
     stopped = true;
-    pacerWake.notify_all();
+    state.wake.notify_all();
 }
 
 void StopAllStartupRuns() {
-    std::lock_guard guard(pacerLock);
-    allStopped = true;
-    pacerWake.notify_all();
+    PacerState& state = State();
+    std::lock_guard guard(state.lock);
+    state.allStopped = true;
+    state.wake.notify_all();
 }
 
 int PauseSeconds(const os::String& parameter) {
@@ -101,10 +104,12 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
 }
 
 void RunStartupList(Pacer& pacer) {
+    RunStartupList(pacer, [](const RunStep& step) { return StartCommandLine(step.commandLine); });
+}
+
+void RunStartupList(Pacer& pacer, const ProgramStarter& start) {
     try {
-        std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
-        ExecuteStartupRun(steps, pacer,
-                          [](const RunStep& step) { return StartCommandLine(step.commandLine); });
+        ExecuteStartupRun(PlanStartupRun(ListFile::Load(ListKind::Startup).Walk()), pacer, start);
     } catch (...) {
         // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
     }

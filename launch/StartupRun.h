@@ -89,3 +89,5 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
 // The plug-in's walk: reads the start-up list now and runs it with StartCommandLine. A
 // missing or damaged list starts nothing; nothing is ever thrown or reported.
 void RunStartupList(Pacer& pacer);
+// The same walk with another way of starting programs.
+void RunStartupList(Pacer& pacer, const ProgramStarter& start);

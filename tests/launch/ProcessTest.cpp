@@ -1,0 +1,121 @@
+#include "launch/Process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+extern char** environ;
+
+namespace {
+
+class ProcessTest : public testing::Test {
+protected:
+    // Runs `line` and waits for its end; the test fails if it does not end.
+    ChildExit RunToEnd(const std::string& line) {
+        pid_t pid = StartCommandLine(line, waiter.Callback());
+        EXPECT_GT(pid, 0);
+        std::optional<ChildExit> exit = waiter.Wait(pid);
+        EXPECT_TRUE(exit) << "no exit report for: " << line;
+        return exit.value_or(ChildExit{});
+    }
+
+    TempHome home;
+    ExitWaiter waiter;
+};
+
+TEST_F(ProcessTest, ReportsHowTheProgramEnded) {
+    ChildExit exit = RunToEnd("exit 7");
+    EXPECT_TRUE(exit.exited);
+    EXPECT_FALSE(exit.signaled);
+    EXPECT_EQ(exit.status, 7);
+
+    exit = RunToEnd("kill -KILL $$");
+    EXPECT_TRUE(exit.signaled);
+    EXPECT_EQ(exit.status, SIGKILL);
+
+    exit = RunToEnd("sleep 0.2");
+    EXPECT_TRUE(exit.exited);
+    EXPECT_GE(exit.ranFor, 200000);
+}
+
+TEST_F(ProcessTest, EveryChildIsReapedAndNoOtherStatusIsTaken) {
+    // A child started behind the reaper's back keeps its status for its own parent.
+    pid_t foreign = -1;
+    const char* argv[] = {"/bin/sh", "-c", "exit 5", nullptr};
+    ASSERT_EQ(posix_spawn(&foreign, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ),
+              0);
+
+    std::vector<pid_t> pids;
+    for (int i = 0; i < 50; ++i) {
+        pids.push_back(StartCommandLine("true", waiter.Callback()));
+        ASSERT_GT(pids.back(), 0);
+    }
+    for (pid_t pid : pids) {
+        ASSERT_TRUE(waiter.Wait(pid));
+        // Reaped: no longer a child of ours, so not a zombie either.
+        EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
+        EXPECT_EQ(errno, ECHILD);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(foreign, &status, 0), foreign);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+TEST_F(ProcessTest, OnlyTheStandardDescriptorsReachTheProgram) {
+    int leaked = open("/dev/null", O_RDONLY); // deliberately not close-on-exec
+    ASSERT_GE(leaked, 3);
+    std::string out = home.path + "/fds";
+    // The shell lists its own descriptors after making the output its stdout for good.
+    ChildExit exit = RunToEnd("exec >'" + out + "'; ls /proc/$$/fd");
+    close(leaked);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(ReadFile(out), "0\n1\n2\n");
+}
+
+TEST_F(ProcessTest, ProgramStartsWithNoBlockedOrIgnoredSignals) {
+    sigset_t block, oldMask;
+    sigemptyset(&block);
+    sigaddset(&block, SIGUSR1);
+    sigaddset(&block, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &block, &oldMask);
+    struct sigaction ignore {
+    }, oldUsr2{}, oldHup{};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGUSR2, &ignore, &oldUsr2);
+    sigaction(SIGHUP, &ignore, &oldHup);
+
+    std::string out = home.path + "/status";
+    ChildExit exit =
+        RunToEnd("exec >'" + out + "'; exec grep -E '^Sig(Blk|Ign)' /proc/self/status");
+
+    sigaction(SIGHUP, &oldHup, nullptr);
+    sigaction(SIGUSR2, &oldUsr2, nullptr);
+    pthread_sigmask(SIG_SETMASK, &oldMask, nullptr);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(ReadFile(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+TEST_F(ProcessTest, StartProgramPassesArgumentsWithoutAShell) {
+    std::string out = home.path + "/args";
+    pid_t pid =
+        StartProgram({"sh", "-c", "printf '%s\\n' \"$@\" > \"$0\"", out, "a b", "$HOME;`x`"},
+                     waiter.Callback()); // "sh" is found in PATH
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waiter.Wait(pid));
+    EXPECT_EQ(ReadFile(out), "a b\n$HOME;`x`\n");
+}
+
+TEST_F(ProcessTest, StartsThatCannotHappenReturnMinusOne) {
+    EXPECT_EQ(StartProgram({}), -1);
+    EXPECT_EQ(StartProgram({""}), -1);
+    EXPECT_EQ(StartProgram({home.path + "/no-such-program"}), -1);
+    EXPECT_EQ(StartProgram({"no-such-program-in-path-dawnrun"}), -1);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// Its own program: stopping every run is for good, so nothing may run after it here.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <future>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "launch/DawnrunLooper.h"
+#include "launch/ListFile.h"
+#include "launch/StartupRun.h"
+#include "launch/TestSupport.h"
+
+namespace {
+
+TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
+    TempHome home;
+    std::string fifo = home.path + "/started";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    SaveList(ListKind::Startup, {{"Probe", "/bin/sh", "-c 'echo first > " + fifo + "'"},
+                                 {"Delay", "", "86400"},
+                                 {"Never", "/bin/sh", "-c 'echo second > " + fifo + "'"}});
+    // One run on a looper as the plug-in starts it, one on a plain thread we can join.
+    StartStartupRun();
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread walker([&] {
+        RealPacer pacer;
+        RunStartupList(pacer);
+        done.set_value();
+    });
+
+    std::string seen;
+    while (seen != "first\nfirst\n") {
+        pollfd wait{reader, POLLIN, 0};
+        ASSERT_EQ(poll(&wait, 1, 20000), 1) << "the runs did not start their first program";
+        char buffer[64];
+        ssize_t n = read(reader, buffer, sizeof buffer);
+        ASSERT_GT(n, 0);
+        seen.append(buffer, size_t(n));
+    }
+    StopAllStartupRuns();
+    ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    walker.join();
+
+    RealPacer later;
+    int started = 0;
+    EXPECT_FALSE(ExecuteStartupRun(PlanStartupRun({{"X", "", ""}}), later,
+                                   [&](const RunStep&) { return ++started; }));
+    EXPECT_EQ(started, 0);
+    close(reader);
+}
+
+} // namespace
