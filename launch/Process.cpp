@@ -3,6 +3,8 @@
 #include <signal.h>
 #include <spawn.h>
 
+#include <cstring>
+
 #include "core/Time.h"
 #include "launch/ChildReaper.h"
 
@@ -18,7 +20,9 @@ public:
         posix_spawnattr_init(&attributes);
         sigset_t none, all;
         sigemptyset(&none);
-        sigfillset(&all);
+        // Every bit, not sigfillset: that leaves out glibc's two internal signals, which its
+        // spawn then hands to the program as ignored.
+        memset(&all, 0xff, sizeof all);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -11,9 +11,17 @@
 namespace {
 
 // One lock and one condition for every real pacer: a stop wakes all sleeping walks at once.
-std::mutex pacerLock;
-std::condition_variable pacerWake;
-bool allStopped = false; // guarded by pacerLock
+// Never destroyed, so a run still sleeping while the process exits finds them intact.
+struct PacerState {
+    std::mutex lock;
+    std::condition_variable wake;
+    bool allStopped = false; // guarded by lock
+};
+
+PacerState& State() {
+    static PacerState* state = new PacerState;
+    return *state;
+}
 
 } // namespace
 

@@ -34,10 +34,10 @@ void WriteRawList(const std::string& path,
     settings.Save();
 }
 
-os::Settings LoadRaw(const std::string& path) {
+os::Message LoadRaw(const std::string& path) {
     os::Settings settings(new os::File(path, O_RDONLY));
     settings.Load();
-    return settings;
+    return settings.GetMessage();
 }
 
 class ListFileTest : public testing::Test {
@@ -56,14 +56,18 @@ TEST_F(ListFileTest, PathsFollowHome) {
 
 TEST_F(ListFileTest, SaveStoresEachEntryUnderItsPositionWithThreeStrings) {
     SaveList(ListKind::QuickLaunch, Entries(11));
-    os::Settings raw = LoadRaw(home.Quick());
-    EXPECT_EQ(raw.GetString("10", "", 0), "entry10");
-    EXPECT_EQ(raw.GetString("10", "", 1), "/bin/entry");
-    EXPECT_EQ(raw.GetString("10", "", 2), "-n 10");
-    EXPECT_EQ(raw.GetMessage().CountNames(), 11);
+    os::Message raw = LoadRaw(home.Quick());
+    os::String value;
+    EXPECT_EQ(raw.FindString("10", &value, 0), os::OK);
+    EXPECT_EQ(value, "entry10");
+    EXPECT_EQ(raw.FindString("10", &value, 1), os::OK);
+    EXPECT_EQ(value, "/bin/entry");
+    EXPECT_EQ(raw.FindString("10", &value, 2), os::OK);
+    EXPECT_EQ(value, "-n 10");
+    EXPECT_EQ(raw.CountNames(), 11);
     os::type_code type;
     int count = 0;
-    ASSERT_EQ(raw.GetMessage().GetNameInfo("0", &type, &count), os::OK);
+    ASSERT_EQ(raw.GetNameInfo("0", &type, &count), os::OK);
     EXPECT_EQ(type, os::T_STRING);
     EXPECT_EQ(count, 3);
 }

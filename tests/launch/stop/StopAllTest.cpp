@@ -21,6 +21,9 @@ TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
+    // Our own writer keeps the FIFO from reading as ended between the programs' writes.
+    int keepOpen = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(keepOpen, 0);
     SaveList(ListKind::Startup, {{"Probe", "/bin/sh", "-c 'echo first > " + fifo + "'"},
                                  {"Delay", "", "86400"},
                                  {"Never", "/bin/sh", "-c 'echo second > " + fifo + "'"}});
@@ -52,6 +55,7 @@ TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
     EXPECT_FALSE(ExecuteStartupRun(PlanStartupRun({{"X", "", ""}}), later,
                                    [&](const RunStep&) { return ++started; }));
     EXPECT_EQ(started, 0);
+    close(keepOpen);
     close(reader);
 }
 
