@@ -66,6 +66,9 @@ status_t get_directory_path(int fd, char* buffer, size_t size) {
     if (buffer == nullptr) {
         return -EINVAL;
     }
+    if (::fcntl(fd, F_GETFD) < 0) {
+        return -EBADF;
+    }
     char link[32];
     std::snprintf(link, sizeof(link), "/proc/self/fd/%d", fd);
     // readlink neither terminates nor reports truncation, so read into room for one byte
@@ -73,7 +76,7 @@ status_t get_directory_path(int fd, char* buffer, size_t size) {
     char target[PATH_MAX + 1];
     ssize_t length = ::readlink(link, target, sizeof(target));
     if (length < 0) {
-        return errno == ENOENT ? -EBADF : -errno;
+        return -errno; // ENOENT here means /proc is not mounted
     }
     if (size_t(length) >= sizeof(target) || size_t(length) + 1 > size) {
         return -ERANGE;
