@@ -157,10 +157,13 @@ bool Looper::WaitForWork(Work* work) {
         }
         auto next = std::min_element(timers.begin(), timers.end(),
                                      [](const Timer& a, const Timer& b) { return a.due < b.due; });
-        if (next == timers.end())
+        if (next == timers.end()) {
             port->wakeUp.wait(guard);
-        else
-            port->wakeUp.wait_until(guard, next->due);
+        } else {
+            // A copy: the timer list may change (and move) while the lock is released.
+            Clock::time_point due = next->due;
+            port->wakeUp.wait_until(guard, due);
+        }
     }
 }
 

@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+#include "core/Geometry.h"
+#include "core/Time.h"
+
+using namespace os;
+
+TEST(TimeTest, SystemTimeIsTheMonotonicClockInMicroseconds) {
+    timespec before;
+    clock_gettime(CLOCK_MONOTONIC, &before);
+    bigtime_t now = get_system_time();
+    timespec after;
+    clock_gettime(CLOCK_MONOTONIC, &after);
+    EXPECT_GE(now, bigtime_t(before.tv_sec) * 1000000 + before.tv_nsec / 1000);
+    EXPECT_LE(now, bigtime_t(after.tv_sec) * 1000000 + after.tv_nsec / 1000);
+}
+
+TEST(TimeTest, ThreadPriorityMapsToTheThreadsNiceValue) {
+    // On a thread of its own: threads inherit the nice value of the thread that starts them.
+    std::thread([] {
+        EXPECT_EQ(get_thread_id(), gettid());
+        EXPECT_EQ(set_thread_priority(-1, -3), OK);
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), 3);
+        EXPECT_EQ(set_thread_priority(get_thread_id(), -1000), OK); // clamped
+        EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), 19);
+        if (geteuid() != 0) {
+            // Raising a priority needs privileges; the failure changes nothing.
+            EXPECT_EQ(set_thread_priority(-1, 5), -EPERM);
+            EXPECT_EQ(getpriority(PRIO_PROCESS, id_t(gettid())), 19);
+        }
+    }).join();
+    EXPECT_EQ(set_thread_priority(0x7ffffff0, 0), -ESRCH);
+}
+
+TEST(GeometryTest, RectanglesIntersectWhenTheyShareAPoint) {
+    struct Case {
+        Rect a, b;
+        bool intersect;
+    };
+    const Case cases[] = {
+        {{0, 0, 10, 10}, {10, 0, 20, 10}, true},  // touching right edge
+        {{0, 0, 10, 10}, {0, 10, 10, 20}, true},  // touching bottom edge
+        {{0, 0, 10, 10}, {10, 10, 20, 20}, true}, // touching corner
+        {{0, 0, 10, 10}, {10.5f, 0, 20, 10}, false},
+        {{0, 0, 10, 10}, {2, 2, 3, 3}, true}, // inside
+        {{0, 0, 10, 10}, {}, false},          // the empty default rectangle
+        {{5, 5, 5, 5}, {5, 5, 5, 5}, true},   // single points
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.a.DoIntersect(c.b), c.intersect) << c.b.left << "," << c.b.top;
+        EXPECT_EQ(c.b.DoIntersect(c.a), c.intersect);
+    }
+    EXPECT_TRUE(Rect(0, 0, 23, 23).DoIntersect(Point(23, 23)));
+    EXPECT_FALSE(Rect(0, 0, 23, 23).DoIntersect(Point(23.5f, 0)));
+    EXPECT_EQ(Rect(0, 0, 10, 10) | Rect(), Rect(0, 0, 10, 10));
+    EXPECT_EQ(Rect(0, 0, 10, 10) & Rect(5, 5, 20, 20), Rect(5, 5, 10, 10));
+    EXPECT_EQ(Rect(2, 3, 23, 24).Bounds(), Rect(0, 0, 21, 21));
+}
