@@ -2,8 +2,15 @@
 // copy of its message to the item's target. Open() pops the menu up at a screen position in
 // a pop-up window of its own and returns at once; the menu closes itself when an item is
 // chosen, on a click outside or on Escape.
+//
+// Threading: a menu belongs to the thread that builds it (usually a window's, with the window
+// locked). The open pop-up works on a copy of the items' labels, messages and targets, so it
+// never touches the menu: the menu may be changed or deleted while it is open (deleting it
+// closes the pop-up). Open, Close, IsOpen and Choose may be called from any thread.
 #pragma once
 
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "core/Invoker.h"
@@ -52,36 +59,46 @@ class Menu : public View {
 public:
     Menu(const Rect& frame, const String& title, MenuLayout_e layout,
          uint32_t resizeMask = FOLLOW_LEFT | FOLLOW_TOP, uint32_t flags = WID_WILL_DRAW);
-    ~Menu() override;  // deletes its items
+    ~Menu() override; // deletes its items
 
     bool AddItem(const String& label, Message* message, const String& shortcut = "",
                  Image* image = nullptr);
-    bool AddItem(MenuItem* item);  // takes ownership
+    bool AddItem(MenuItem* item); // takes ownership
     bool AddItem(MenuItem* item, int index);
-    MenuItem* RemoveItem(int index);  // gives ownership back
+    MenuItem* RemoveItem(int index); // gives ownership back
     MenuItem* GetItemAt(int index) const;
     int GetItemCount() const { return int(items.size()); }
-    MenuItem* FindItem(const String& label) const;  // first with that label
+    MenuItem* FindItem(const String& label) const; // first with that label
     int IndexOf(const MenuItem* item) const;
 
     // Makes `target` the target of every item now in the menu.
     status_t SetTargetForItems(Handler* target);
 
-    // Pops the menu up with its top-left corner at `screenPosition`, kept on screen.
+    // Pops the menu up with its top-left corner at `screenPosition`, shifted left and up as
+    // far as needed to keep it on screen. An open menu closes first.
     void Open(const Point& screenPosition);
-    void Close();
+    void Close(); // returns at once; the pop-up goes away on its own thread
     bool IsOpen() const;
+    // The open pop-up window (an observer that may go away at any time), or null.
+    Window* GetPopup() const;
     // Chooses an item as a click would: closes the menu and sends the item's message.
     void Choose(MenuItem* item);
 
     const String& GetTitle() const { return title; }
     MenuLayout_e GetLayout() const { return layout; }
 
+    // What the open pop-up and the menu share.
+    struct PopupState {
+        std::mutex lock;
+        Window* popup = nullptr; // observer; the pop-up clears it before it goes away
+        Messenger messenger;     // the pop-up window
+    };
+
 private:
     String title;
     MenuLayout_e layout;
-    std::vector<MenuItem*> items;  // owned
-    Window* popup = nullptr;       // the open pop-up window; it deletes itself when closed
+    std::vector<MenuItem*> items; // owned
+    std::shared_ptr<PopupState> state = std::make_shared<PopupState>();
 };
 
-}  // namespace os
+} // namespace os

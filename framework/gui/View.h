@@ -88,7 +88,10 @@ public:
     virtual void Activated(bool isActive);  // keyboard focus gained or lost
     virtual void FrameMoved(const Point& delta);
     virtual void FrameSized(const Point& delta);
-    virtual Point GetPreferredSize(bool largest) const;
+    virtual Point GetPreferredSize(bool largest) const;  // default: the frame's size
+    // True when the view takes Tab and Shift+Tab itself (a text editor) instead of letting
+    // them move the keyboard focus to the next or previous tab stop.
+    virtual bool ConsumesTab() const { return false; }
 
     // --- Tree ------------------------------------------------------------------------
     void AddChild(View* child, bool assignHandler = true);  // takes ownership
@@ -160,7 +163,8 @@ public:
     void Flush();
     void Sync();  // Flush and wait until presented
 
-    // Starts dragging `data` with `bitmap` under the pointer at `hotSpot`.
+    // Starts dragging `data` with `bitmap` under the pointer at `hotSpot`. The window system
+    // has no drag and drop yet: the call is accepted and nothing is dragged.
     void BeginDrag(Message* data, const Point& hotSpot, const Bitmap* bitmap,
                    Handler* replyTarget = nullptr);
 
@@ -169,8 +173,13 @@ public:
 
 private:
     friend class Window;
+    // Joins or leaves a window with the whole subtree; runs the attach/detach hooks.
     void SetWindow(Window* newWindow);
+    void AttachTree(Window* newWindow);
+    void DetachTree();
     void LayoutChildren(const Point& delta);
+    Painter* BeginDraw();  // the window's painter, set up for this view; null outside
+    void DamageInParent(const Rect& frameInParent);
 
     Rect frame;
     Point scrollOffset;

@@ -7,14 +7,18 @@
 // hides, detaches its views and deletes itself (see Looper::Quit).
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Looper.h"
+#include "display/Backend.h"
 #include "graphics/Bitmap.h"
 #include "gui/View.h"
 
 namespace os {
 
+class Desktop;
 class Painter;
 
 // Window flags.
@@ -59,6 +63,9 @@ public:
     View* GetFocusChild() const { return focusView; }
     void SetFocusChild(View* view);
 
+    // Messages without a target go to the default handler given to AddChild, if any.
+    void HandleMessage(Message* message) override;
+
     // Asked before a user's close request ends the window.
     bool OkToQuit() override { return true; }
     void Quit() override;
@@ -68,6 +75,7 @@ public:
     void Sync();
     // The back buffer (CS_RGB32), for screenshots and pixel tests; lock the window first.
     const Bitmap* GetBackBuffer() const { return backBuffer.get(); }
+    surface_id GetSurface() const { return surface; }
 
     // Called on the window thread after the frame's size changed.
     virtual void FrameSized(const Point& delta);
@@ -75,20 +83,53 @@ public:
     virtual void WindowActivated(bool isActive);
 
 protected:
+    // Routes the window system's own messages (input, paint, close) to the views; other
+    // messages go to their target. An exception out of a hook is reported, not passed on.
     void DispatchMessage(Message* message, Handler* target) override;
 
 private:
     friend class View;
     void Damage(const Rect& windowRect);
+    void RequestPaint();
+    Painter* PrepareDraw(View* view);  // sets origin and clip for drawing outside Flush
+    void ForgetView(View* view);       // the view leaves the window or dies
+    void PaintTree(View* view, const Rect& damaged, const Rect& parentVisible);
+    Rect VisibleRect(const View* view) const;  // window coordinates; invalid when hidden
+    void ResizeBackBuffer();
+    void ApplyFrame(const Rect& newFrame, bool fromDisplay);
+    void DetachViews();
 
+    // Input routing (window thread, window locked); positions in window coordinates.
+    void HandleWindowMessage(Message* message);
+    View* HitTest(const Point& where) const;
+    void PointerMoved(const Point& where, uint32_t buttons);
+    void PointerLeft();
+    void ButtonDown(const Point& where, uint32_t buttons);
+    void ButtonUp(const Point& where, uint32_t button, uint32_t buttons);
+    void KeyEvent(bool down, const String& text, const String& raw, uint32_t qualifiers);
+    void MoveFocus(bool backward);
+    // Runs a hook; an exception out of it is reported with the handler's name and dropped.
+    void CallHook(Handler* handler, const std::function<void()>& hook);
+
+    Desktop* desktop;  // observer: the window system this window lives in
+    surface_id surface = 0;
     Rect frame;
     String title;
     uint32_t flags;
     bool visible = false;
+    bool detached = false;  // Quit() detached the views: no more input or painting
     std::unique_ptr<View> topView;
-    View* focusView = nullptr;  // observer
+    View* focusView = nullptr;       // observers
+    View* mouseView = nullptr;       // the view the pointer is over
+    View* grabView = nullptr;        // got the press; holds the pointer until all buttons are up
+    Handler* defaultHandler = nullptr;
+    Point lastPointer;               // window coordinates
     std::unique_ptr<Bitmap> backBuffer;
-    Rect damage;
+    std::unique_ptr<Painter> painter;  // draws into backBuffer
+    View* paintingView = nullptr;      // the view Flush is painting now
+    std::vector<Rect> damage;          // window coordinates, disjoint after merging
+    std::vector<Rect> drawnDirectly;   // drawn outside Flush: present at the next Flush
+    bool paintPending = false;         // a WM_PAINT is in the port
 };
 
 }  // namespace os

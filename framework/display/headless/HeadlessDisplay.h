@@ -1,0 +1,124 @@
+// os::HeadlessDisplay: a display in memory, for tests and for machines without a screen.
+//
+// Each surface keeps what was presented to it; screenshots composite the visible surfaces in
+// stacking order (pop-ups above everything else). Input is injected in screen coordinates
+// and routed exactly as an X server routes it (an active grab, else the implicit grab of a
+// held button, else the topmost surface under the pointer; keys to the grab or the focused
+// surface) before it reaches the sink, so the window system above cannot tell the difference.
+//
+// Threading: every method may be called from any thread. Injection calls the sink on the
+// injecting thread, one event at a time; the sink only posts messages, so an injection
+// returns before the event has been handled (see Desktop::WaitIdle).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "display/Backend.h"
+#include "graphics/Bitmap.h"
+
+namespace os {
+
+class HeadlessDisplay : public DisplayBackend {
+public:
+    static constexpr IPoint DEFAULT_SCREEN_SIZE{1280, 800};
+
+    explicit HeadlessDisplay(const IPoint& screenSize = DEFAULT_SCREEN_SIZE);
+    ~HeadlessDisplay() override;
+
+    // --- DisplayBackend ------------------------------------------------------------------
+    void Start(DisplaySink* sink) override;
+    void Stop() override;
+    String GetDescription() const override;
+    IPoint GetScreenSize() const override;
+    surface_id CreateSurface(const SurfaceSpec& spec) override;
+    void DestroySurface(surface_id surface) override;
+    void ShowSurface(surface_id surface, bool show) override;
+    void SetSurfaceFrame(surface_id surface, const Rect& frame) override;
+    void RaiseSurface(surface_id surface) override;
+    void SetSurfaceTitle(surface_id surface, const String& title) override;
+    void Present(surface_id surface, Bitmap* backBuffer, const Rect& rect) override;
+    void Sync() override {}
+    status_t GrabInput(surface_id surface) override;
+    void ReleaseGrab() override;
+    void SetFocus(surface_id surface) override;
+    void SetClipboardText(const String& text) override;
+    void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+
+    // --- Screen --------------------------------------------------------------------------
+    void SetScreenSize(const IPoint& size);
+    // Another client's grab: while held, GrabInput fails with E_WOULD_BLOCK.
+    void SetForeignGrab(bool held);
+
+    // --- Input injection (screen coordinates) --------------------------------------------
+    void MovePointer(const Point& screen);
+    void PressButton(uint32_t button);  // at the pointer; MOUSE_BUT_* value
+    void ReleaseButton(uint32_t button);
+    void Click(const Point& screen, uint32_t button = 1);  // move, press, release
+    void Wheel(const Point& delta);
+    void KeyDown(const String& text, uint32_t qualifiers = 0, const String& rawText = "");
+    void KeyUp(const String& text, uint32_t qualifiers = 0, const String& rawText = "");
+    void PressKey(const String& text, uint32_t qualifiers = 0);  // down and up
+    void TypeText(const String& utf8);  // one key press per character
+    void RequestClose(surface_id surface);  // the window manager's close button
+    void LoseDisplay(const String& reason);
+    Point GetPointerPosition() const;
+    uint32_t GetButtons() const;
+
+    // --- Inspection ----------------------------------------------------------------------
+    // The whole screen: the background with the visible surfaces composited in order.
+    std::unique_ptr<Bitmap> Screenshot() const;
+    // What one surface presented (its full size); null for an unknown surface.
+    std::unique_ptr<Bitmap> Screenshot(surface_id surface) const;
+    status_t WriteScreenshot(const String& path) const;
+    status_t WriteScreenshot(surface_id surface, const String& path) const;
+    // The rectangles presented to a surface since the last call (surface coordinates).
+    std::vector<Rect> TakePresented(surface_id surface);
+    std::vector<surface_id> GetStacking() const;  // visible surfaces, bottom first
+    bool IsShown(surface_id surface) const;
+    Rect GetSurfaceFrame(surface_id surface) const;  // invalid for an unknown surface
+    SurfaceSpec GetSurfaceSpec(surface_id surface) const;
+    surface_id GetGrab() const;
+    surface_id GetFocus() const;
+    surface_id SurfaceAt(const Point& screen) const;  // topmost visible, or 0
+
+    static constexpr uint32_t BACKGROUND_PIXEL = 0xff3c4650;  // the empty desktop
+
+private:
+    struct Surface {
+        SurfaceSpec spec;
+        std::unique_ptr<Bitmap> pixels;
+        bool shown = false;
+        std::vector<Rect> presented;
+    };
+    struct Target {
+        surface_id surface = 0;
+        DisplaySink* sink = nullptr;
+    };
+    Target PointerTarget() const;
+    Target KeyTarget() const;
+    surface_id SurfaceAtLocked(const Point& screen) const;
+    void Restack(surface_id surface);  // moves to the top of its layer
+    static int Layer(const SurfaceSpec& spec);
+
+    mutable std::mutex lock;
+    std::mutex injectLock;  // one injected event at a time reaches the sink
+    DisplaySink* sink = nullptr;
+    IPoint screenSize;
+    std::map<surface_id, Surface> surfaces;
+    std::vector<surface_id> stacking;  // bottom first, all surfaces (shown or not)
+    surface_id nextSurface = 1;
+    surface_id grab = 0;
+    surface_id implicitGrab = 0;  // the surface that got the press while buttons are held
+    surface_id focus = 0;
+    surface_id lastUnderPointer = 0;
+    bool foreignGrab = false;
+    Point pointer;
+    uint32_t buttons = 0;
+    String clipboard;
+    bool hasClipboard = false;
+};
+
+}  // namespace os

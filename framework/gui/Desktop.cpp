@@ -1,0 +1,536 @@
+#include "gui/Desktop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+
+#include "core/Message.h"
+#include "display/headless/HeadlessDisplay.h"
+#include "gui/Window.h"
+#include "gui/WindowMessages.h"
+
+namespace os {
+
+namespace {
+
+// The running desktop. Deliberately never destroyed at exit: window threads may still be
+// running then, and they must not find it gone.
+std::mutex instanceLock;
+Desktop* instance = nullptr;
+
+// Posting to a full port waits at most this long; the backend thread must not hang on
+// one stuck window.
+constexpr bigtime_t POST_TIMEOUT = 1000000;
+
+} // namespace
+
+// One WaitIdle round: the windows whose WM_SYNC has not come back yet.
+struct Desktop::Barrier {
+    std::vector<Window*> pending;
+};
+
+Desktop::Desktop(std::unique_ptr<DisplayBackend> display) : backend(std::move(display)) {}
+
+Desktop::~Desktop() = default;
+
+void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend) {
+    std::lock_guard guard(instanceLock);
+    if (instance)
+        throw std::logic_error("the window system is already running");
+    auto* desktop = new Desktop(std::move(backend));
+    try {
+        desktop->backend->Start(desktop);
+    } catch (...) {
+        delete desktop;
+        throw;
+    }
+    instance = desktop;
+}
+
+void Desktop::Shutdown(bigtime_t timeout) {
+    std::lock_guard guard(instanceLock);
+    if (!instance)
+        return;
+    Desktop* desktop = instance;
+    std::vector<Messenger> open;
+    {
+        std::lock_guard windowsGuard(desktop->lock);
+        for (const Entry& entry : desktop->windows)
+            open.push_back(entry.messenger);
+    }
+    for (const Messenger& to : open)
+        to.SendMessage(Message(WM_FORCE_QUIT), nullptr, POST_TIMEOUT);
+    {
+        std::unique_lock windowsGuard(desktop->lock);
+        // Windows that never ran cannot quit by themselves; their creators own them.
+        desktop->changed.wait_for(windowsGuard, std::chrono::microseconds(timeout), [&] {
+            return std::none_of(desktop->windows.begin(), desktop->windows.end(),
+                                [](const Entry& e) { return e.started; });
+        });
+    }
+    desktop->backend->Stop();
+    instance = nullptr;
+    bool empty;
+    {
+        std::lock_guard windowsGuard(desktop->lock);
+        empty = desktop->windows.empty();
+    }
+    // Windows that never ran still point at their desktop; it stays for them.
+    if (empty)
+        delete desktop;
+}
+
+bool Desktop::IsInitialized() {
+    std::lock_guard guard(instanceLock);
+    return instance != nullptr;
+}
+
+Desktop& Desktop::Get() {
+    {
+        std::lock_guard guard(instanceLock);
+        if (instance)
+            return *instance;
+    }
+    try {
+        Initialize(std::make_unique<HeadlessDisplay>());
+    } catch (const std::logic_error&) {
+        // Another thread started one first; use that.
+    }
+    std::lock_guard guard(instanceLock);
+    return *instance;
+}
+
+HeadlessDisplay* Desktop::GetHeadless() {
+    return dynamic_cast<HeadlessDisplay*>(Get().GetBackend());
+}
+
+IPoint Desktop::GetScreenSize() const {
+    return backend->GetScreenSize();
+}
+
+Rect Desktop::GetScreenFrame() const {
+    IPoint size = GetScreenSize();
+    return {0, 0, float(size.x - 1), float(size.y - 1)};
+}
+
+std::vector<Window*> Desktop::GetWindows() const {
+    std::lock_guard guard(lock);
+    std::vector<Window*> result;
+    for (const Entry& entry : windows)
+        result.push_back(entry.window);
+    return result;
+}
+
+Window* Desktop::FindWindow(const String& name) const {
+    std::lock_guard guard(lock);
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        if (it->name == name)
+            return it->window;
+    }
+    return nullptr;
+}
+
+Window* Desktop::GetActiveWindow() const {
+    std::lock_guard guard(lock);
+    return activeWindow;
+}
+
+Window* Desktop::GetGrabWindow() const {
+    std::lock_guard guard(lock);
+    return grabWindow;
+}
+
+// --- Windows ------------------------------------------------------------------------------
+
+surface_id Desktop::AddWindow(Window* window, const SurfaceSpec& spec) {
+    surface_id surface = backend->CreateSurface(spec);
+    std::lock_guard guard(lock);
+    bool focusable = !(spec.flags & SURFACE_NO_FOCUS);
+    windows.push_back({window, surface, Messenger(window), window->GetName(), focusable, false});
+    return surface;
+}
+
+void Desktop::RemoveWindow(Window* window) {
+    // Everything under the lock: Shutdown() may delete the desktop once the list is empty.
+    std::lock_guard guard(lock);
+    auto it = std::find_if(windows.begin(), windows.end(),
+                           [&](const Entry& e) { return e.window == window; });
+    if (it == windows.end())
+        return;
+    if (grabWindow == window) {
+        grabWindow = nullptr;
+        backend->ReleaseGrab();
+    }
+    backend->DestroySurface(it->surface);
+    windows.erase(it);
+    for (Window** held : {&activeWindow, &pressWindow, &pointerWindow}) {
+        if (*held == window)
+            *held = nullptr;
+    }
+    for (Barrier* barrier : barriers)
+        std::erase(barrier->pending, window);
+    changed.notify_all();
+}
+
+void Desktop::NoteStarted(Window* window) {
+    std::lock_guard guard(lock);
+    for (Entry& entry : windows) {
+        if (entry.window == window)
+            entry.started = true;
+    }
+}
+
+void Desktop::RaiseWindow(Window* window) {
+    surface_id surface = 0;
+    {
+        std::lock_guard guard(lock);
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](const Entry& e) { return e.window == window; });
+        if (it == windows.end())
+            return;
+        Entry entry = *it;
+        windows.erase(it);
+        windows.push_back(entry);
+        surface = entry.surface;
+    }
+    backend->RaiseSurface(surface);
+}
+
+void Desktop::SetActiveWindow(Window* window, bool active) {
+    Messenger lost, gained;
+    surface_id surface = 0;
+    {
+        std::lock_guard guard(lock);
+        const Entry* entry = FindEntry(window);
+        if (!entry)
+            return;
+        if (!active) {
+            if (activeWindow != window)
+                return;
+            activeWindow = nullptr;
+            lost = entry->messenger;
+        } else {
+            if (activeWindow == window)
+                return;
+            if (const Entry* old = FindEntry(activeWindow))
+                lost = old->messenger;
+            activeWindow = window;
+            gained = entry->messenger;
+            surface = entry->surface;
+        }
+    }
+    SendActivation(lost, gained);
+    if (gained.IsValid())
+        backend->SetFocus(surface);
+}
+
+status_t Desktop::GrabInput(Window* popup) {
+    surface_id surface;
+    {
+        std::lock_guard guard(lock);
+        const Entry* entry = FindEntry(popup);
+        if (!entry)
+            return E_BAD_VALUE;
+        surface = entry->surface;
+    }
+    status_t result = backend->GrabInput(surface);
+    if (result != OK)
+        return result;
+    Messenger lost;
+    {
+        std::lock_guard guard(lock);
+        grabWindow = popup;
+        // The window that got the press will not see its release now: tell it.
+        if (const Entry* pressed = FindEntry(pressWindow); pressed && pressWindow != popup)
+            lost = pressed->messenger;
+        pressWindow = nullptr;
+    }
+    if (lost.IsValid()) {
+        Message message(WM_POINTER_LEFT);
+        message.AddBool("lost", true);
+        Send(lost, message);
+    }
+    return OK;
+}
+
+void Desktop::ReleaseGrab(Window* popup) {
+    {
+        std::lock_guard guard(lock);
+        if (grabWindow != popup)
+            return;
+        grabWindow = nullptr;
+    }
+    backend->ReleaseGrab();
+}
+
+void Desktop::NoteDispatched() {
+    std::lock_guard guard(lock);
+    ++dispatched;
+}
+
+void Desktop::NoteSynced(void* barrier, Window* window) {
+    {
+        std::lock_guard guard(lock);
+        auto* passed = static_cast<Barrier*>(barrier);
+        // The barrier may have timed out and gone already.
+        if (std::find(barriers.begin(), barriers.end(), passed) == barriers.end())
+            return;
+        std::erase(passed->pending, window);
+    }
+    changed.notify_all();
+}
+
+status_t Desktop::WaitIdle(bigtime_t timeout) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+    for (;;) {
+        Barrier barrier;
+        std::vector<std::pair<Window*, Messenger>> targets;
+        uint64_t before;
+        {
+            std::lock_guard guard(lock);
+            before = dispatched;
+            for (const Entry& entry : windows) {
+                if (entry.started) {
+                    barrier.pending.push_back(entry.window);
+                    targets.emplace_back(entry.window, entry.messenger);
+                }
+            }
+            barriers.push_back(&barrier);
+        }
+        Message sync(WM_SYNC);
+        sync.AddPointer("barrier", &barrier);
+        for (const auto& [window, messenger] : targets) {
+            // A window that went away in the meantime has nothing left to handle.
+            if (messenger.SendMessage(sync, nullptr, POST_TIMEOUT) != OK) {
+                std::lock_guard guard(lock);
+                std::erase(barrier.pending, window);
+            }
+        }
+        std::unique_lock guard(lock);
+        bool passed = changed.wait_until(guard, deadline, [&] { return barrier.pending.empty(); });
+        std::erase(barriers, &barrier);
+        if (!passed)
+            return E_TIMED_OUT;
+        if (dispatched == before)
+            return OK;
+    }
+}
+
+// --- Routing ------------------------------------------------------------------------------
+
+const Desktop::Entry* Desktop::FindEntry(surface_id surface) const {
+    for (const Entry& entry : windows) {
+        if (entry.surface == surface)
+            return &entry;
+    }
+    return nullptr;
+}
+
+const Desktop::Entry* Desktop::FindEntry(const Window* window) const {
+    if (!window)
+        return nullptr;
+    for (const Entry& entry : windows) {
+        if (entry.window == window)
+            return &entry;
+    }
+    return nullptr;
+}
+
+Messenger Desktop::MessengerFor(surface_id surface) const {
+    std::lock_guard guard(lock);
+    const Entry* entry = FindEntry(surface);
+    return entry ? entry->messenger : Messenger();
+}
+
+// Picks the window for a pointer event and tells the window that had the pointer before
+// that it has left.
+Messenger Desktop::PointerTarget(surface_id surface, bool press, bool release) {
+    Messenger left, target;
+    {
+        std::lock_guard guard(lock);
+        const Entry* entry = FindEntry(grabWindow);
+        if (!entry)
+            entry = FindEntry(pressWindow);
+        if (!entry)
+            entry = FindEntry(surface);
+        Window* window = entry ? entry->window : nullptr;
+        if (pointerWindow && pointerWindow != window) {
+            if (const Entry* old = FindEntry(pointerWindow))
+                left = old->messenger;
+        }
+        pointerWindow = window;
+        if (press && !pressWindow)
+            pressWindow = window;
+        if (release)
+            pressWindow = nullptr;
+        if (entry)
+            target = entry->messenger;
+    }
+    if (left.IsValid())
+        Send(left, Message(WM_POINTER_LEFT));
+    return target;
+}
+
+Messenger Desktop::KeyTarget() const {
+    std::lock_guard guard(lock);
+    const Entry* entry = FindEntry(grabWindow);
+    if (!entry)
+        entry = FindEntry(activeWindow);
+    return entry ? entry->messenger : Messenger();
+}
+
+void Desktop::Send(const Messenger& to, const Message& message) {
+    if (to.SendMessage(message, nullptr, POST_TIMEOUT) == E_TIMED_OUT)
+        std::fprintf(stderr, "os::Desktop: a window's port stayed full; event %x dropped\n",
+                     unsigned(message.GetCode()));
+}
+
+void Desktop::PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) {
+    Messenger to = PointerTarget(surface, false, false);
+    Message message(WM_POINTER_MOVED);
+    message.AddPoint("where", screen);
+    message.AddInt32("buttons", int32_t(buttons));
+    Send(to, message);
+}
+
+void Desktop::PointerLeft(surface_id surface) {
+    Messenger to;
+    {
+        std::lock_guard guard(lock);
+        const Entry* entry = FindEntry(surface);
+        // While a button is held or a pop-up grabs, the pointer still belongs to them.
+        if (!entry || pressWindow || grabWindow)
+            return;
+        if (pointerWindow == entry->window)
+            pointerWindow = nullptr;
+        to = entry->messenger;
+    }
+    Send(to, Message(WM_POINTER_LEFT));
+}
+
+void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t button,
+                         uint32_t buttons) {
+    Messenger to = PointerTarget(surface, true, false);
+    // Click to focus, as window managers do. The bookkeeping happens here, so that keys
+    // typed right after the click already go to the clicked window; the window itself
+    // asks the display for the focus (the sink may not call the backend).
+    Messenger lost, gained;
+    {
+        std::lock_guard guard(lock);
+        const Entry* entry = FindEntry(surface);
+        if (!grabWindow && entry && entry->focusable && entry->window != activeWindow) {
+            if (const Entry* old = FindEntry(activeWindow))
+                lost = old->messenger;
+            activeWindow = entry->window;
+            gained = entry->messenger;
+        }
+    }
+    SendActivation(lost, gained);
+    if (gained.IsValid())
+        Send(gained, Message(WM_TAKE_FOCUS));
+    Message message(WM_BUTTON_DOWN);
+    message.AddPoint("where", screen);
+    message.AddInt32("button", int32_t(button));
+    message.AddInt32("buttons", int32_t(buttons));
+    Send(to, message);
+}
+
+void Desktop::SendActivation(const Messenger& lost, const Messenger& gained) {
+    Message message(WM_ACTIVATED);
+    message.AddBool("active", false);
+    if (lost.IsValid())
+        Send(lost, message);
+    if (gained.IsValid()) {
+        message.MakeEmpty();
+        message.AddBool("active", true);
+        Send(gained, message);
+    }
+}
+
+void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons) {
+    Messenger to = PointerTarget(surface, false, buttons == 0);
+    Message message(WM_BUTTON_UP);
+    message.AddPoint("where", screen);
+    message.AddInt32("button", int32_t(button));
+    message.AddInt32("buttons", int32_t(buttons));
+    Send(to, message);
+}
+
+void Desktop::Wheel(surface_id surface, const Point& screen, const Point& delta) {
+    Messenger to = PointerTarget(surface, false, false);
+    Message message(WM_WHEEL);
+    message.AddPoint("where", screen);
+    message.AddPoint("delta", delta);
+    Send(to, message);
+}
+
+void Desktop::KeyDown(surface_id, const String& text, const String& rawText, uint32_t qualifiers) {
+    Message message(WM_KEY_DOWN);
+    message.AddString("text", text);
+    message.AddString("raw", rawText);
+    message.AddInt32("qualifiers", int32_t(qualifiers));
+    Send(KeyTarget(), message);
+}
+
+void Desktop::KeyUp(surface_id, const String& text, const String& rawText, uint32_t qualifiers) {
+    Message message(WM_KEY_UP);
+    message.AddString("text", text);
+    message.AddString("raw", rawText);
+    message.AddInt32("qualifiers", int32_t(qualifiers));
+    Send(KeyTarget(), message);
+}
+
+void Desktop::CloseRequested(surface_id surface) {
+    Send(MessengerFor(surface), Message(WM_CLOSE_REQUESTED));
+}
+
+void Desktop::Exposed(surface_id surface, const Rect& rect) {
+    Message message(WM_EXPOSED);
+    message.AddRect("rect", rect);
+    Send(MessengerFor(surface), message);
+}
+
+void Desktop::Configured(surface_id surface, const Rect& frame) {
+    Message message(WM_CONFIGURED);
+    message.AddRect("frame", frame);
+    Send(MessengerFor(surface), message);
+}
+
+void Desktop::FocusChanged(surface_id surface, bool focused) {
+    Messenger lost, gained;
+    {
+        std::lock_guard guard(lock);
+        const Entry* entry = FindEntry(surface);
+        if (focused) {
+            if (!entry || entry->window == activeWindow)
+                return;
+            if (const Entry* old = FindEntry(activeWindow))
+                lost = old->messenger;
+            activeWindow = entry->window;
+            gained = entry->messenger;
+        } else {
+            if (!entry || entry->window != activeWindow)
+                return;
+            activeWindow = nullptr;
+            lost = entry->messenger;
+        }
+    }
+    SendActivation(lost, gained);
+}
+
+void Desktop::DisplayLost(const String& reason) {
+    std::fprintf(stderr, "os::Desktop: the display is gone (%s); closing every window\n",
+                 reason.c_str());
+    std::vector<Messenger> open;
+    {
+        std::lock_guard guard(lock);
+        for (const Entry& entry : windows)
+            open.push_back(entry.messenger);
+    }
+    // A close request, not a forced quit: windows that hold unsaved work save it.
+    for (const Messenger& to : open)
+        Send(to, Message(WM_CLOSE_REQUESTED));
+}
+
+} // namespace os

@@ -1,0 +1,121 @@
+// os::Desktop: the process-wide window system over one display backend.
+//
+// It keeps the windows in stacking order, the active (keyboard-focused) window and the
+// pop-up that holds the input grab, and turns the backend's events into messages posted to
+// the right window: pointer events to the grab holder, else to the window that got the press
+// while a button is held, else to the window under the pointer; keys to the grab holder,
+// else to the active window. The window then routes them to its views on its own thread.
+//
+// Threading: every method may be called from any thread. The desktop never calls a window's
+// code directly; it only posts messages, through messengers, so a window that is going away
+// is never touched. Creating a window without Initialize() starts a headless desktop.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "core/Messenger.h"
+#include "display/Backend.h"
+
+namespace os {
+
+class HeadlessDisplay;
+class Window;
+
+class Desktop : private DisplaySink {
+public:
+    // Starts the window system on `backend` (started here). Throws std::logic_error when a
+    // desktop is already running, and what the backend's Start() throws.
+    static void Initialize(std::unique_ptr<DisplayBackend> backend);
+    // Ends every window (without asking OkToQuit), waits up to `timeout` for them, stops
+    // the backend. No other thread may use the window system meanwhile.
+    static void Shutdown(bigtime_t timeout = 5000000);
+    static bool IsInitialized();
+    // The running desktop; starts a headless one when none is running.
+    static Desktop& Get();
+    // The running desktop's backend when it is the headless one, else null.
+    static HeadlessDisplay* GetHeadless();
+
+    DisplayBackend* GetBackend() const { return backend.get(); }
+    IPoint GetScreenSize() const;
+    Rect GetScreenFrame() const; // (0, 0) - (width - 1, height - 1)
+
+    // Observers; a window may go away at any time after the call, so lock it (and check
+    // that it is still listed) before use, or use it only while it cannot quit.
+    std::vector<Window*> GetWindows() const; // bottom first
+    Window* FindWindow(const String& name) const;
+    Window* GetActiveWindow() const;
+    Window* GetGrabWindow() const;
+
+    // Waits until every window has handled every message posted to it so far, including
+    // those that handling them posted, or until `timeout` passed (E_TIMED_OUT). Tests use it
+    // after injecting input; it never sleeps.
+    status_t WaitIdle(bigtime_t timeout = 5000000);
+
+    // --- For os::Window ------------------------------------------------------------------
+    surface_id AddWindow(Window* window, const SurfaceSpec& spec);
+    void RemoveWindow(Window* window); // from the window's destructor
+    void NoteStarted(Window* window);  // its thread runs: it can quit by itself
+    void RaiseWindow(Window* window);
+    void SetActiveWindow(Window* window, bool active); // on the window's thread
+    status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
+    void ReleaseGrab(Window* popup);
+    void NoteDispatched(); // a window handled a message (WaitIdle's progress count)
+    void NoteSynced(void* barrier, Window* window);
+
+private:
+    struct Entry {
+        Window* window; // observer: used only as a key, never dereferenced here
+        surface_id surface;
+        Messenger messenger;
+        String name;
+        bool focusable;
+        bool started;
+    };
+    struct Barrier;
+
+    explicit Desktop(std::unique_ptr<DisplayBackend> backend);
+    ~Desktop() override;
+
+    // DisplaySink, called on the backend's thread.
+    void PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) override;
+    void PointerLeft(surface_id surface) override;
+    void ButtonDown(surface_id surface, const Point& screen, uint32_t button,
+                    uint32_t buttons) override;
+    void ButtonUp(surface_id surface, const Point& screen, uint32_t button,
+                  uint32_t buttons) override;
+    void Wheel(surface_id surface, const Point& screen, const Point& delta) override;
+    void KeyDown(surface_id surface, const String& text, const String& rawText,
+                 uint32_t qualifiers) override;
+    void KeyUp(surface_id surface, const String& text, const String& rawText,
+               uint32_t qualifiers) override;
+    void CloseRequested(surface_id surface) override;
+    void Exposed(surface_id surface, const Rect& rect) override;
+    void Configured(surface_id surface, const Rect& frame) override;
+    void FocusChanged(surface_id surface, bool focused) override;
+    void DisplayLost(const String& reason) override;
+
+    // Routing helpers; all take `lock`.
+    const Entry* FindEntry(surface_id surface) const;
+    const Entry* FindEntry(const Window* window) const;
+    Messenger PointerTarget(surface_id surface, bool press, bool release);
+    Messenger KeyTarget() const;
+    Messenger MessengerFor(surface_id surface) const;
+    void Send(const Messenger& to, const Message& message);
+    void SendActivation(const Messenger& lost, const Messenger& gained);
+
+    std::unique_ptr<DisplayBackend> backend;
+    mutable std::mutex lock;
+    std::condition_variable changed; // windows removed, barriers passed
+    std::vector<Entry> windows;      // stacking order, bottom first
+    Window* activeWindow = nullptr;  // observers
+    Window* grabWindow = nullptr;
+    Window* pressWindow = nullptr;   // got the press while a button is held
+    Window* pointerWindow = nullptr; // got the last pointer event
+    std::vector<Barrier*> barriers;  // WaitIdle rounds in progress
+    uint64_t dispatched = 0;
+};
+
+} // namespace os

@@ -1,0 +1,140 @@
+#include "gui/Menu.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "gui/Desktop.h"
+#include "gui/MenuWindow.h"
+
+namespace os {
+
+// --- MenuItem -----------------------------------------------------------------------------
+
+MenuItem::MenuItem(const String& label, Message* message, const String& shortcut, Image* image)
+    : Invoker(message), label(label), shortcut(shortcut), image(image) {}
+
+MenuItem::~MenuItem() = default;
+
+MenuSeparator::MenuSeparator() : MenuItem("", nullptr) {}
+
+// --- Menu: the items ----------------------------------------------------------------------
+
+Menu::Menu(const Rect& frame, const String& title, MenuLayout_e layout, uint32_t resizeMask,
+           uint32_t flags)
+    : View(frame, title, resizeMask, flags), title(title), layout(layout) {}
+
+Menu::~Menu() {
+    Close();
+    for (MenuItem* item : items)
+        delete item;
+}
+
+bool Menu::AddItem(const String& label, Message* message, const String& shortcut, Image* image) {
+    return AddItem(new MenuItem(label, message, shortcut, image));
+}
+
+bool Menu::AddItem(MenuItem* item) {
+    return AddItem(item, int(items.size()));
+}
+
+// An index past the end, or an item already in a menu, is refused; the item then stays
+// the caller's.
+bool Menu::AddItem(MenuItem* item, int index) {
+    if (!item || item->superMenu || index < 0 || index > int(items.size()))
+        return false;
+    items.insert(items.begin() + index, item);
+    item->superMenu = this;
+    return true;
+}
+
+MenuItem* Menu::RemoveItem(int index) {
+    if (index < 0 || index >= int(items.size()))
+        return nullptr;
+    MenuItem* item = items[size_t(index)];
+    items.erase(items.begin() + index);
+    item->superMenu = nullptr;
+    return item;
+}
+
+MenuItem* Menu::GetItemAt(int index) const {
+    return index >= 0 && index < int(items.size()) ? items[size_t(index)] : nullptr;
+}
+
+MenuItem* Menu::FindItem(const String& label) const {
+    auto it = std::find_if(items.begin(), items.end(),
+                           [&](MenuItem* item) { return item->GetLabel() == label; });
+    return it == items.end() ? nullptr : *it;
+}
+
+int Menu::IndexOf(const MenuItem* item) const {
+    auto it = std::find(items.begin(), items.end(), item);
+    return it == items.end() ? -1 : int(it - items.begin());
+}
+
+status_t Menu::SetTargetForItems(Handler* target) {
+    for (MenuItem* item : items)
+        item->SetTarget(target);
+    return OK;
+}
+
+// --- Menu: on screen ----------------------------------------------------------------------
+
+void Menu::Open(const Point& screenPosition) {
+    Close();
+    std::vector<MenuEntry> entries;
+    for (MenuItem* item : items) {
+        MenuEntry entry;
+        entry.label = item->GetLabel();
+        entry.separator = item->IsSeparator();
+        entry.enabled = item->IsEnabled();
+        if (item->GetMessage())
+            entry.message = std::make_unique<Message>(*item->GetMessage());
+        entry.target = item->GetMessenger();
+        entries.push_back(std::move(entry));
+    }
+    IPoint size = MenuView::MeasureEntries(entries, GetFontSize());
+    IPoint screen = Desktop::Get().GetScreenSize();
+    // Shift left and up as far as needed to stay on screen, never past the top-left corner.
+    float left = std::max(0.0f, std::min(std::floor(screenPosition.x), float(screen.x - size.x)));
+    float top = std::max(0.0f, std::min(std::floor(screenPosition.y), float(screen.y - size.y)));
+    Rect frame(left, top, left + float(size.x - 1), top + float(size.y - 1));
+
+    auto* popup = new MenuWindow(frame, std::move(entries), state);
+    {
+        std::lock_guard guard(state->lock);
+        state->popup = popup;
+        state->messenger = Messenger(popup);
+    }
+    // Queued before the window runs: once it runs it may end at any time.
+    popup->PostMessage(MenuWindow::MENU_GRAB, popup);
+    popup->Show(true);
+}
+
+void Menu::Close() {
+    Messenger popup;
+    {
+        std::lock_guard guard(state->lock);
+        popup = state->messenger;
+        state->popup = nullptr;
+        state->messenger = Messenger();
+    }
+    popup.SendMessage(Message(MenuWindow::MENU_CLOSE));
+}
+
+bool Menu::IsOpen() const {
+    std::lock_guard guard(state->lock);
+    return state->popup != nullptr;
+}
+
+Window* Menu::GetPopup() const {
+    std::lock_guard guard(state->lock);
+    return state->popup;
+}
+
+void Menu::Choose(MenuItem* item) {
+    Close();
+    if (item && IndexOf(item) >= 0 && item->IsEnabled() && !item->IsSeparator())
+        item->Invoke();
+}
+
+} // namespace os

@@ -1,0 +1,257 @@
+#include "gui/MenuWindow.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "graphics/Color.h"
+#include "graphics/Painter.h"
+#include "gui/Desktop.h"
+
+namespace os {
+
+namespace {
+
+Color32_s Mix(const Color32_s& a, const Color32_s& b, float weight) {
+    auto channel = [&](uint8_t x, uint8_t y) {
+        return int(std::lround(x * weight + y * (1 - weight)));
+    };
+    return {channel(a.red, b.red), channel(a.green, b.green), channel(a.blue, b.blue), 255};
+}
+
+float LineHeight(float fontSize) {
+    float ascent = 0, descent = 0, gap = 0;
+    Painter::FontMetrics(fontSize, false, &ascent, &descent, &gap);
+    return std::ceil(ascent + descent);
+}
+
+} // namespace
+
+// --- MenuView -----------------------------------------------------------------------------
+
+MenuView::MenuView(std::vector<MenuEntry> items)
+    : View(Rect(), "menu", FOLLOW_ALL, WID_WILL_DRAW), entries(std::move(items)) {}
+
+IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize) {
+    if (entries.empty())
+        return {int(MIN_WIDTH / 2), int(EMPTY_HEIGHT)};
+    float width = MIN_WIDTH;
+    float height = 2 * BORDER;
+    float itemHeight = LineHeight(fontSize) + 2 * PADDING_Y;
+    for (const MenuEntry& entry : entries) {
+        if (entry.separator) {
+            height += SEPARATOR_HEIGHT;
+            continue;
+        }
+        height += itemHeight;
+        width = std::max(width, std::ceil(Painter::StringWidth(entry.label, fontSize, false)) +
+                                    2 * PADDING_X + 2 * BORDER);
+    }
+    return {int(width), int(height)};
+}
+
+float MenuView::ItemHeight() const {
+    return LineHeight(GetFontSize()) + 2 * PADDING_Y;
+}
+
+Rect MenuView::ItemFrame(int index) const {
+    float top = BORDER;
+    for (int i = 0; i < index; ++i)
+        top += entries[size_t(i)].separator ? SEPARATOR_HEIGHT : ItemHeight();
+    float height = entries[size_t(index)].separator ? SEPARATOR_HEIGHT : ItemHeight();
+    Rect bounds = GetBounds();
+    return {bounds.left + BORDER, top, bounds.right - BORDER, top + height - 1};
+}
+
+int MenuView::ItemAt(const Point& position) const {
+    Rect bounds = GetBounds();
+    if (position.x < bounds.left + BORDER || position.x >= bounds.right + 1 - BORDER)
+        return -1;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        Rect frame = ItemFrame(i);
+        if (position.y >= frame.top && position.y < frame.bottom + 1)
+            return entries[size_t(i)].separator ? -1 : i;
+    }
+    return -1;
+}
+
+bool MenuView::IsChoosable(int index) const {
+    return index >= 0 && index < int(entries.size()) && !entries[size_t(index)].separator &&
+           entries[size_t(index)].enabled;
+}
+
+void MenuView::Paint(const Rect& updateRect) {
+    Rect bounds = GetBounds();
+    Color32_s background = get_default_color(COL_MENU_BACKGROUND);
+    Color32_s text = get_default_color(COL_MENU_TEXT);
+    Color32_s shadow = get_default_color(COL_SHADOW);
+    FillRect(updateRect, background);
+    SetFgColor(shadow);
+    StrokeRect(bounds);
+    FontHeight font = GetFontHeight();
+    for (int i = 0; i < int(entries.size()); ++i) {
+        Rect frame = ItemFrame(i);
+        if (!frame.DoIntersect(updateRect))
+            continue;
+        const MenuEntry& entry = entries[size_t(i)];
+        if (entry.separator) {
+            float y = std::floor((frame.top + frame.bottom) / 2);
+            SetFgColor(Mix(shadow, background, 0.45f));
+            DrawLine({frame.left + 4, y}, {frame.right - 4, y});
+            SetFgColor(get_default_color(COL_SHINE));
+            DrawLine({frame.left + 4, y + 1}, {frame.right - 4, y + 1});
+            continue;
+        }
+        Color32_s ink = text;
+        if (i == highlighted) {
+            FillRect(frame, get_default_color(COL_SEL_MENU_BACKGROUND));
+            ink = get_default_color(COL_SEL_MENU_TEXT);
+        } else if (!entry.enabled) {
+            ink = Mix(text, background, 0.4f);
+        }
+        SetFgColor(ink);
+        float baseline = frame.top + PADDING_Y + std::ceil(font.ascender);
+        DrawString({frame.left + PADDING_X, baseline}, entry.label);
+    }
+}
+
+void MenuView::Highlight(int index) {
+    if (index == highlighted)
+        return;
+    if (highlighted >= 0)
+        Invalidate(ItemFrame(highlighted));
+    highlighted = index;
+    if (highlighted >= 0)
+        Invalidate(ItemFrame(highlighted));
+}
+
+void MenuView::Step(int direction) {
+    int count = int(entries.size());
+    int index = highlighted;
+    for (int tries = 0; tries < count; ++tries) {
+        index = index < 0 ? (direction > 0 ? 0 : count - 1) : (index + direction + count) % count;
+        if (IsChoosable(index)) {
+            Highlight(index);
+            return;
+        }
+    }
+}
+
+void MenuView::MouseMove(const Point& position, int transition, uint32_t, Message*) {
+    int index = transition == MOUSE_EXITED ? -1 : ItemAt(position);
+    if (index >= 0)
+        movedOverItems = movedOverItems || index != highlighted || transition != MOUSE_INSIDE;
+    Highlight(IsChoosable(index) ? index : -1);
+}
+
+void MenuView::MouseDown(const Point& position, uint32_t) {
+    Rect bounds = GetBounds();
+    bool inside = position.x >= bounds.left && position.x < bounds.right + 1 &&
+                  position.y >= bounds.top && position.y < bounds.bottom + 1;
+    if (!inside) {
+        static_cast<MenuWindow*>(GetWindow())->CloseMenu();
+        return;
+    }
+    pressedInside = true;
+    Highlight(IsChoosable(ItemAt(position)) ? ItemAt(position) : -1);
+}
+
+// A release chooses the item under the pointer after a click inside the menu, or after the
+// pointer was dragged onto it from the press that opened the menu; the release of that press
+// itself, right where the menu appeared, chooses nothing.
+void MenuView::MouseUp(const Point& position, uint32_t, Message*) {
+    int index = ItemAt(position);
+    bool armed = pressedInside || movedOverItems;
+    pressedInside = false;
+    if (armed && IsChoosable(index))
+        Choose(index);
+}
+
+void MenuView::KeyDown(const char* text, const char*, uint32_t) {
+    String key(text);
+    if (key == KEY_UP) {
+        Step(-1);
+    } else if (key == KEY_DOWN) {
+        Step(1);
+    } else if (key == KEY_ENTER || key == "\r" || key == KEY_SPACE) {
+        if (IsChoosable(highlighted))
+            Choose(highlighted);
+    } else if (key == KEY_ESCAPE) {
+        static_cast<MenuWindow*>(GetWindow())->CloseMenu();
+    }
+}
+
+void MenuView::Choose(int index) {
+    static_cast<MenuWindow*>(GetWindow())->CloseMenu(&entries[size_t(index)]);
+}
+
+// --- MenuWindow ---------------------------------------------------------------------------
+
+MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
+                       std::shared_ptr<Menu::PopupState> state)
+    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS), state(std::move(state)) {
+    auto* view = new MenuView(std::move(entries));
+    view->SetFrame(GetBounds());
+    AddChild(view);
+    view->MakeFocus(true);
+}
+
+void MenuWindow::HandleMessage(Message* message) {
+    switch (message->GetCode()) {
+    case MENU_GRAB:
+        TryGrab();
+        break;
+    case MENU_CLOSE:
+        CloseMenu();
+        break;
+    default:
+        Window::HandleMessage(message);
+    }
+}
+
+void MenuWindow::TimerTick(int id) {
+    if (id == MENU_GRAB)
+        TryGrab();
+}
+
+// Another client (a menu of another program, a drag) may hold the grab for a moment; a menu
+// without the grab would never see the click outside that closes it, so it keeps trying
+// for a while and then gives up.
+void MenuWindow::TryGrab() {
+    if (closing)
+        return;
+    status_t result = Desktop::Get().GrabInput(this);
+    if (result == OK)
+        return;
+    if (result == E_WOULD_BLOCK && ++grabAttempts < GRAB_ATTEMPTS) {
+        AddTimer(this, MENU_GRAB, GRAB_RETRY_DELAY, true);
+        return;
+    }
+    std::fprintf(stderr, "menu: no input grab (%d); closing\n", int(result));
+    CloseMenu();
+}
+
+void MenuWindow::CloseMenu(const MenuEntry* chosen) {
+    if (closing)
+        return;
+    closing = true;
+    {
+        std::lock_guard guard(state->lock);
+        if (state->popup == this) {
+            state->popup = nullptr;
+            state->messenger = Messenger();
+        }
+    }
+    Desktop::Get().ReleaseGrab(this);
+    // Copy what is sent: Quit() below detaches the view that holds the entry.
+    std::unique_ptr<Message> message;
+    Messenger target;
+    if (chosen && chosen->message) {
+        message = std::make_unique<Message>(*chosen->message);
+        target = chosen->target;
+    }
+    Quit(); // from the window thread: the window ends after this message
+    if (message)
+        target.SendMessage(*message);
+}
+
+} // namespace os

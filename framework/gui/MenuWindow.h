@@ -1,0 +1,90 @@
+// os::MenuWindow: the pop-up window of an open os::Menu, and os::MenuView, which draws the
+// items in a column and picks one with the pointer or the keyboard.
+//
+// The window works on copies of the items (MenuEntry), so it never touches the menu it came
+// from. It takes the input grab when it opens (retried on a timer while another client holds
+// one) and ends itself when an item is chosen, on a click outside, on Escape or on
+// Menu::Close(). Threading: everything runs on the pop-up's own window thread.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "core/Messenger.h"
+#include "gui/Menu.h"
+#include "gui/Window.h"
+
+namespace os {
+
+struct MenuEntry {
+    String label;
+    bool separator = false;
+    bool enabled = true;
+    std::unique_ptr<Message> message; // null: the item sends nothing
+    Messenger target;
+};
+
+class MenuView : public View {
+public:
+    // Sizes of the column, in pixels.
+    static constexpr float BORDER = 1;
+    static constexpr float PADDING_X = 14; // left and right of a label
+    static constexpr float PADDING_Y = 4;  // above and below a label
+    static constexpr float SEPARATOR_HEIGHT = 9;
+    static constexpr float MIN_WIDTH = 90;
+    static constexpr float EMPTY_HEIGHT = 8;
+
+    explicit MenuView(std::vector<MenuEntry> entries);
+
+    // The pop-up's size (width, height in pixels) for these entries.
+    static IPoint MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize);
+
+    void Paint(const Rect& updateRect) override;
+    void MouseMove(const Point& position, int transition, uint32_t buttons,
+                   Message* dragData) override;
+    void MouseDown(const Point& position, uint32_t buttons) override;
+    void MouseUp(const Point& position, uint32_t buttons, Message* dragData) override;
+    void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
+
+    int GetHighlighted() const { return highlighted; }
+
+private:
+    float ItemHeight() const;
+    Rect ItemFrame(int index) const;         // in view coordinates
+    int ItemAt(const Point& position) const; // -1 outside or on a separator
+    bool IsChoosable(int index) const;
+    void Highlight(int index);
+    void Step(int direction); // keyboard: the next choosable item up or down
+    void Choose(int index);
+
+    std::vector<MenuEntry> entries;
+    int highlighted = -1;
+    bool pressedInside = false;  // a press inside the menu arms the release
+    bool movedOverItems = false; // the pointer moved onto an item since the menu opened
+};
+
+class MenuWindow : public Window {
+public:
+    static constexpr int GRAB_ATTEMPTS = 50;
+    static constexpr bigtime_t GRAB_RETRY_DELAY = 20000; // 50 tries in one second
+
+    MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
+               std::shared_ptr<Menu::PopupState> state);
+
+    // Closes the pop-up from its own thread; then `chosen`, if any, is sent.
+    void CloseMenu(const MenuEntry* chosen = nullptr);
+
+    void HandleMessage(Message* message) override;
+    void TimerTick(int id) override;
+
+    enum : int32_t { MENU_GRAB = 0x5f4d0001, MENU_CLOSE };
+
+private:
+    void TryGrab();
+
+    std::shared_ptr<Menu::PopupState> state;
+    int grabAttempts = 0;
+    bool closing = false;
+};
+
+} // namespace os

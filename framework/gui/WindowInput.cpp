@@ -1,0 +1,292 @@
+// Window: dispatching on the window thread, and routing input to the views.
+#include <cstdio>
+#include <exception>
+
+#include "gui/Desktop.h"
+#include "gui/Window.h"
+#include "gui/WindowMessages.h"
+
+namespace os {
+
+namespace {
+
+bool IsWindowMessage(int32_t code) {
+    return code >= WM_POINTER_MOVED && code <= WM_GRAB_RETRY;
+}
+
+// True when `where` (in the parent's coordinates) lies on one of the frame's pixels.
+bool FrameContains(const Rect& frame, const Point& where) {
+    return where.x >= frame.left && where.x < frame.right + 1 && where.y >= frame.top &&
+           where.y < frame.bottom + 1;
+}
+
+int32_t Int(const Message* message, const char* name) {
+    int32_t value = 0;
+    message->FindInt32(name, &value);
+    return value;
+}
+
+} // namespace
+
+void Window::CallHook(Handler* handler, const std::function<void()>& hook) {
+    try {
+        hook();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "window \"%s\": \"%s\" failed: %s\n", GetName().c_str(),
+                     handler ? handler->GetName().c_str() : "", error.what());
+    } catch (...) {
+        std::fprintf(stderr, "window \"%s\": \"%s\" failed with an unknown exception\n",
+                     GetName().c_str(), handler ? handler->GetName().c_str() : "");
+    }
+}
+
+void Window::DispatchMessage(Message* message, Handler* target) {
+    if (message->GetCode() != WM_SYNC)
+        desktop->NoteDispatched();
+    if (target == this && IsWindowMessage(message->GetCode()))
+        HandleWindowMessage(message);
+    else if (target)
+        CallHook(target, [&] { Looper::DispatchMessage(message, target); });
+    // Whatever the message damaged reaches the screen before the next one is handled.
+    if (!damage.empty() || !drawnDirectly.empty())
+        Flush();
+}
+
+void Window::HandleMessage(Message* message) {
+    if (defaultHandler && defaultHandler != this)
+        defaultHandler->HandleMessage(message);
+    else
+        Looper::HandleMessage(message);
+}
+
+void Window::HandleWindowMessage(Message* message) {
+    int32_t code = message->GetCode();
+    if (code == WM_SYNC) {
+        Flush();
+        void* barrier = nullptr;
+        message->FindPointer("barrier", &barrier);
+        desktop->NoteSynced(barrier, this);
+        return;
+    }
+    if (code == WM_PAINT) {
+        paintPending = false;
+        Flush();
+        return;
+    }
+    if (code == WM_FORCE_QUIT) {
+        Quit();
+        return;
+    }
+    if (detached)
+        return;
+    Point where;
+    message->FindPoint("where", &where);
+    where = where - frame.LeftTop();
+    String text, raw;
+    message->FindString("text", &text);
+    message->FindString("raw", &raw);
+    switch (code) {
+    case WM_POINTER_MOVED:
+        PointerMoved(where, uint32_t(Int(message, "buttons")));
+        break;
+    case WM_POINTER_LEFT: {
+        bool lost = false;
+        message->FindBool("lost", &lost);
+        if (lost)
+            grabView = nullptr; // a pop-up took the pointer while a button was held
+        PointerLeft();
+        break;
+    }
+    case WM_BUTTON_DOWN:
+        ButtonDown(where, uint32_t(Int(message, "buttons")));
+        break;
+    case WM_BUTTON_UP:
+        ButtonUp(where, uint32_t(Int(message, "button")), uint32_t(Int(message, "buttons")));
+        break;
+    case WM_WHEEL: {
+        Point delta;
+        message->FindPoint("delta", &delta);
+        if (View* view = HitTest(where))
+            CallHook(view, [&] { view->WheelMoved(delta); });
+        break;
+    }
+    case WM_KEY_DOWN:
+    case WM_KEY_UP:
+        KeyEvent(code == WM_KEY_DOWN, text, raw, uint32_t(Int(message, "qualifiers")));
+        break;
+    case WM_CLOSE_REQUESTED: {
+        bool ok = false;
+        CallHook(this, [&] { ok = OkToQuit(); });
+        if (ok)
+            Quit();
+        break;
+    }
+    case WM_EXPOSED: {
+        Rect rect;
+        message->FindRect("rect", &rect);
+        Flush();
+        if (visible)
+            desktop->GetBackend()->Present(surface, backBuffer.get(), rect & GetBounds());
+        break;
+    }
+    case WM_CONFIGURED: {
+        Rect newFrame;
+        if (message->FindRect("frame", &newFrame) == OK)
+            ApplyFrame(newFrame, true);
+        break;
+    }
+    case WM_ACTIVATED: {
+        bool active = false;
+        message->FindBool("active", &active);
+        CallHook(this, [&] { WindowActivated(active); });
+        if (View* view = focusView)
+            CallHook(view, [&] { view->Activated(active); });
+        break;
+    }
+    case WM_TAKE_FOCUS:
+        // The desktop made this window the active one already; the display follows.
+        desktop->RaiseWindow(this);
+        desktop->GetBackend()->SetFocus(surface);
+        break;
+    default:
+        break;
+    }
+}
+
+// The deepest visible view under `where`; later children lie above earlier ones.
+View* Window::HitTest(const Point& where) const {
+    if (!FrameContains(GetBounds(), where))
+        return nullptr;
+    View* view = topView.get();
+    Point local = where;
+    for (;;) {
+        View* hit = nullptr;
+        const auto& children = view->GetChildren();
+        for (auto it = children.rbegin(); it != children.rend(); ++it) {
+            if ((*it)->IsVisible() && FrameContains((*it)->GetFrame(), local)) {
+                hit = *it;
+                break;
+            }
+        }
+        if (!hit)
+            return view;
+        local = local - hit->GetFrame().LeftTop() + hit->GetScrollOffset();
+        view = hit;
+    }
+}
+
+void Window::PointerMoved(const Point& where, uint32_t buttons) {
+    lastPointer = where;
+    if (View* holder = grabView) {
+        bool inside = HitTest(where) == holder;
+        Point local = holder->ConvertFromWindow(where);
+        CallHook(holder, [&] {
+            holder->MouseMove(local, inside ? MOUSE_INSIDE : MOUSE_OUTSIDE, buttons, nullptr);
+        });
+        return;
+    }
+    View* hit = HitTest(where);
+    if (View* old = mouseView; old && old != hit) {
+        Point local = old->ConvertFromWindow(where);
+        CallHook(old, [&] { old->MouseMove(local, MOUSE_EXITED, buttons, nullptr); });
+    }
+    // The exit hook may have changed the tree.
+    mouseView = hit = HitTest(where);
+    if (hit) {
+        Point local = hit->ConvertFromWindow(where);
+        CallHook(hit, [&] { hit->MouseMove(local, MOUSE_INSIDE, buttons, nullptr); });
+    }
+}
+
+void Window::PointerLeft() {
+    if (grabView)
+        return;
+    if (View* old = mouseView) {
+        mouseView = nullptr;
+        Point local = old->ConvertFromWindow(lastPointer);
+        CallHook(old, [&] { old->MouseMove(local, MOUSE_EXITED, 0, nullptr); });
+    }
+}
+
+void Window::ButtonDown(const Point& where, uint32_t buttons) {
+    lastPointer = where;
+    // A press outside the window can only come while it holds the input grab (a pop-up):
+    // the focused view hears of it, so that it can close.
+    if (!grabView)
+        grabView = HitTest(where);
+    if (!grabView)
+        grabView = focusView;
+    if (View* view = grabView) {
+        mouseView = view;
+        Point local = view->ConvertFromWindow(where);
+        CallHook(view, [&] { view->MouseDown(local, buttons); });
+    }
+}
+
+void Window::ButtonUp(const Point& where, uint32_t button, uint32_t buttons) {
+    lastPointer = where;
+    View* view = grabView ? grabView : HitTest(where);
+    if (view) {
+        Point local = view->ConvertFromWindow(where);
+        CallHook(view, [&] { view->MouseUp(local, button, nullptr); });
+    }
+    if (buttons != 0)
+        return;
+    grabView = nullptr;
+    // The pointer may have been released over another view: the holder has lost it now.
+    View* hit = HitTest(where);
+    if (View* old = mouseView; old && old != hit) {
+        Point local = old->ConvertFromWindow(where);
+        CallHook(old, [&] { old->MouseMove(local, MOUSE_EXITED, 0, nullptr); });
+    }
+    mouseView = HitTest(where);
+}
+
+void Window::KeyEvent(bool down, const String& text, const String& raw, uint32_t qualifiers) {
+    View* view = focusView;
+    if (text == KEY_TAB && !(view && view->ConsumesTab())) {
+        if (down)
+            MoveFocus(qualifiers & QUAL_SHIFT);
+        return;
+    }
+    if (!view)
+        view = topView.get();
+    CallHook(view, [&] {
+        if (down)
+            view->KeyDown(text.c_str(), raw.c_str(), qualifiers);
+        else
+            view->KeyUp(text.c_str(), raw.c_str(), qualifiers);
+    });
+}
+
+namespace {
+
+void CollectTabStops(View* view, std::vector<View*>& stops) {
+    if (!view->IsVisible())
+        return;
+    if (view->IsTabStop())
+        stops.push_back(view);
+    for (View* child : view->GetChildren())
+        CollectTabStops(child, stops);
+}
+
+} // namespace
+
+// Tab stops in tree order (parents before children, siblings in the order they were added),
+// wrapping around at either end.
+void Window::MoveFocus(bool backward) {
+    std::vector<View*> stops;
+    CollectTabStops(topView.get(), stops);
+    if (stops.empty())
+        return;
+    auto it = std::find(stops.begin(), stops.end(), focusView);
+    long count = long(stops.size());
+    long index;
+    if (it == stops.end())
+        index = backward ? count - 1 : 0;
+    else
+        index = ((it - stops.begin()) + (backward ? count - 1 : 1)) % count;
+    SetFocusChild(stops[size_t(index)]);
+}
+
+} // namespace os

@@ -1,0 +1,33 @@
+// The messages os::Desktop posts to a window's own port to hand it display events, and the
+// window's own housekeeping messages. Internal to the window system: they are addressed to
+// the window itself, never to a view, and applications never see them.
+//
+// Fields: "where" (Point, screen), "buttons" and "button" (int32 masks), "delta" (Point),
+// "text" and "raw" (String), "qualifiers" (int32), "frame" and "rect" (Rect), "active" (bool),
+// "barrier" (pointer, WaitIdle's).
+#pragma once
+
+#include <cstdint>
+
+namespace os {
+
+enum : int32_t {
+    WM_POINTER_MOVED = 0x5f570001,
+    WM_POINTER_LEFT,
+    WM_BUTTON_DOWN,
+    WM_BUTTON_UP,
+    WM_WHEEL,
+    WM_KEY_DOWN,
+    WM_KEY_UP,
+    WM_CLOSE_REQUESTED,
+    WM_EXPOSED,
+    WM_CONFIGURED,
+    WM_ACTIVATED,     // "active": the window gained or lost keyboard focus
+    WM_TAKE_FOCUS,    // the user clicked an inactive window: make it the active one
+    WM_PAINT,         // a coalesced paint request from Invalidate
+    WM_SYNC,          // WaitIdle's round trip
+    WM_FORCE_QUIT,    // the desktop is shutting down: quit without asking OkToQuit
+    WM_GRAB_RETRY,    // timer id of a pop-up's retried input grab
+};
+
+}  // namespace os
