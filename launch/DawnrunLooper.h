@@ -6,6 +6,10 @@
 // must not use the pointer afterwards.
 #pragma once
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "core/Looper.h"
 
 class DawnrunLooper : public os::Looper {
@@ -16,9 +20,19 @@ public:
     ~DawnrunLooper() override;
 
     void TimerTick(int id) override;
+
+private:
+    friend DawnrunLooper* StartStartupRun(std::unique_ptr<DawnrunLooper> looper);
+
+    // A walk started by StartStartupRun waits until that call is done with the looper, so
+    // the looper cannot end and delete itself while the starting thread still uses it.
+    std::mutex startLock;
+    std::condition_variable startDone;
+    bool starting = false; // guarded by startLock
 };
 
-// Starts a run: a new DawnrunLooper, Run(), and its one-shot start timer with no delay. The
-// returned looper deletes itself when its walk is done; it is returned for identification
-// only and must not be used.
-DawnrunLooper* StartStartupRun();
+// Starts a run: Run() and the looper's one-shot start timer with no delay. The looper
+// (a new DawnrunLooper unless one is given) then belongs to itself and deletes itself when
+// its walk is done; the returned pointer identifies it and must not be used.
+DawnrunLooper*
+StartStartupRun(std::unique_ptr<DawnrunLooper> looper = std::make_unique<DawnrunLooper>());

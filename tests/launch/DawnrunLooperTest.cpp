@@ -43,11 +43,10 @@ TEST(DawnrunLooperTest, RunsTheWalkAndEndsItsThreadAfterwards) {
 
     std::promise<void> gone;
     std::future<void> ended = gone.get_future();
-    auto* looper = new ObservedLooper(gone);
+    auto looper = std::make_unique<ObservedLooper>(gone);
     EXPECT_EQ(looper->GetName(), "DelayedLooper");
     EXPECT_EQ(looper->GetPortSize(), 15);
-    looper->Run();
-    looper->AddTimer(looper, DawnrunLooper::START_TIMER_ID, 0, true);
+    StartStartupRun(std::move(looper));
 
     EXPECT_EQ(ReadFifo(reader, 20), "walked\n");
     // The walk sleeps its second after the start, then the looper quits and deletes itself.
@@ -59,9 +58,7 @@ TEST(DawnrunLooperTest, RunWithoutAListEndsAtOnce) {
     TempHome home;
     std::promise<void> gone;
     std::future<void> ended = gone.get_future();
-    auto* looper = new ObservedLooper(gone);
-    looper->Run();
-    looper->AddTimer(looper, 7, 0, true); // the id is not looked at
+    StartStartupRun(std::make_unique<ObservedLooper>(gone));
     EXPECT_EQ(ended.wait_for(std::chrono::seconds(20)), std::future_status::ready);
 }
 
