@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <mutex>
 
@@ -29,11 +30,11 @@ RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {}
 
 os::bigtime_t RealPacer::Now() {
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin);
-    return os::bigtime_t(double(elapsed.count()) / scale);
+    return std::llround(double(elapsed.count()) / scale);
 }
 
 bool RealPacer::WaitUntil(os::bigtime_t due) {
-    auto deadline = origin + std::chrono::microseconds(os::bigtime_t(double(due) * scale));
+    auto deadline = origin + std::chrono::microseconds(std::llround(double(due) * scale));
     PacerState& state = State();
     std::unique_lock guard(state.lock);
     state.wake.wait_until(guard, deadline, [&] { return stopped || state.allStopped; });
