@@ -57,11 +57,6 @@ BitmapImage::BitmapImage(const IPoint& size, uint32_t flags)
 
 BitmapImage::~BitmapImage() = default;
 
-// Drawing into a view is the gui library's (it knows views and their painters) and it defines
-// BitmapImage::Draw there. This weak stand-in, which draws nothing, only keeps the framework
-// linkable while that definition is absent; the gui's own definition always replaces it.
-__attribute__((weak)) void BitmapImage::Draw(const Point&, View*) {}
-
 Point BitmapImage::GetSize() const {
     IPoint size = bitmap->GetSize();
     return Point(float(size.x), float(size.y));
