@@ -1,6 +1,7 @@
 #include "display/headless/HeadlessDisplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -120,6 +121,7 @@ surface_id HeadlessDisplay::CreateSurface(const SurfaceSpec& spec) {
 
 void HeadlessDisplay::DestroySurface(surface_id id) {
     std::lock_guard guard(lock);
+    changed.notify_all();
     surfaces.erase(id);
     std::erase(stacking, id);
     for (surface_id* held : {&grab, &implicitGrab, &focus, &lastUnderPointer}) {
@@ -195,6 +197,7 @@ status_t HeadlessDisplay::GrabInput(surface_id id) {
     if (!surfaces.count(id))
         return E_BAD_VALUE;
     grab = id;
+    changed.notify_all();
     return OK;
 }
 
@@ -484,6 +487,17 @@ SurfaceSpec HeadlessDisplay::GetSurfaceSpec(surface_id id) const {
 surface_id HeadlessDisplay::GetGrab() const {
     std::lock_guard guard(lock);
     return grab;
+}
+
+bool HeadlessDisplay::WaitForGrab(surface_id id, bigtime_t timeout) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::microseconds(timeout), [&] { return grab == id; });
+}
+
+bool HeadlessDisplay::WaitUntilDestroyed(surface_id id, bigtime_t timeout) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::microseconds(timeout),
+                            [&] { return surfaces.count(id) == 0; });
 }
 
 surface_id HeadlessDisplay::GetFocus() const {

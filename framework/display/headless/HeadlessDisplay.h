@@ -11,6 +11,7 @@
 // returns before the event has been handled (see Desktop::WaitIdle).
 #pragma once
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -54,15 +55,15 @@ public:
 
     // --- Input injection (screen coordinates) --------------------------------------------
     void MovePointer(const Point& screen);
-    void PressButton(uint32_t button);  // at the pointer; MOUSE_BUT_* value
+    void PressButton(uint32_t button); // at the pointer; MOUSE_BUT_* value
     void ReleaseButton(uint32_t button);
-    void Click(const Point& screen, uint32_t button = 1);  // move, press, release
+    void Click(const Point& screen, uint32_t button = 1); // move, press, release
     void Wheel(const Point& delta);
     void KeyDown(const String& text, uint32_t qualifiers = 0, const String& rawText = "");
     void KeyUp(const String& text, uint32_t qualifiers = 0, const String& rawText = "");
-    void PressKey(const String& text, uint32_t qualifiers = 0);  // down and up
-    void TypeText(const String& utf8);  // one key press per character
-    void RequestClose(surface_id surface);  // the window manager's close button
+    void PressKey(const String& text, uint32_t qualifiers = 0); // down and up
+    void TypeText(const String& utf8);                          // one key press per character
+    void RequestClose(surface_id surface);                      // the window manager's close button
     void LoseDisplay(const String& reason);
     Point GetPointerPosition() const;
     uint32_t GetButtons() const;
@@ -76,15 +77,19 @@ public:
     status_t WriteScreenshot(surface_id surface, const String& path) const;
     // The rectangles presented to a surface since the last call (surface coordinates).
     std::vector<Rect> TakePresented(surface_id surface);
-    std::vector<surface_id> GetStacking() const;  // visible surfaces, bottom first
+    std::vector<surface_id> GetStacking() const; // visible surfaces, bottom first
     bool IsShown(surface_id surface) const;
-    Rect GetSurfaceFrame(surface_id surface) const;  // invalid for an unknown surface
+    Rect GetSurfaceFrame(surface_id surface) const; // invalid for an unknown surface
     SurfaceSpec GetSurfaceSpec(surface_id surface) const;
     surface_id GetGrab() const;
     surface_id GetFocus() const;
-    surface_id SurfaceAt(const Point& screen) const;  // topmost visible, or 0
+    surface_id SurfaceAt(const Point& screen) const; // topmost visible, or 0
+    // Wait, up to `timeout` microseconds, until `surface` holds the grab or is destroyed;
+    // false on timeout. For tests of things that happen on a timer.
+    bool WaitForGrab(surface_id surface, bigtime_t timeout);
+    bool WaitUntilDestroyed(surface_id surface, bigtime_t timeout);
 
-    static constexpr uint32_t BACKGROUND_PIXEL = 0xff3c4650;  // the empty desktop
+    static constexpr uint32_t BACKGROUND_PIXEL = 0xff3c4650; // the empty desktop
 
 private:
     struct Surface {
@@ -100,18 +105,19 @@ private:
     Target PointerTarget() const;
     Target KeyTarget() const;
     surface_id SurfaceAtLocked(const Point& screen) const;
-    void Restack(surface_id surface);  // moves to the top of its layer
+    void Restack(surface_id surface); // moves to the top of its layer
     static int Layer(const SurfaceSpec& spec);
 
     mutable std::mutex lock;
-    std::mutex injectLock;  // one injected event at a time reaches the sink
+    std::condition_variable changed; // grabs taken and released, surfaces destroyed
+    std::mutex injectLock;           // one injected event at a time reaches the sink
     DisplaySink* sink = nullptr;
     IPoint screenSize;
     std::map<surface_id, Surface> surfaces;
-    std::vector<surface_id> stacking;  // bottom first, all surfaces (shown or not)
+    std::vector<surface_id> stacking; // bottom first, all surfaces (shown or not)
     surface_id nextSurface = 1;
     surface_id grab = 0;
-    surface_id implicitGrab = 0;  // the surface that got the press while buttons are held
+    surface_id implicitGrab = 0; // the surface that got the press while buttons are held
     surface_id focus = 0;
     surface_id lastUnderPointer = 0;
     bool foreignGrab = false;
@@ -121,4 +127,4 @@ private:
     bool hasClipboard = false;
 };
 
-}  // namespace os
+} // namespace os

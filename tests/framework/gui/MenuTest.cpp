@@ -1,0 +1,238 @@
+// Menus: items as data, and the pop-up: opening, choosing, closing, keys, the grab.
+#include "GuiTestSupport.h"
+
+#include "gui/Menu.h"
+#include "gui/MenuWindow.h"
+
+namespace os::test {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Collects the codes of the messages that reach it, with the thread they arrive on.
+class Target : public View {
+public:
+    Target() : View({0, 0, 9, 9}, "target") {}
+    void HandleMessage(Message* message) override {
+        codes.push_back(message->GetCode());
+        thread = get_thread_id();
+    }
+    std::vector<int> codes;
+    thread_id thread = -1;
+};
+
+TEST(MenuItems, HoldLabelsAndMessagesInOrder) {
+    Menu menu({0, 0, 10, 10}, "", ITEMS_IN_COLUMN);
+    EXPECT_TRUE(menu.AddItem("First", new Message(1)));
+    EXPECT_TRUE(menu.AddItem(new MenuSeparator));
+    EXPECT_TRUE(menu.AddItem(new MenuItem("Zero", new Message(0)), 0));
+    ASSERT_EQ(menu.GetItemCount(), 3);
+    EXPECT_EQ(menu.GetItemAt(0)->GetLabel(), "Zero");
+    EXPECT_EQ(menu.GetItemAt(1)->GetMessage()->GetCode(), 1);
+    EXPECT_TRUE(menu.GetItemAt(2)->IsSeparator());
+    EXPECT_EQ(menu.GetItemAt(3), nullptr);
+    EXPECT_EQ(menu.FindItem("First"), menu.GetItemAt(1));
+    EXPECT_EQ(menu.GetItemAt(1)->GetSuperMenu(), &menu);
+    MenuItem* removed = menu.RemoveItem(0);
+    EXPECT_EQ(removed->GetSuperMenu(), nullptr);
+    EXPECT_EQ(menu.IndexOf(removed), -1);
+    delete removed;
+}
+
+TEST(MenuItems, AnItemPastTheEndIsRefusedAndStaysTheCallers) {
+    Menu menu({0, 0, 10, 10}, "", ITEMS_IN_COLUMN);
+    MenuItem item("Late", new Message(3));
+    EXPECT_FALSE(menu.AddItem(&item, 1));
+    EXPECT_FALSE(menu.AddItem(nullptr));
+    EXPECT_EQ(menu.GetItemCount(), 0);
+}
+
+class MenuTest : public GuiTest {
+protected:
+    void SetUp() override {
+        GuiTest::SetUp();
+        host = Open({0, 0, 99, 99}, "host");
+        target = new Target;
+        host->AddChild(target);
+        Show(host);
+        menu = std::make_unique<Menu>(Rect(0, 0, 10, 10), "", ITEMS_IN_COLUMN, 7, 0x17);
+        menu->AddItem("Website...", new Message(0));
+        menu->AddItem("About...", new Message(1));
+        menu->AddItem(new MenuSeparator);
+        menu->AddItem("Settings...", new Message(3));
+        menu->SetTargetForItems(target);
+    }
+    void TearDown() override {
+        menu.reset();
+        GuiTest::TearDown();
+    }
+    std::vector<int> Codes() {
+        Idle();
+        host->Lock();
+        auto codes = target->codes;
+        host->Unlock();
+        return codes;
+    }
+    // Opens the menu and waits until it holds the grab.
+    Window* OpenAt(const Point& where) {
+        menu->Open(where);
+        Idle();
+        EXPECT_TRUE(menu->IsOpen());
+        return menu->GetPopup();
+    }
+    Rect PopupFrame() {
+        Window* popup = menu->GetPopup();
+        return popup ? display->GetSurfaceFrame(popup->GetSurface()) : Rect();
+    }
+    // The screen point in the middle of item `index` of the open menu.
+    Point ItemCentre(int index) {
+        Rect frame = PopupFrame();
+        float itemHeight =
+            (frame.Height() + 1 - 2 * MenuView::BORDER - MenuView::SEPARATOR_HEIGHT) / 3;
+        float top = frame.top + MenuView::BORDER;
+        for (int i = 0; i < index; ++i)
+            top += i == 2 ? MenuView::SEPARATOR_HEIGHT : itemHeight;
+        return {frame.left + 20, top + itemHeight / 2};
+    }
+
+    Window* host = nullptr;
+    Target* target = nullptr;
+    std::unique_ptr<Menu> menu;
+};
+
+TEST_F(MenuTest, OpensAtThePointAboveEverythingAndGrabs) {
+    Window* popup = OpenAt({300, 200});
+    ASSERT_NE(popup, nullptr);
+    Rect frame = PopupFrame();
+    EXPECT_EQ(frame.LeftTop(), Point(300, 200));
+    EXPECT_GE(frame.Width() + 1, MenuView::MIN_WIDTH);
+    EXPECT_EQ(display->GetGrab(), popup->GetSurface());
+    EXPECT_EQ(display->GetStacking().back(), popup->GetSurface());
+    EXPECT_EQ(display->GetSurfaceSpec(popup->GetSurface()).flags & SURFACE_KIND_MASK,
+              SURFACE_POPUP);
+    EXPECT_NE(Desktop::Get().GetActiveWindow(), popup); // pop-ups never take the focus
+}
+
+TEST_F(MenuTest, AClickOnAnItemClosesTheMenuAndSendsItsMessageToTheTarget) {
+    OpenAt({300, 200});
+    display->Click(ItemCentre(1));
+    EXPECT_THAT(Codes(), ElementsAre(1));
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_EQ(display->GetGrab(), 0u);
+    host->Lock();
+    EXPECT_EQ(target->thread, host->GetThread());
+    host->Unlock();
+}
+
+TEST_F(MenuTest, TheReleaseOfTheOpeningPressChoosesNothing) {
+    display->MovePointer({300, 200});
+    display->PressButton(MOUSE_BUT_PRIMARY);
+    OpenAt({300, 200});
+    display->ReleaseButton(MOUSE_BUT_PRIMARY);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_TRUE(menu->IsOpen());
+    // Dragging onto another item and releasing there chooses it.
+    display->PressButton(MOUSE_BUT_PRIMARY);
+    display->MovePointer(ItemCentre(3));
+    display->ReleaseButton(MOUSE_BUT_PRIMARY);
+    EXPECT_THAT(Codes(), ElementsAre(3));
+}
+
+TEST_F(MenuTest, AClickOutsideOrEscapeClosesWithoutChoosing) {
+    OpenAt({300, 200});
+    display->Click({900, 700});
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_FALSE(menu->IsOpen());
+
+    OpenAt({300, 200});
+    display->PressKey(KEY_ESCAPE);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_FALSE(menu->IsOpen());
+}
+
+TEST_F(MenuTest, KeysMoveOverSeparatorsAndEnterChooses) {
+    OpenAt({300, 200});
+    for (const char* key : {KEY_DOWN, KEY_DOWN, KEY_DOWN}) // Website, About, Settings
+        display->PressKey(key);
+    display->PressKey(KEY_UP);
+    display->PressKey(KEY_UP);
+    display->PressKey(KEY_UP); // wraps to the last item
+    display->PressKey(KEY_ENTER);
+    EXPECT_THAT(Codes(), ElementsAre(3));
+}
+
+TEST_F(MenuTest, ClickingASeparatorChoosesNothing) {
+    OpenAt({300, 200});
+    Point onSeparator = ItemCentre(2);
+    onSeparator.y = ItemCentre(1).y + (ItemCentre(3).y - ItemCentre(1).y) / 2;
+    display->Click(onSeparator);
+    EXPECT_TRUE(Codes().empty());
+    EXPECT_TRUE(menu->IsOpen());
+}
+
+TEST_F(MenuTest, ChooseDoesWhatAClickDoes) {
+    OpenAt({300, 200});
+    menu->Choose(menu->FindItem("Website..."));
+    EXPECT_FALSE(menu->IsOpen());
+    EXPECT_THAT(Codes(), ElementsAre(0));
+    Idle();
+    EXPECT_EQ(display->GetGrab(), 0u);
+}
+
+TEST_F(MenuTest, KeptOnScreenNearTheEdges) {
+    OpenAt({1275, 795});
+    Rect frame = PopupFrame();
+    EXPECT_EQ(frame.right, 1279);
+    EXPECT_EQ(frame.bottom, 799);
+    EXPECT_LT(frame.left, 1275);
+}
+
+TEST_F(MenuTest, AnEmptyMenuOpensAsASmallPopup) {
+    Menu empty({0, 0, 10, 10}, "", ITEMS_IN_COLUMN);
+    empty.Open({100, 100});
+    Idle();
+    ASSERT_TRUE(empty.IsOpen());
+    Rect frame = display->GetSurfaceFrame(empty.GetPopup()->GetSurface());
+    EXPECT_GT(frame.Width(), 0);
+    EXPECT_GT(frame.Height(), 0);
+    display->Click({500, 500});
+    Idle();
+    EXPECT_FALSE(empty.IsOpen());
+}
+
+TEST_F(MenuTest, TheGrabIsRetriedWhileAnotherClientHoldsIt) {
+    display->SetForeignGrab(true);
+    Window* popup = OpenAt({300, 200});
+    EXPECT_EQ(display->GetGrab(), 0u);
+    display->SetForeignGrab(false);
+    EXPECT_TRUE(menu->IsOpen());
+    // A later retry takes it.
+    EXPECT_TRUE(display->WaitForGrab(popup->GetSurface(), 5000000));
+    display->Click({900, 700});
+    Idle();
+    EXPECT_FALSE(menu->IsOpen());
+}
+
+TEST_F(MenuTest, AMenuThatNeverGetsTheGrabClosesItself) {
+    display->SetForeignGrab(true);
+    menu->Open({300, 200});
+    Window* popup = menu->GetPopup();
+    ASSERT_NE(popup, nullptr);
+    surface_id surface = popup->GetSurface();
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(display->WaitUntilDestroyed(surface, 10000000));
+    ::testing::internal::GetCapturedStderr();
+    display->SetForeignGrab(false);
+    EXPECT_FALSE(menu->IsOpen());
+}
+
+TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
+    OpenAt({300, 200});
+    menu.reset();
+    Idle();
+    EXPECT_EQ(display->GetGrab(), 0u);
+    EXPECT_EQ(Desktop::Get().FindWindow("menu"), nullptr);
+}
+
+} // namespace
+} // namespace os::test
