@@ -1,0 +1,35 @@
+// Drawing pieces the widgets share, so every control has the same bevel, focus mark and text
+// placement. Called from a view's Paint (on its window's thread).
+#pragma once
+
+#include "core/Geometry.h"
+#include "core/String.h"
+#include "graphics/Color.h"
+
+namespace os {
+
+class View;
+
+namespace look {
+
+// Room between a control's edge and its text.
+constexpr float TEXT_MARGIN = 4.0f;
+
+// A two-tone edge: raised (lit top-left) or sunken (lit bottom-right).
+void DrawBevel(View* view, const Rect& rect, bool raised);
+// A dotted rectangle marking the keyboard focus.
+void DrawFocusMark(View* view, const Rect& rect);
+// The height of one line of text in the view's font.
+float LineHeight(const View* view);
+// The baseline that centres one line of text vertically in `rect`.
+float CentredBaseline(const View* view, const Rect& rect);
+// Draws a label whose underscore marks its keyboard letter: the underscore is not shown, the
+// letter after it is underlined. A doubled underscore shows one underscore.
+void DrawMnemonicLabel(View* view, const Point& baseline, const String& label,
+                       const Color32_s& colour);
+// The label as shown (without the marking underscore) and the marked letter, lower case,
+// or 0 when there is none.
+String StripMnemonic(const String& label, char* letter = nullptr);
+
+}  // namespace look
+}  // namespace os
