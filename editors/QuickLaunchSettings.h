@@ -1,0 +1,12 @@
+// QuickLaunchSettings: the editor of the quick-launch list, whose menu holds ten programs:
+// at ten rows "Find & Add" shows an alert instead of a file requester. Built hidden by the
+// dock view, which centres, shows and focuses it.
+#pragma once
+
+#include "editors/ListEditor.h"
+
+class QuickLaunchSettings : public ListEditor {
+public:
+    QuickLaunchSettings();
+    ~QuickLaunchSettings() override;
+};
