@@ -2,10 +2,10 @@
 
 namespace {
 
-const EditorTraits STARTUP_EDITOR{"Dawnrun Settings", "dawnrun_settings", ListKind::Startup,
-                                  true, 0};
+const EditorTraits STARTUP_EDITOR{"Dawnrun Settings", "dawnrun_settings", ListKind::Startup, true,
+                                  0};
 
-}  // namespace
+} // namespace
 
 DawnrunSettings::DawnrunSettings() : ListEditor(STARTUP_EDITOR) {}
 DawnrunSettings::~DawnrunSettings() = default;

@@ -8,12 +8,12 @@ namespace {
 // Where the next file requester starts until a file has been added.
 constexpr const char* FIRST_REQUESTER_PATH = "/Applications/";
 
-constexpr uint32_t CONTROL_RESIZE = 5;  // follow the left and top edges
+constexpr uint32_t CONTROL_RESIZE = 5; // follow the left and top edges
 constexpr uint32_t BUTTON_FLAGS = 23;
 constexpr uint32_t CONTROL_FLAGS = 7;
 constexpr uint32_t LIST_MODE = os::LISTVIEW_MULTI_SELECT | os::LISTVIEW_RENDER_BORDER;
 
-}  // namespace
+} // namespace
 
 ListEditor::ListEditor(const EditorTraits& traits)
     : os::Window(os::Rect(0, 0, 500, 300), traits.name, traits.title, 0, 0), traits(traits) {
@@ -44,8 +44,8 @@ void ListEditor::BuildLayout() {
     buttonsNode->SetBorders(os::Rect(3, 0, 0, 0));
     vLayoutSpacer1 = new os::VLayoutSpacer("VLayoutSpacer1", 50, 50, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer1);
-    buttonUp = new os::Button(none, "ButtonUp", "/\\", new os::Message(ID_MOVE_UP),
-                              CONTROL_RESIZE, BUTTON_FLAGS);
+    buttonUp = new os::Button(none, "ButtonUp", "/\\", new os::Message(ID_MOVE_UP), CONTROL_RESIZE,
+                              BUTTON_FLAGS);
     buttonsNode->AddChild(buttonUp, 1.0f);
     vLayoutSpacer2 = new os::VLayoutSpacer("VLayoutSpacer2", 5, 5, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer2);
@@ -66,8 +66,8 @@ void ListEditor::BuildLayout() {
     addNode->SetBorders(os::Rect(0, 3, 0, 0));
     addStringNode = new os::VLayoutNode("AddStringNode", 0.5f);
     addStringNode->SetBorders(os::Rect(0, 0, 0, 0));
-    stringAddApp = new os::StringView(none, "StringAddApp", "Name:", os::ALIGN_LEFT,
-                                      CONTROL_RESIZE, CONTROL_FLAGS);
+    stringAddApp = new os::StringView(none, "StringAddApp", "Name:", os::ALIGN_LEFT, CONTROL_RESIZE,
+                                      CONTROL_FLAGS);
     addStringNode->AddChild(stringAddApp, 1.0f);
     stringAddParm = new os::StringView(none, "StringAddParm", "Parameter:", os::ALIGN_LEFT,
                                        CONTROL_RESIZE, CONTROL_FLAGS);
@@ -96,8 +96,7 @@ void ListEditor::BuildLayout() {
 
 void ListEditor::LoadSettings() {
     try {
-        const std::vector<LaunchEntry> entries =
-            ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
+        const std::vector<LaunchEntry> entries = ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
         for (size_t i = 0; i < entries.size(); ++i)
             launchList->InsertRow(int(i), MakeRow(entries[i]), true);
     } catch (...) {

@@ -27,8 +27,8 @@ struct EditorTraits {
     const char* title;
     const char* name;
     ListKind list;
-    bool pauseEntries;  // the name "Delay" adds a pause entry at once
-    int rowLimit;       // "Find & Add" shows the limit alert at this many rows; 0: no limit
+    bool pauseEntries; // the name "Delay" adds a pause entry at once
+    int rowLimit;      // "Find & Add" shows the limit alert at this many rows; 0: no limit
 };
 
 class ListEditor : public os::Window {
@@ -93,6 +93,6 @@ private:
     os::HLayoutSpacer* hLayoutSpacer1 = nullptr;
     os::Button* buttonAdd = nullptr;
     os::HLayoutSpacer* hLayoutSpacer2 = nullptr;
-    os::FileRequester* fileRequester = nullptr;  // observer: the requester owns itself
+    os::FileRequester* fileRequester = nullptr; // observer: the requester owns itself
     os::String requesterPath;
 };

@@ -25,7 +25,7 @@ void ListEditor::HandleMessage(os::Message* message) {
         SaveSettings();
         break;
     default:
-        break;  // other codes are not ours and go no further
+        break; // other codes are not ours and go no further
     }
 }
 

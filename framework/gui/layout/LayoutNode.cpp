@@ -9,11 +9,17 @@ namespace os {
 
 namespace {
 
-float& Along(Point& p, bool vertical) { return vertical ? p.y : p.x; }
-float& Across(Point& p, bool vertical) { return vertical ? p.x : p.y; }
-float Capped(float size) { return std::min(size, LAYOUT_UNLIMITED); }
+float& Along(Point& p, bool vertical) {
+    return vertical ? p.y : p.x;
+}
+float& Across(Point& p, bool vertical) {
+    return vertical ? p.x : p.y;
+}
+float Capped(float size) {
+    return std::min(size, LAYOUT_UNLIMITED);
+}
 
-}  // namespace
+} // namespace
 
 LayoutNode::LayoutNode(const String& name, float weight, LayoutNode* parent, View* view)
     : name(name), weight(weight), view(view) {
@@ -37,7 +43,9 @@ LayoutNode* LayoutNode::AddChild(View* childView, float childWeight) {
     return node;
 }
 
-void LayoutNode::SetBorders(const Rect& newBorders) { borders = newBorders; }
+void LayoutNode::SetBorders(const Rect& newBorders) {
+    borders = newBorders;
+}
 
 LayoutNode* LayoutNode::FindNode(const String& nodeName) {
     if (name == nodeName)
@@ -190,4 +198,4 @@ void LayoutNode::PlaceStacked(float x, float y, float width, float height) {
     }
 }
 
-}  // namespace os
+} // namespace os

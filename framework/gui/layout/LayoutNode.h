@@ -35,7 +35,7 @@ public:
     LayoutNode(const LayoutNode&) = delete;
     LayoutNode& operator=(const LayoutNode&) = delete;
 
-    void AddChild(LayoutNode* child);  // takes ownership
+    void AddChild(LayoutNode* child); // takes ownership
     // Wraps `view` in a new leaf node of that weight named after the view; returns the node.
     LayoutNode* AddChild(View* view, float weight = 1.0f);
     // Left, top, right and bottom: the empty space kept inside the node's edges.
@@ -48,7 +48,7 @@ public:
     LayoutNode* GetParent() const { return parent; }
     View* GetView() const { return view; }
     const std::vector<std::unique_ptr<LayoutNode>>& GetChildren() const { return children; }
-    LayoutNode* FindNode(const String& nodeName);  // this node or a descendant
+    LayoutNode* FindNode(const String& nodeName); // this node or a descendant
 
     // Sizes with the borders included, measured afresh (x = width, y = height).
     Point GetMinSize() const;
@@ -72,11 +72,11 @@ private:
 
     String name;
     float weight;
-    LayoutNode* parent = nullptr;  // observer
-    View* view = nullptr;          // owned until a layout view adopts it
+    LayoutNode* parent = nullptr; // observer
+    View* view = nullptr;         // owned until a layout view adopts it
     std::vector<std::unique_ptr<LayoutNode>> children;
     Rect borders{0, 0, 0, 0};
-    mutable Point minSize;  // from the last Measure(), borders included
+    mutable Point minSize; // from the last Measure(), borders included
     mutable Point maxSize;
 };
 
@@ -96,4 +96,4 @@ protected:
     Axis GetAxis() const override { return Axis::Horizontal; }
 };
 
-}  // namespace os
+} // namespace os

@@ -22,4 +22,4 @@ void HLayoutSpacer::MeasureContent(Point* minSize, Point* maxSize) const {
     *maxSize = Point(maximum, 0);
 }
 
-}  // namespace os
+} // namespace os

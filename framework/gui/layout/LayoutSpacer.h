@@ -35,4 +35,4 @@ private:
     float maximum;
 };
 
-}  // namespace os
+} // namespace os

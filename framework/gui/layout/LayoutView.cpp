@@ -43,4 +43,4 @@ void LayoutView::AdoptViews(LayoutNode* node) {
         AdoptViews(child.get());
 }
 
-}  // namespace os
+} // namespace os

@@ -19,7 +19,7 @@ public:
                uint32_t resizeMask = FOLLOW_ALL, uint32_t flags = 0);
     ~LayoutView() override;
 
-    void SetRoot(LayoutNode* root);  // takes ownership; the previous root is deleted
+    void SetRoot(LayoutNode* root); // takes ownership; the previous root is deleted
     LayoutNode* GetRoot() const { return root.get(); }
     // Places the views again, e.g. after nodes were added to the tree.
     void InvalidateLayout();
@@ -33,4 +33,4 @@ private:
     std::unique_ptr<LayoutNode> root;
 };
 
-}  // namespace os
+} // namespace os

@@ -13,8 +13,8 @@ namespace os {
 
 namespace {
 
-constexpr int32_t ALERT_BUTTON = 0x616c'7274;         // 'alrt': "which" is the button pressed
-constexpr int32_t ALERT_FOCUS_DEFAULT = 0x616c'7466;  // 'altf': focus the default button
+constexpr int32_t ALERT_BUTTON = 0x616c'7274;        // 'alrt': "which" is the button pressed
+constexpr int32_t ALERT_FOCUS_DEFAULT = 0x616c'7466; // 'altf': focus the default button
 constexpr float MARGIN = 12;
 constexpr float PICTURE_GAP = 14;
 constexpr float BUTTON_GAP = 8;
@@ -50,8 +50,8 @@ float LineSpacing() {
 std::unique_ptr<Bitmap> CopyBitmap(Bitmap* source) {
     if (source == nullptr || source->GetSize().x <= 0 || source->GetSize().y <= 0)
         return nullptr;
-    auto copy = std::make_unique<Bitmap>(source->GetSize().x, source->GetSize().y,
-                                         source->GetColorSpace());
+    auto copy =
+        std::make_unique<Bitmap>(source->GetSize().x, source->GetSize().y, source->GetColorSpace());
     const uint8_t* from = source->LockRaster();
     uint8_t* to = copy->LockRaster();
     std::memcpy(to, from, size_t(source->GetBytesPerRow()) * size_t(source->GetSize().y));
@@ -64,7 +64,7 @@ std::unique_ptr<Bitmap> CopyBitmap(Bitmap* source) {
 class AlertButton : public Button {
 public:
     using Button::Button;
-    Button* cancel = nullptr;  // observer: the button Escape presses
+    Button* cancel = nullptr; // observer: the button Escape presses
 
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override {
         if (std::strcmp(text, KEY_ESCAPE) == 0 && cancel != nullptr) {
@@ -75,7 +75,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 // Paints the picture and the text; the buttons are its children.
 class Alert::Content : public View {
@@ -133,8 +133,8 @@ Alert::Alert(const String& title, const String& text, Bitmap* picture, int flags
     Build(labels, picture, ICON_NONE);
 }
 
-Alert::Alert(const String& title, const String& text, int iconKind, int flags,
-             const char* button, ...)
+Alert::Alert(const String& title, const String& text, int iconKind, int flags, const char* button,
+             ...)
     : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE), text(text) {
     (void)flags;
     va_list rest;
@@ -203,8 +203,6 @@ Button* Alert::GetButton(int index) const {
 void Alert::Go(Invoker* newInvoker) {
     invoker.reset(newInvoker);
     CenterInScreen();
-    if (!IsRunning())
-        Run();
     Show(true);
     if (!buttons.empty())
         PostMessage(ALERT_FOCUS_DEFAULT, this);
@@ -226,4 +224,4 @@ void Alert::HandleMessage(Message* message) {
     Quit();
 }
 
-}  // namespace os
+} // namespace os

@@ -37,7 +37,7 @@ public:
 
     const String& GetText() const { return text; }
     int GetButtonCount() const { return int(buttons.size()); }
-    class Button* GetButton(int index) const;  // observer; null when out of range
+    class Button* GetButton(int index) const; // observer; null when out of range
 
     void HandleMessage(Message* message) override;
 
@@ -47,7 +47,7 @@ private:
 
     String text;
     std::unique_ptr<Invoker> invoker;
-    std::vector<class Button*> buttons;  // observers; the window owns its views
+    std::vector<class Button*> buttons; // observers; the window owns its views
 };
 
-}  // namespace os
+} // namespace os

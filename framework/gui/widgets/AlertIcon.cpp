@@ -9,7 +9,7 @@ namespace os {
 namespace {
 
 constexpr int SIZE = 32;
-constexpr int SAMPLES = 4;  // per axis, for smooth edges
+constexpr int SAMPLES = 4; // per axis, for smooth edges
 
 bool InDisc(float x, float y, float cx, float cy, float r) {
     return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r;
@@ -32,7 +32,7 @@ uint32_t Premultiplied(float alpha, int r, int g, int b) {
     return (a << 24) | (scale(r) << 16) | (scale(g) << 8) | scale(b);
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Bitmap> MakeInfoIcon() {
     auto icon = std::make_unique<Bitmap>(SIZE, SIZE, CS_RGB32);
@@ -69,11 +69,12 @@ std::unique_ptr<Bitmap> MakeInfoIcon() {
                 const float bodyC = float(topC) + (float(bottomC - topC)) * shade;
                 return int(std::lround(edge * float(rimC) + body * bodyC + white * 255));
             };
-            row[px] = Premultiplied(coverage, mix(24, 92, 38), mix(60, 150, 92), mix(140, 232, 190));
+            row[px] =
+                Premultiplied(coverage, mix(24, 92, 38), mix(60, 150, 92), mix(140, 232, 190));
         }
     }
     icon->UnlockRaster();
     return icon;
 }
 
-}  // namespace os
+} // namespace os

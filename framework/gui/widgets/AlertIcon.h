@@ -10,4 +10,4 @@ namespace os {
 // A 32 x 32 information sign: a blue disc with a white "i" (CS_RGB32, premultiplied).
 std::unique_ptr<Bitmap> MakeInfoIcon();
 
-}  // namespace os
+} // namespace os

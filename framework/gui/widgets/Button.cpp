@@ -26,7 +26,9 @@ void Button::SetLabel(const String& newLabel) {
     Invalidate();
 }
 
-void Button::SetMessage(Message* newMessage) { message.reset(newMessage); }
+void Button::SetMessage(Message* newMessage) {
+    message.reset(newMessage);
+}
 
 void Button::SetTarget(Handler* newTarget) {
     target = newTarget != nullptr ? newTarget->GetToken() : 0;
@@ -78,8 +80,8 @@ void Button::Paint(const Rect&) {
     look::DrawMnemonicLabel(this, Point(x + shift, baseline + shift), label,
                             get_default_color(COL_TEXT));
     if (HasFocus())
-        look::DrawFocusMark(this, Rect(bounds.left + 3, bounds.top + 3, bounds.right - 3,
-                                       bounds.bottom - 3));
+        look::DrawFocusMark(
+            this, Rect(bounds.left + 3, bounds.top + 3, bounds.right - 3, bounds.bottom - 3));
 }
 
 void Button::SetPressed(bool newPressed) {
@@ -114,8 +116,7 @@ void Button::MouseUp(const Point& position, uint32_t, Message*) {
 
 void Button::KeyDown(const char* text, const char* rawText, uint32_t qualifiers) {
     if ((qualifiers & QUAL_ALT) != 0) {
-        if (!PressMnemonic(GetWindow() != nullptr ? GetWindow()->GetTopView() : nullptr,
-                           rawText))
+        if (!PressMnemonic(GetWindow() != nullptr ? GetWindow()->GetTopView() : nullptr, rawText))
             View::KeyDown(text, rawText, qualifiers);
         return;
     }
@@ -128,7 +129,9 @@ void Button::KeyDown(const char* text, const char* rawText, uint32_t qualifiers)
     View::KeyDown(text, rawText, qualifiers);
 }
 
-void Button::Activated(bool) { Invalidate(); }
+void Button::Activated(bool) {
+    Invalidate();
+}
 
 Point Button::GetPreferredSize(bool largest) const {
     const float width = std::max(40.0f, std::ceil(GetStringWidth(look::StripMnemonic(label))) + 20);
@@ -136,4 +139,4 @@ Point Button::GetPreferredSize(bool largest) const {
     return Point(largest ? LAYOUT_UNLIMITED : width, height);
 }
 
-}  // namespace os
+} // namespace os

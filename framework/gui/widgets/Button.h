@@ -23,8 +23,8 @@ public:
 
     void SetLabel(const String& label);
     const String& GetLabel() const { return label; }
-    char GetMnemonic() const { return mnemonic; }  // lower case, 0 when the label marks none
-    void SetMessage(Message* message);             // takes ownership
+    char GetMnemonic() const { return mnemonic; } // lower case, 0 when the label marks none
+    void SetMessage(Message* message);            // takes ownership
     Message* GetMessage() const { return message.get(); }
     // Where the message goes; null (the default) means the window.
     void SetTarget(Handler* target);
@@ -49,9 +49,9 @@ private:
     String label;
     char mnemonic = 0;
     std::unique_ptr<Message> message;
-    handler_token target = 0;  // 0: the window
-    bool tracking = false;     // the primary button went down on us and is still held
-    bool pressed = false;      // drawn pressed in
+    handler_token target = 0; // 0: the window
+    bool tracking = false;    // the primary button went down on us and is still held
+    bool pressed = false;     // drawn pressed in
 };
 
-}  // namespace os
+} // namespace os

@@ -4,10 +4,12 @@
 
 namespace os {
 
-void Clipboard::SetText(const String& text) { Desktop::Get().GetBackend()->SetClipboardText(text); }
+void Clipboard::SetText(const String& text) {
+    Desktop::Get().GetBackend()->SetClipboardText(text);
+}
 
 void Clipboard::GetText(std::function<void(bool ok, const String& text)> reply) {
     Desktop::Get().GetBackend()->GetClipboardText(std::move(reply));
 }
 
-}  // namespace os
+} // namespace os

@@ -15,4 +15,4 @@ public:
     static void GetText(std::function<void(bool ok, const String& text)> reply);
 };
 
-}  // namespace os
+} // namespace os

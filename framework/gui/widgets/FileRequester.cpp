@@ -21,11 +21,11 @@ namespace os {
 namespace {
 
 enum : int32_t {
-    REQ_OK = 0x6672'6f6b,      // 'frok'
-    REQ_CANCEL = 0x6672'6363,  // 'frcc'
-    REQ_UP = 0x6672'7570,      // 'frup'
-    REQ_INVOKE = 0x6672'6976,  // 'friv': double click or Enter in the list
-    REQ_PATH = 0x6672'7074,    // 'frpt': Enter in the path field
+    REQ_OK = 0x6672'6f6b,     // 'frok'
+    REQ_CANCEL = 0x6672'6363, // 'frcc'
+    REQ_UP = 0x6672'7570,     // 'frup'
+    REQ_INVOKE = 0x6672'6976, // 'friv': double click or Enter in the list
+    REQ_PATH = 0x6672'7074,   // 'frpt': Enter in the path field
 };
 
 String HomeFolder() {
@@ -61,7 +61,7 @@ String SizeText(off_t size) {
     return String::Format("%.1f MiB", double(size) / (1024 * 1024));
 }
 
-}  // namespace
+} // namespace
 
 struct FileRequester::Entry {
     String name;
@@ -75,8 +75,9 @@ FileRequester::FileRequester(int mode, Messenger* target, const String& path, ui
     : Window(Rect(0, 0, 459, 339), "file_requester", mode == SAVE_REQ ? "Save File" : "Open File",
              modal ? uint32_t(WND_MODAL) : 0u),
       mode(mode), target(target != nullptr ? *target : Messenger()), nodeType(nodeType),
-      multiSelect(multiSelect), message(message != nullptr ? message : new Message(FILE_REQUESTER_REPLY)),
-      filter(filter), hideWhenDone(hideWhenDone) {
+      multiSelect(multiSelect),
+      message(message != nullptr ? message : new Message(FILE_REQUESTER_REPLY)), filter(filter),
+      hideWhenDone(hideWhenDone) {
     Build(okLabel.empty() ? String("OK") : okLabel,
           cancelLabel.empty() ? String("Cancel") : cancelLabel);
     if (path.empty() || !GoTo(path))
@@ -116,7 +117,9 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     AddChild(new LayoutView(GetBounds(), "layout_view", root, FOLLOW_ALL, WID_WILL_DRAW));
 }
 
-void FileRequester::SetTarget(const Messenger& newTarget) { target = newTarget; }
+void FileRequester::SetTarget(const Messenger& newTarget) {
+    target = newTarget;
+}
 
 bool FileRequester::ReadFolder(const String& path, std::vector<Entry>* entries,
                                String* error) const {
@@ -193,7 +196,9 @@ void FileRequester::ShowFolder(const String& path, std::vector<Entry> entries,
     list->Invalidate();
 }
 
-void FileRequester::ShowError(const String& text) { statusLine->SetString(text); }
+void FileRequester::ShowError(const String& text) {
+    statusLine->SetString(text);
+}
 
 String FileRequester::PathOf(int row) const {
     auto* stringRow = dynamic_cast<ListViewStringRow*>(list->GetRow(row));
@@ -201,7 +206,7 @@ String FileRequester::PathOf(int row) const {
         return String();
     std::string name = stringRow->GetString(0).str();
     if (rowIsFolder[size_t(row)] && !name.empty())
-        name.pop_back();  // the "/" shown after folder names
+        name.pop_back(); // the "/" shown after folder names
     return Join(folder, String(name));
 }
 
@@ -277,4 +282,4 @@ void FileRequester::HandleMessage(Message* received) {
     Flush();
 }
 
-}  // namespace os
+} // namespace os

@@ -73,14 +73,14 @@ private:
     uint32_t nodeType;
     bool multiSelect;
     std::unique_ptr<Message> message;
-    FileFilter* filter;  // observer
+    FileFilter* filter; // observer
     bool hideWhenDone;
     String folder;
     std::vector<bool> rowIsFolder;
-    ListView* list = nullptr;       // observers: the window owns its views
+    ListView* list = nullptr; // observers: the window owns its views
     TextView* pathField = nullptr;
     StringView* statusLine = nullptr;
     Button* okButton = nullptr;
 };
 
-}  // namespace os
+} // namespace os

@@ -40,7 +40,7 @@ private:
     Rect saved;
 };
 
-}  // namespace
+} // namespace
 
 ListView::ListView(const Rect& frame, const String& name, uint32_t modeFlags, uint32_t resizeMask,
                    uint32_t flags)
@@ -58,7 +58,9 @@ int ListView::InsertColumn(const String& title, float width, int position) {
     return position;
 }
 
-int ListView::InsertRow(ListViewRow* row, bool update) { return InsertRow(-1, row, update); }
+int ListView::InsertRow(ListViewRow* row, bool update) {
+    return InsertRow(-1, row, update);
+}
 
 int ListView::InsertRow(int position, ListViewRow* row, bool update) {
     if (row == nullptr)
@@ -144,7 +146,9 @@ void ListView::ChooseLastSelected() {
     }
 }
 
-void ListView::Select(int index, bool extend, bool update) { Select(index, index, extend, update); }
+void ListView::Select(int index, bool extend, bool update) {
+    Select(index, index, extend, update);
+}
 
 void ListView::Select(int first, int last, bool extend, bool update) {
     if (rows.empty())
@@ -185,8 +189,12 @@ void ListView::ClearSelection(bool update) {
     SelectionChanged();
 }
 
-void ListView::SetInvokeMessage(Message* message) { invokeMessage.reset(message); }
-void ListView::SetSelChangeMessage(Message* message) { selChangeMessage.reset(message); }
+void ListView::SetInvokeMessage(Message* message) {
+    invokeMessage.reset(message);
+}
+void ListView::SetSelChangeMessage(Message* message) {
+    selChangeMessage.reset(message);
+}
 void ListView::SetTarget(Handler* newTarget) {
     target = newTarget != nullptr ? newTarget->GetToken() : 0;
 }
@@ -202,14 +210,18 @@ void ListView::Send(const Message* message) {
     }
 }
 
-void ListView::SelectionChanged() { Send(selChangeMessage.get()); }
+void ListView::SelectionChanged() {
+    Send(selChangeMessage.get());
+}
 
 void ListView::Refresh(bool update) {
     if (update)
         Invalidate();
 }
 
-float ListView::GetRowHeight() const { return look::LineHeight(this) + 4; }
+float ListView::GetRowHeight() const {
+    return look::LineHeight(this) + 4;
+}
 
 float ListView::HeaderHeight() const {
     return (modeFlags & LISTVIEW_NO_HEADER) != 0 ? 0 : look::LineHeight(this) + 6;
@@ -221,8 +233,8 @@ ListView::Geometry ListView::Measure() const {
     const Rect inside(bounds.left + edge, bounds.top + edge, bounds.right - edge,
                       bounds.bottom - edge);
     Geometry g;
-    g.scrollBar = Rect(inside.right - SCROLL_BAR_WIDTH + 1, inside.top, inside.right,
-                       inside.bottom);
+    g.scrollBar =
+        Rect(inside.right - SCROLL_BAR_WIDTH + 1, inside.top, inside.right, inside.bottom);
     g.header = Rect(inside.left, inside.top, g.scrollBar.left - 1, inside.top + HeaderHeight() - 1);
     g.rows = Rect(inside.left, g.header.bottom + 1, g.scrollBar.left - 1, inside.bottom);
     const float view = g.rows.Height() + 1;
@@ -404,7 +416,9 @@ void ListView::MouseMove(const Point& position, int, uint32_t buttons, Message*)
     Flush();
 }
 
-void ListView::MouseUp(const Point&, uint32_t, Message*) { draggingKnob = false; }
+void ListView::MouseUp(const Point&, uint32_t, Message*) {
+    draggingKnob = false;
+}
 
 void ListView::WheelMoved(const Point& delta) {
     ScrollToRow(scrollY + delta.y * WHEEL_ROWS * GetRowHeight());
@@ -456,7 +470,9 @@ void ListView::KeyUp(const char* text, const char* rawText, uint32_t keyQualifie
     View::KeyUp(text, rawText, keyQualifiers);
 }
 
-void ListView::Activated(bool) { Invalidate(); }
+void ListView::Activated(bool) {
+    Invalidate();
+}
 
 void ListView::FrameSized(const Point& delta) {
     View::FrameSized(delta);
@@ -470,4 +486,4 @@ Point ListView::GetPreferredSize(bool largest) const {
     return Point(80, HeaderHeight() + 3 * GetRowHeight() + 4);
 }
 
-}  // namespace os
+} // namespace os

@@ -23,10 +23,10 @@ namespace os {
 
 // Mode flags.
 enum : uint32_t {
-    LISTVIEW_MULTI_SELECT = 0x01,   // several rows may be selected at once
-    LISTVIEW_NO_AUTO_SORT = 0x02,   // reserved: rows always stay in the order inserted
-    LISTVIEW_RENDER_BORDER = 0x04,  // a sunken border around the list
-    LISTVIEW_NO_HEADER = 0x08,      // no column titles
+    LISTVIEW_MULTI_SELECT = 0x01,  // several rows may be selected at once
+    LISTVIEW_NO_AUTO_SORT = 0x02,  // reserved: rows always stay in the order inserted
+    LISTVIEW_RENDER_BORDER = 0x04, // a sunken border around the list
+    LISTVIEW_NO_HEADER = 0x08,     // no column titles
 };
 
 class ListView : public View {
@@ -48,9 +48,9 @@ public:
     // Takes the row out and gives it back to the caller, who deletes it; null when the index
     // is out of range.
     ListViewRow* RemoveRow(int index, bool update = true);
-    void Clear(bool update = true);  // deletes every row
+    void Clear(bool update = true); // deletes every row
     int GetRowCount() const { return int(rows.size()); }
-    ListViewRow* GetRow(int index) const;  // null when out of range; stays the list's
+    ListViewRow* GetRow(int index) const; // null when out of range; stays the list's
 
     // The row selected last that is still selected, else the lowest selected row below it,
     // -1 when none.
@@ -59,18 +59,18 @@ public:
     bool IsSelected(int index) const;
     // Selects `index`; `extend` keeps the rows selected so far (multi-select mode only).
     void Select(int index, bool extend = false, bool update = true);
-    void Select(int first, int last, bool extend, bool update = true);  // a range
+    void Select(int first, int last, bool extend, bool update = true); // a range
     void Deselect(int index, bool update = true);
     void ClearSelection(bool update = true);
-    void MakeVisible(int index);  // scrolls the row into view
+    void MakeVisible(int index); // scrolls the row into view
 
-    void SetInvokeMessage(Message* message);     // takes ownership (may be null)
-    void SetSelChangeMessage(Message* message);  // takes ownership (may be null)
-    void SetTarget(Handler* target);             // null: the window
+    void SetInvokeMessage(Message* message);    // takes ownership (may be null)
+    void SetSelChangeMessage(Message* message); // takes ownership (may be null)
+    void SetTarget(Handler* target);            // null: the window
 
     float GetRowHeight() const;
-    float GetScrollPosition() const { return scrollY; }  // pixels hidden above the view
-    void ScrollToRow(float pixels);                      // clamped
+    float GetScrollPosition() const { return scrollY; } // pixels hidden above the view
+    void ScrollToRow(float pixels);                     // clamped
 
     void Paint(const Rect& updateRect) override;
     void MouseDown(const Point& position, uint32_t buttons) override;
@@ -89,7 +89,7 @@ private:
         String title;
         float width;
     };
-    struct Geometry {  // in view coordinates
+    struct Geometry { // in view coordinates
         Rect header;
         Rect rows;
         Rect scrollBar;
@@ -98,7 +98,7 @@ private:
     Geometry Measure() const;
     float HeaderHeight() const;
     float MaxScroll() const;
-    int RowAt(float y) const;  // -1 when no row is there
+    int RowAt(float y) const; // -1 when no row is there
     void PaintHeader(const Geometry& geometry);
     void PaintRows(const Geometry& geometry, const Rect& updateRect);
     void PaintScrollBar(const Geometry& geometry);
@@ -114,16 +114,16 @@ private:
     std::vector<Column> columns;
     std::vector<std::unique_ptr<ListViewRow>> rows;
     int lastSelected = -1;
-    int anchor = -1;  // the fixed end of a Shift range
+    int anchor = -1; // the fixed end of a Shift range
     float scrollY = 0;
     bool draggingKnob = false;
-    float knobGrab = 0;  // where in the knob it was grabbed
-    uint32_t qualifiers = 0;  // as the last key event reported them, for Ctrl/Shift+click
+    float knobGrab = 0;      // where in the knob it was grabbed
+    uint32_t qualifiers = 0; // as the last key event reported them, for Ctrl/Shift+click
     int lastClickRow = -1;
     bigtime_t lastClickTime = 0;
     std::unique_ptr<Message> invokeMessage;
     std::unique_ptr<Message> selChangeMessage;
-    handler_token target = 0;  // 0: the window
+    handler_token target = 0; // 0: the window
 };
 
-}  // namespace os
+} // namespace os

@@ -5,7 +5,9 @@
 
 namespace os {
 
-bool ListViewRow::IsLessThan(const ListViewRow*, int) const { return false; }
+bool ListViewRow::IsLessThan(const ListViewRow*, int) const {
+    return false;
+}
 
 void ListViewStringRow::SetString(int column, const String& text) {
     if (column < 0)
@@ -36,4 +38,4 @@ bool ListViewStringRow::IsLessThan(const ListViewRow* other, int column) const {
     return row != nullptr && GetString(column) < row->GetString(column);
 }
 
-}  // namespace os
+} // namespace os

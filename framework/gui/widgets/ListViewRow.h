@@ -35,7 +35,7 @@ private:
 class ListViewStringRow : public ListViewRow {
 public:
     void AppendString(const String& text) { strings.push_back(text); }
-    void SetString(int column, const String& text);  // grows the row as needed
+    void SetString(int column, const String& text); // grows the row as needed
     // The text of a column; "" for a column the row has no text for.
     const String& GetString(int column) const;
     int GetStringCount() const { return int(strings.size()); }
@@ -47,4 +47,4 @@ private:
     std::vector<String> strings;
 };
 
-}  // namespace os
+} // namespace os

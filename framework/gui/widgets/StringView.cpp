@@ -34,4 +34,4 @@ Point StringView::GetPreferredSize(bool largest) const {
     return Point(largest ? LAYOUT_UNLIMITED : std::ceil(GetStringWidth(text)) + 4, height);
 }
 
-}  // namespace os
+} // namespace os

@@ -10,8 +10,9 @@ enum : int { ALIGN_LEFT = 0, ALIGN_RIGHT = 1, ALIGN_CENTER = 2 };
 
 class StringView : public View {
 public:
-    StringView(const Rect& frame, const String& name, const String& text, int alignment = ALIGN_LEFT,
-               uint32_t resizeMask = FOLLOW_LEFT | FOLLOW_TOP, uint32_t flags = WID_WILL_DRAW);
+    StringView(const Rect& frame, const String& name, const String& text,
+               int alignment = ALIGN_LEFT, uint32_t resizeMask = FOLLOW_LEFT | FOLLOW_TOP,
+               uint32_t flags = WID_WILL_DRAW);
 
     void SetString(const String& text);
     const String& GetString() const { return text; }
@@ -26,4 +27,4 @@ private:
     int alignment;
 };
 
-}  // namespace os
+} // namespace os

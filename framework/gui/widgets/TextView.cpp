@@ -15,10 +15,12 @@ namespace os {
 
 namespace {
 
-constexpr int32_t PASTE_TEXT = 0x7478'7076;  // 'txpv': the clipboard's answer to a paste
-constexpr float FRAME = 2;                   // the sunken edge
+constexpr int32_t PASTE_TEXT = 0x7478'7076; // 'txpv': the clipboard's answer to a paste
+constexpr float FRAME = 2;                  // the sunken edge
 
-bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+bool IsContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xc0) == 0x80;
+}
 
 size_t NextPosition(const std::string& text, size_t position) {
     if (position >= text.size())
@@ -55,7 +57,7 @@ std::string SingleLine(const std::string& text) {
     return line;
 }
 
-}  // namespace
+} // namespace
 
 TextView::TextView(const Rect& frame, const String& name, const String& initial,
                    uint32_t resizeMask, uint32_t flags)
@@ -75,7 +77,9 @@ void TextView::SetValue(const String& value, bool update) {
         Invalidate();
 }
 
-void TextView::Clear(bool update) { SetValue("", update); }
+void TextView::Clear(bool update) {
+    SetValue("", update);
+}
 
 void TextView::GetSelection(size_t* start, size_t* end) const {
     *start = std::min(caret, anchor);
@@ -88,7 +92,9 @@ void TextView::Select(size_t start, size_t end) {
     Changed();
 }
 
-void TextView::SelectAll() { Select(0, text.size()); }
+void TextView::SelectAll() {
+    Select(0, text.size());
+}
 
 String TextView::GetSelectedText() const {
     size_t start, end;
@@ -126,7 +132,9 @@ void TextView::InsertText(const String& inserted) {
     Changed();
 }
 
-void TextView::SetMessage(Message* newMessage) { message.reset(newMessage); }
+void TextView::SetMessage(Message* newMessage) {
+    message.reset(newMessage);
+}
 
 void TextView::DeleteSelection() {
     size_t start, end;
@@ -237,7 +245,9 @@ void TextView::MouseMove(const Point& position, int, uint32_t buttons, Message*)
     }
 }
 
-void TextView::MouseUp(const Point&, uint32_t, Message*) { dragging = false; }
+void TextView::MouseUp(const Point&, uint32_t, Message*) {
+    dragging = false;
+}
 
 void TextView::KeyDown(const char* keyText, const char* rawText, uint32_t qualifiers) {
     const std::string key = keyText != nullptr ? keyText : "";
@@ -321,7 +331,9 @@ void TextView::KeyUp(const char* keyText, const char* rawText, uint32_t qualifie
     View::KeyUp(keyText, rawText, qualifiers);
 }
 
-void TextView::Activated(bool) { Invalidate(); }
+void TextView::Activated(bool) {
+    Invalidate();
+}
 
 void TextView::HandleMessage(Message* received) {
     if (received->GetCode() != PASTE_TEXT) {
@@ -340,4 +352,4 @@ Point TextView::GetPreferredSize(bool largest) const {
     return Point(largest ? LAYOUT_UNLIMITED : 60, height);
 }
 
-}  // namespace os
+} // namespace os

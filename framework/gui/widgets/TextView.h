@@ -24,20 +24,20 @@ public:
     ~TextView() override;
 
     String GetValue() const { return String(text); }
-    void SetValue(const String& value, bool update = true);  // caret to the end
+    void SetValue(const String& value, bool update = true); // caret to the end
     void Clear(bool update = true);
 
     // Byte offsets into the value; the selection is [start, end).
     size_t GetCaret() const { return caret; }
     void GetSelection(size_t* start, size_t* end) const;
-    void Select(size_t start, size_t end);  // clamped, snapped to code points; caret at end
+    void Select(size_t start, size_t end); // clamped, snapped to code points; caret at end
     void SelectAll();
     String GetSelectedText() const;
 
     void Copy() const;
     void Cut();
-    void Paste();  // the text arrives later, on the window's thread
-    void InsertText(const String& inserted);  // replaces the selection
+    void Paste();                            // the text arrives later, on the window's thread
+    void InsertText(const String& inserted); // replaces the selection
 
     // Sent to the window when Enter is pressed; takes ownership (may be null).
     void SetMessage(Message* message);
@@ -59,17 +59,17 @@ private:
     void MoveCaret(size_t position, bool extend);
     void DeleteSelection();
     size_t PositionAt(float x) const;
-    float CaretX(size_t position) const;  // in the view, scrolling included
+    float CaretX(size_t position) const; // in the view, scrolling included
     void ScrollToCaret();
     void Changed();
 
     std::string text;
-    size_t caret = 0;   // byte offset, at a code point boundary
-    size_t anchor = 0;  // the selection's fixed end
-    float scrollX = 0;  // pixels of text hidden at the left
+    size_t caret = 0;  // byte offset, at a code point boundary
+    size_t anchor = 0; // the selection's fixed end
+    float scrollX = 0; // pixels of text hidden at the left
     bool dragging = false;
-    bool shiftHeld = false;  // as the last key event reported it; for Shift+click
+    bool shiftHeld = false; // as the last key event reported it; for Shift+click
     std::unique_ptr<Message> message;
 };
 
-}  // namespace os
+} // namespace os

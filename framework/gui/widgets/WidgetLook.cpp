@@ -81,10 +81,9 @@ void DrawMnemonicLabel(View* view, const Point& baseline, const String& label,
     while (end < shown.size() && (static_cast<unsigned char>(shown[end]) & 0xc0) == 0x80)
         ++end;
     const float left = std::round(baseline.x + view->GetStringWidth(shown.substr(0, underlined)));
-    const float right =
-        std::round(baseline.x + view->GetStringWidth(shown.substr(0, end))) - 1;
+    const float right = std::round(baseline.x + view->GetStringWidth(shown.substr(0, end))) - 1;
     const float y = baseline.y + 2;
     view->FillRect(Rect(left, y, std::max(left, right), y), colour);
 }
 
-}  // namespace os::look
+} // namespace os::look

@@ -31,5 +31,5 @@ void DrawMnemonicLabel(View* view, const Point& baseline, const String& label,
 // or 0 when there is none.
 String StripMnemonic(const String& label, char* letter = nullptr);
 
-}  // namespace look
-}  // namespace os
+} // namespace look
+} // namespace os

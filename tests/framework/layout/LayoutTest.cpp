@@ -16,8 +16,8 @@ using os::Rect;
 // A view with the size limits a test gives it.
 class SizedView : public os::View {
 public:
-    SizedView(const char* name, Point minimum, Point maximum = {os::LAYOUT_UNLIMITED,
-                                                                os::LAYOUT_UNLIMITED})
+    SizedView(const char* name, Point minimum,
+              Point maximum = {os::LAYOUT_UNLIMITED, os::LAYOUT_UNLIMITED})
         : os::View(Rect(), name), minimum(minimum), maximum(maximum) {}
     Point GetPreferredSize(bool largest) const override { return largest ? maximum : minimum; }
 
@@ -25,8 +25,12 @@ private:
     Point minimum, maximum;
 };
 
-float Height(const os::View* view) { return view->GetFrame().Height() + 1; }
-float Width(const os::View* view) { return view->GetFrame().Width() + 1; }
+float Height(const os::View* view) {
+    return view->GetFrame().Height() + 1;
+}
+float Width(const os::View* view) {
+    return view->GetFrame().Width() + 1;
+}
 
 struct Column {
     std::unique_ptr<os::VLayoutNode> node = std::make_unique<os::VLayoutNode>("Column");
@@ -85,7 +89,7 @@ TEST(LayoutShare, MinimaAreHonouredBeforeAnyShare) {
     SizedView* big = column.Add("Big", 0, {10, 60});
     SizedView* weighted = column.Add("Weighted", 1, {10, 5});
     column.node->Layout(Rect(0, 0, 99, 99));
-    EXPECT_EQ(Height(big), 60);  // weight 0 keeps its minimum and gets nothing more
+    EXPECT_EQ(Height(big), 60); // weight 0 keeps its minimum and gets nothing more
     EXPECT_EQ(Height(weighted), 40);
     EXPECT_EQ(column.node->GetMinSize().y, 65);
 }
@@ -148,4 +152,4 @@ TEST(LayoutViewTest, AdoptsTheViewsAndLaysOutAgainOnResize) {
     EXPECT_EQ(Height(top), 30);
 }
 
-}  // namespace
+} // namespace
