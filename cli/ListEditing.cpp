@@ -66,7 +66,9 @@ int CountDroppedFields(const LoadedList& list) {
         bool walked = false;
         for (size_t i = 0; i < list.entries.size() && !walked; ++i)
             walked = EntryKey(int(i)) == key;
-        dropped += walked ? 0 : 1;
+        LaunchEntry entry = list.file.Get(key);
+        bool holdsText = !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
+        dropped += walked || !holdsText ? 0 : 1;
     }
     return dropped;
 }

@@ -1,6 +1,7 @@
 #include "cli/RunProgress.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -51,19 +52,23 @@ void RunProgress::Pausing(const RunStep& step, int count) {
     pauseSeconds = step.seconds;
     ++pauseCount;
     pausedSeconds += step.seconds;
-    printf("[%d/%d] pause of %d s%s", step.position + 1, count, step.seconds,
-           terminal && step.seconds > 0 ? "" : "\n");
-    fflush(stdout);
+    pauseLabel = "[" + std::to_string(step.position + 1) + "/" + std::to_string(count) +
+                 "] pause of " + std::to_string(step.seconds) + " s";
+    // On a terminal the countdown shows the label; the finished pause leaves it behind.
+    if (CountdownSeconds() == 0) {
+        printf("%s\n", pauseLabel.c_str());
+        fflush(stdout);
+    }
 }
 
 void RunProgress::ShowCountdown(int secondsLeft) {
-    printf("\r\033[K[pause] %d s left", secondsLeft);
+    printf("\r\033[K%s: %d s left", pauseLabel.c_str(), secondsLeft);
     fflush(stdout);
 }
 
 void RunProgress::EndCountdown() {
-    if (pauseSeconds > 0 && terminal) {
-        printf("\r\033[K[pause] done\n");
+    if (CountdownSeconds() > 0) {
+        printf("\r\033[K%s\n", pauseLabel.c_str());
         fflush(stdout);
     }
     pauseSeconds = 0;

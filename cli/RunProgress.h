@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "launch/Process.h"
@@ -49,6 +50,7 @@ private:
     int pauseSeconds = 0;
     int pauseCount = 0;
     long long pausedSeconds = 0;
+    std::string pauseLabel;
     std::mutex lock;
     std::condition_variable ended;
     std::vector<Launched> launched; // guarded by lock

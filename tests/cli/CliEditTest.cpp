@@ -1,0 +1,166 @@
+// dawnrun's commands that show and change the lists, and every refusal.
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+#include "launch/ListFile.h"
+
+namespace {
+
+class CliEdit : public testing::Test {
+protected:
+    CliResult Run(const std::vector<std::string>& args) { return RunCli(args, &home); }
+    std::string List(const std::string& kind) { return Run({"list", kind}).out; }
+
+    TempHome home;
+};
+
+TEST_F(CliEdit, AddAppendsAndListShowsTabSeparatedLines) {
+    EXPECT_EQ(Run({"add", "startup", "Term", "/usr/bin/x term", "-e 'top -d 1'"}).status, 0);
+    EXPECT_EQ(Run({"add-delay", "5"}).status, 0);
+    // A parameter that looks like an option is still the parameter.
+    EXPECT_EQ(Run({"add", "startup", "Probe", "/bin/sh", "-c 'echo hi'"}).status, 0);
+    EXPECT_EQ(List("startup"), "0\tTerm\t/usr/bin/x term\t-e 'top -d 1'\n"
+                               "1\tDelay\t\t5\n"
+                               "2\tProbe\t/bin/sh\t-c 'echo hi'\n");
+    // The same file the plug-in reads.
+    EXPECT_EQ(ListFile::Load(ListKind::Startup).Get(1), (LaunchEntry{"Delay", "", "5"}));
+    EXPECT_EQ(Run({"add", "quick", "Calc", "/usr/bin/calc"}).status, 0);
+    EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\n");
+}
+
+TEST_F(CliEdit, RemoveAndMoveRenumberTheKeys) {
+    SaveList(ListKind::Startup,
+             {{"A", "/a", ""}, {"B", "/b", ""}, {"C", "/c", ""}, {"D", "/d", ""}});
+    EXPECT_EQ(Run({"remove", "startup", "1"}).status, 0);
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tC\t/c\t\n2\tD\t/d\t\n");
+    EXPECT_EQ(Run({"move", "startup", "2", "0"}).status, 0);
+    EXPECT_EQ(List("startup"), "0\tD\t/d\t\n1\tA\t/a\t\n2\tC\t/c\t\n");
+    EXPECT_EQ(Run({"move", "startup", "0", "2"}).status, 0);
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tC\t/c\t\n2\tD\t/d\t\n");
+    EXPECT_EQ(ListFile::Load(ListKind::Startup).GetKeys().size(), 3u); // no trace of B
+}
+
+TEST_F(CliEdit, FieldsWithTabsAndLineBreaksStayOnOneLine) {
+    SaveList(ListKind::QuickLaunch, {{"Two\tcols", "/a\\b", "line\nbreak"}});
+    EXPECT_EQ(List("quick"), "0\tTwo\\tcols\t/a\\\\b\tline\\nbreak\n");
+}
+
+TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
+    SaveList(ListKind::Startup, {{"Ünï \"quoted\"", "C:\\path", std::string("tab\tnl\n\x01\x7f")},
+                                 {std::string("bad\xff"
+                                              "byte"),
+                                  "", ""}});
+    CliResult result = Run({"list", "startup", "--json"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(
+        result.out,
+        "[\n"
+        "  {\"key\": \"0\", \"name\": \"Ünï \\\"quoted\\\"\", \"path\": \"C:\\\\path\", "
+        "\"parameter\": \"tab\\tnl\\n\\u0001\\u007f\"},\n"
+        "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\"}\n"
+        "]\n");
+    EXPECT_EQ(Run({"list", "quick", "--json"}).out, "[]\n");
+}
+
+TEST_F(CliEdit, PathVersionAndHelp) {
+    EXPECT_EQ(Run({"path"}).out,
+              home.Folder() + "\n" + home.Startup() + "\n" + home.Quick() + "\n");
+    EXPECT_EQ(Run({"--version"}).out, "dawnrun 0.3\n");
+    for (const char* command :
+         {"list", "add", "add-delay", "remove", "move", "run", "launch", "check", "path"}) {
+        CliResult viaHelp = Run({"help", command});
+        EXPECT_EQ(viaHelp.status, 0) << command;
+        EXPECT_EQ(viaHelp.out.rfind(std::string("usage: dawnrun ") + command, 0), 0u) << command;
+        EXPECT_EQ(Run({command, "--help"}).out, viaHelp.out) << command;
+    }
+    EXPECT_NE(Run({"help", "run"}).out.find("--pace-ms"), std::string::npos);
+    EXPECT_NE(Run({"--help"}).out.find("add-delay SECONDS"), std::string::npos);
+}
+
+struct Refusal {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string message; // the start of the one stderr line, after "dawnrun: "
+};
+
+void ExpectRefused(const Refusal& r, const CliResult& result) {
+    EXPECT_EQ(result.status, r.status) << r.what;
+    EXPECT_EQ(result.err.rfind("dawnrun: " + r.message, 0), 0u) << r.what << ": " << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << r.what;
+    EXPECT_EQ(result.err.back(), '\n') << r.what;
+}
+
+TEST_F(CliEdit, RefusalsSayWhyAndWriteNothing) {
+    SaveList(ListKind::Startup, {{"A", "/a", ""}, {"B", "/b", ""}});
+    std::vector<LaunchEntry> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back({"Q" + std::to_string(i), "/q", ""});
+    SaveList(ListKind::QuickLaunch, ten);
+    std::string startupBytes = ReadFile(home.Startup());
+    std::string quickBytes = ReadFile(home.Quick());
+
+    const Refusal refusals[] = {
+        {"empty name", {"add", "startup", "", "/x"}, 1, "the name must not be empty"},
+        {"eleventh quick entry", {"add", "quick", "Q10", "/q"}, 1, "You can only add 10 programs."},
+        {"no such key", {"remove", "startup", "2"}, 1, "the start-up list has no key '2'"},
+        {"key not as stored", {"remove", "startup", "01"}, 1, "the start-up list has no key '01'"},
+        {"move from nowhere", {"move", "quick", "10", "0"}, 1, "the quick-launch list has no key"},
+        {"move to nowhere", {"move", "startup", "0", "5"}, 1, "the start-up list has no key '5'"},
+        {"unknown list", {"list", "both"}, 2, "unknown list 'both'"},
+        {"missing operands", {"add", "startup", "Name"}, 2, "missing arguments"},
+        {"too many operands", {"remove", "startup", "0", "1"}, 2, "too many arguments"},
+        {"pause not a number", {"add-delay", "5s"}, 2, "SECONDS must be a whole number"},
+        {"unknown command", {"frobnicate"}, 2, "no such command 'frobnicate'"},
+        {"no command", {}, 2, "no command given"},
+        {"bad pace", {"run", "--pace-ms", "0"}, 2, "--pace-ms takes"},
+    };
+    for (const Refusal& r : refusals)
+        ExpectRefused(r, Run(r.args));
+    EXPECT_EQ(ReadFile(home.Startup()), startupBytes);
+    EXPECT_EQ(ReadFile(home.Quick()), quickBytes);
+}
+
+TEST_F(CliEdit, DamagedFileIsRefusedAndLeftAsItIs) {
+    std::filesystem::create_directories(home.Folder());
+    const std::string damaged = "not a settings container\n";
+    WriteFile(home.Startup(), damaged);
+    const Refusal refusals[] = {
+        {"list", {"list", "startup"}, 1, home.Startup() + ": not a readable start-up list"},
+        {"add", {"add", "startup", "A", "/a"}, 1, home.Startup() + ": not a readable"},
+        {"add-delay", {"add-delay", "3"}, 1, home.Startup() + ": not a readable"},
+        {"remove", {"remove", "startup", "0"}, 1, home.Startup() + ": not a readable"},
+        {"run", {"run"}, 1, home.Startup() + ": not a readable"},
+    };
+    for (const Refusal& r : refusals) {
+        ExpectRefused(r, Run(r.args));
+        EXPECT_EQ(ReadFile(home.Startup()), damaged) << r.what;
+    }
+}
+
+TEST_F(CliEdit, HiddenEntriesAreKeptUnlessForced) {
+    // Key 2 sits behind an empty name: no reader sees it, but a rewrite would lose it.
+    SaveList(ListKind::Startup, {{"A", "/a", ""}, {"", "", ""}, {"Hidden", "/h", ""}});
+    std::string bytes = ReadFile(home.Startup());
+    ExpectRefused({"hidden", {}, 1, "the start-up list file holds 1 field(s) that no reader sees"},
+                  Run({"add", "startup", "B", "/b"}));
+    EXPECT_EQ(ReadFile(home.Startup()), bytes);
+    EXPECT_EQ(Run({"add", "startup", "B", "/b", "--force"}).status, 0);
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tB\t/b\t\n");
+}
+
+TEST(CliWithoutHome, RefusesEveryListCommand) {
+    const std::vector<std::vector<std::string>> commands = {{"list", "startup"},
+                                                            {"add", "quick", "A", "/a"},
+                                                            {"path"},
+                                                            {"run"},
+                                                            {"launch", "0"},
+                                                            {"check"}};
+    for (const auto& args : commands) {
+        CliResult result = RunCli(args, nullptr);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_EQ(result.err.rfind("dawnrun: HOME is not set", 0), 0u) << args[0] << result.err;
+    }
+}
+
+} // namespace

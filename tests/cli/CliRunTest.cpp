@@ -1,0 +1,185 @@
+// dawnrun run, launch and check.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+#include "launch/ListFile.h"
+
+namespace {
+
+class CliRun : public testing::Test {
+protected:
+    CliResult Run(const std::vector<std::string>& args) { return RunCli(args, &home); }
+    // A program entry that appends its name to the log.
+    LaunchEntry Logger(const std::string& name) {
+        return {name, "/bin/sh", "-c 'echo " + name + " >> " + log + "'"};
+    }
+
+    TempHome home;
+    std::string log = home.path + "/log";
+};
+
+TEST_F(CliRun, RunWalksTheListInOrderWithItsPauses) {
+    SaveList(ListKind::Startup, {Logger("A"), {"Delay", "", "2"}, Logger("B")});
+    CliResult result = Run({"run", "--pace-ms", "5"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "[1/3] starting A\n"
+                          "[2/3] pause of 2 s\n"
+                          "[3/3] starting B\n"
+                          "done: 2 program(s) started, 1 pause(s) of 2 s in all\n");
+    std::string logged = ReadFile(log);
+    EXPECT_TRUE(logged == "A\nB\n" || logged == "B\nA\n") << logged;
+}
+
+TEST_F(CliRun, SummaryNamesProgramsThatCouldNotBeRun) {
+    WriteFile(home.path + "/not-executable", "#!/bin/sh\n", 0644);
+    SaveList(ListKind::Startup, {{"Gone", home.path + "/no-such-program", ""},
+                                 Logger("Fine"),
+                                 {"Locked", home.path + "/not-executable", ""},
+                                 {"Fails", "/bin/sh", "-c 'exit 3'"}});
+    CliResult result = Run({"run", "--pace-ms", "1"});
+    EXPECT_EQ(result.status, 1);
+    std::string summary = result.out.substr(result.out.find("done:"));
+    EXPECT_EQ(summary, "done: 4 program(s) started, 0 pause(s) of 0 s in all; 2 could not be run:\n"
+                       "  Gone (key 0): exit status 127: not found\n"
+                       "  Locked (key 2): exit status 126: cannot be executed\n");
+}
+
+TEST_F(CliRun, DryRunPrintsCommandLinesAndPausesOnly) {
+    SaveList(ListKind::Startup, {{"Term", "/usr/bin/x \"term\"", "-e top"},
+                                 {"Delay", "", "abc"},
+                                 {"Delay", "", "99999999999"},
+                                 Logger("Never")});
+    CliResult result = Run({"run", "--dry-run"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "0\tstart\t\"/usr/bin/x \\\"term\\\"\" -e top\n"
+                          "1\tpause\t0\n"
+                          "2\tpause\t86400\n"
+                          "3\tstart\t\"/bin/sh\" -c 'echo Never >> " +
+                              log + "'\n");
+    EXPECT_FALSE(std::filesystem::exists(log));
+}
+
+TEST_F(CliRun, EmptyListRunsNothing) {
+    CliResult result = Run({"run"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "done: 0 program(s) started, 0 pause(s) of 0 s in all\n");
+}
+
+TEST_F(CliRun, LaunchStartsTheQuickLaunchEntryUnderItsKey) {
+    std::string fifo = home.path + "/started";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Key 2 behind an empty name: the menu still shows it, so launch starts it.
+    SaveList(
+        ListKind::QuickLaunch,
+        {{"A", "/a", ""}, {"", "", ""}, {"Delay", "/bin/sh", "-c 'echo launched > " + fifo + "'"}});
+    CliResult result = Run({"launch", "2"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    pollfd wait{reader, POLLIN, 0};
+    ASSERT_EQ(poll(&wait, 1, 20000), 1);
+    char buffer[32] = {};
+    EXPECT_EQ(std::string(buffer, size_t(read(reader, buffer, sizeof buffer))), "launched\n");
+    close(reader);
+
+    for (const char* key : {"1", "3", "x"}) {
+        result = Run({"launch", key});
+        EXPECT_EQ(result.status, 1) << key;
+        EXPECT_EQ(result.err,
+                  std::string("dawnrun: the quick-launch list has no entry under key '") + key +
+                      "': nothing started\n");
+    }
+}
+
+struct CheckCase {
+    const char* what;
+    std::vector<LaunchEntry> startup, quick;
+    std::vector<std::string> lines; // expected output, %H standing for HOME
+};
+
+std::string WithHome(std::string text, const std::string& home) {
+    for (size_t at; (at = text.find("%H")) != std::string::npos;)
+        text.replace(at, 2, home);
+    return text;
+}
+
+TEST_F(CliRun, CheckReportsEachBrokenEntryWithItsListAndKey) {
+    WriteFile(home.path + "/plain", "data", 0644);
+    std::filesystem::create_directories(home.path + "/folder");
+    std::vector<LaunchEntry> eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven.push_back({"Q" + std::to_string(i), "/bin/true", ""});
+    const CheckCase cases[] = {
+        {"sound lists",
+         {{"Sh", "sh", "-c true"}, {"Delay", "", "3"}},
+         {{"T", "/bin/true", ""}},
+         {}},
+        {"missing program",
+         {{"Gone", "%H/nothing", ""}},
+         {},
+         {"startup key 0: Gone: %H/nothing does not exist"}},
+        {"not executable",
+         {},
+         {{"Plain", "%H/plain", ""}, {"Dir", "%H/folder", ""}},
+         {"quick key 0: Plain: %H/plain is not executable",
+          "quick key 1: Dir: %H/folder is a folder, not a program"}},
+        {"not in PATH",
+         {{"Cmd", "no-such-command-dawnrun", ""}},
+         {},
+         {"startup key 0: Cmd: no-such-command-dawnrun is not found in PATH"}},
+        {"empty path",
+         {{"Empty", "", ""}},
+         {},
+         {"startup key 0: Empty: the program path is empty"}},
+        {"pauses that pause nothing",
+         {{"Delay", "", "abc"}, {"Delay", "", "-4"}},
+         {},
+         {"startup key 0: pause entry with parameter \"abc\" pauses nothing",
+          "startup key 1: pause entry with parameter \"-4\" pauses nothing"}},
+        {"hidden behind an empty name",
+         {{"A", "/bin/true", ""}, {"", "", ""}, {"H", "/bin/true", ""}},
+         {},
+         {"startup key 1: empty name: 1 later entries are never read"}},
+        {"beyond the menu",
+         {},
+         eleven,
+         {"quick key 10: Q10: beyond key 9, never shown in the menu"}},
+    };
+    for (const CheckCase& c : cases) {
+        auto fill = [&](std::vector<LaunchEntry> entries) {
+            for (LaunchEntry& e : entries)
+                e.path = WithHome(e.path, home.path);
+            return entries;
+        };
+        SaveList(ListKind::Startup, fill(c.startup));
+        SaveList(ListKind::QuickLaunch, fill(c.quick));
+        std::string expected;
+        for (const std::string& line : c.lines)
+            expected += WithHome(line, home.path) + "\n";
+        CliResult result = Run({"check"});
+        EXPECT_EQ(result.out, expected) << c.what;
+        EXPECT_EQ(result.status, c.lines.empty() ? 0 : 1) << c.what;
+    }
+}
+
+TEST_F(CliRun, CheckReportsDamagedFilesAndSpeaksJson) {
+    std::filesystem::create_directories(home.Folder());
+    WriteFile(home.Quick(), "garbage");
+    SaveList(ListKind::Startup, {{"Delay", "", "x"}});
+    CliResult result = Run({"check", "--json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(
+        result.out.rfind("[\n  {\"list\": \"startup\", \"key\": \"0\", \"problem\": "
+                         "\"pause entry with parameter \\\"x\\\" pauses nothing\"},\n"
+                         "  {\"list\": \"quick\", \"key\": \"\", \"problem\": \"damaged file " +
+                             home.Quick(),
+                         0),
+        0u)
+        << result.out;
+    EXPECT_EQ(ReadFile(home.Quick()), "garbage");
+}
+
+} // namespace

@@ -1,0 +1,60 @@
+// Runs the built dawnrun with HOME pointing at a test's temporary folder and collects what
+// it printed.
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "launch/TestSupport.h"
+
+extern char** environ;
+
+struct CliResult {
+    int status = -1;
+    std::string out, err;
+};
+
+// `home` null: run without HOME.
+inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* home) {
+    std::string outPath = (home ? home->path : "/tmp") + "/.cli-out-" + std::to_string(getpid());
+    std::string errPath = outPath + "-err";
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (strncmp(*e, "HOME=", 5) != 0)
+            env.push_back(*e);
+    }
+    if (home)
+        env.push_back("HOME=" + home->path);
+    std::vector<char*> envp, argv{const_cast<char*>(DAWNRUN_CLI_BINARY)};
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0600);
+    CliResult result;
+    pid_t pid;
+    if (posix_spawn(&pid, DAWNRUN_CLI_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    result.out = ReadFile(outPath);
+    result.err = ReadFile(errPath);
+    unlink(outPath.c_str());
+    unlink(errPath.c_str());
+    return result;
+}
