@@ -1,0 +1,85 @@
+// os::X11Display: the display backend for an X server, over XCB.
+//
+// Each surface is an X window (see X11Surface). One event thread (X11EventLoop) reads the
+// connection and turns X events into DisplaySink calls in screen coordinates; requests are
+// sent and flushed by the calling thread. A connection that fails (the server went away) is
+// reported once through DisplaySink::DisplayLost; every method stays safe to call after that
+// and simply does nothing.
+//
+// Threading: every DisplayBackend method may be called from any thread. `lock` guards the
+// surfaces; the sink is called only from the event thread and never with `lock` held.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "display/Backend.h"
+
+namespace os {
+
+namespace x11 {
+class X11Clipboard;
+class X11Connection;
+class X11EventLoop;
+class X11Keyboard;
+class X11Surface;
+} // namespace x11
+
+class X11Display : public DisplayBackend {
+public:
+    // Connects to `displayName` (null: $DISPLAY). Throws std::runtime_error when there is no
+    // server to talk to, or it cannot show CS_RGB32 pixels.
+    explicit X11Display(const char* displayName = nullptr);
+    ~X11Display() override;
+
+    // --- DisplayBackend ------------------------------------------------------------------
+    void Start(DisplaySink* sink) override;
+    void Stop() override;
+    String GetDescription() const override; // "X11 display :1"
+    IPoint GetScreenSize() const override;
+    surface_id CreateSurface(const SurfaceSpec& spec) override;
+    void DestroySurface(surface_id surface) override;
+    void ShowSurface(surface_id surface, bool show) override;
+    void SetSurfaceFrame(surface_id surface, const Rect& frame) override;
+    void RaiseSurface(surface_id surface) override;
+    void SetSurfaceTitle(surface_id surface, const String& title) override;
+    void Present(surface_id surface, Bitmap* backBuffer, const Rect& rect) override;
+    void Sync() override;
+    status_t GrabInput(surface_id surface) override;
+    void ReleaseGrab() override;
+    void SetFocus(surface_id surface) override;
+    void SetClipboardText(const String& text) override;
+    void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+
+    // The X window of a surface (0 when unknown), for tests that look at it from outside.
+    uint32_t GetWindowOf(surface_id surface) const;
+
+private:
+    class EventTranslator;
+    friend class EventTranslator;
+
+    // Runs `action` on the surface with the lock held, then sends what it queued.
+    template <typename Action> void WithSurface(surface_id surface, Action action);
+    void AskWindowManagerToActivate(uint32_t window); // with the lock held
+    surface_id FindSurface(uint32_t window) const;    // takes the lock
+    surface_id FindSurfaceLocked(uint32_t window) const;
+
+    std::unique_ptr<x11::X11Connection> connection;
+    std::unique_ptr<x11::X11EventLoop> loop;
+    std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
+    std::unique_ptr<x11::X11Clipboard> clipboard;
+    std::unique_ptr<EventTranslator> translator;
+
+    mutable std::mutex lock;
+    std::map<surface_id, std::unique_ptr<x11::X11Surface>> surfaces;
+    std::map<uint32_t, surface_id> windows; // X window -> surface
+    surface_id nextSurface = 1;
+    surface_id grab = 0;
+    bool started = false;
+    // The time of the last input event, for requests ICCCM wants timestamped (0: none yet).
+    std::atomic<uint32_t> lastInputTime = 0;
+};
+
+} // namespace os

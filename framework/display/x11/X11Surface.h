@@ -1,0 +1,85 @@
+// os::x11::X11Surface: the X window behind one surface, with the properties that tell the
+// window manager what it is (a top-level window, a menu pop-up or a dock strip), and the
+// presenting of back-buffer rectangles into it.
+//
+// Threading: not locked itself; X11Display calls it with its lock held.
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <utility>
+#include <vector>
+
+#include "display/Backend.h"
+#include "display/x11/X11Connection.h"
+
+namespace os::x11 {
+
+// A rectangle of whole pixels: left, top, width, height.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// The pixels an inclusive frame covers (at least one in each direction).
+PixelRect PixelsOf(const Rect& frame);
+// Splits `area` into pieces whose PutImage requests (32 bits per pixel) fit into
+// `maxRequestBytes`, row bands first and column strips when one row is too long.
+std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestBytes);
+
+class X11Surface {
+public:
+    // Creates the window (hidden) with its properties. `connection` must outlive it.
+    X11Surface(const X11Connection& connection, const SurfaceSpec& spec);
+    ~X11Surface(); // destroys the window
+    X11Surface(const X11Surface&) = delete;
+    X11Surface& operator=(const X11Surface&) = delete;
+
+    xcb_window_t GetWindow() const { return window; }
+    const SurfaceSpec& GetSpec() const { return spec; }
+    bool IsPopup() const { return spec.flags & SURFACE_POPUP; }
+
+    void Show(bool show);
+    void SetFrame(const Rect& frame);
+    void Raise();
+    void SetTitle(const String& title);
+    // Copies `rect` (inclusive, surface coordinates) of `backBuffer` to the window.
+    void Present(Bitmap* backBuffer, const Rect& rect);
+
+    // --- State the event loop keeps up to date ----------------------------------------
+    bool IsMapped() const { return mapped; }
+    void SetMapped(bool isMapped) { mapped = isMapped; }
+    // The window manager reparents top-level windows into frames; their plain
+    // ConfigureNotify positions are then relative to the frame.
+    bool IsReparented() const { return reparented; }
+    void SetReparented(bool isReparented) { reparented = isReparented; }
+    // The last frame the window was given or reported; Configured() is sent on changes.
+    const Rect& GetFrame() const { return spec.frame; }
+    void NoteFrame(const Rect& frame);
+    // Expose events come in runs; the damage is collected until the run ends.
+    void AddExposed(const Rect& rect) { exposed = exposed | rect; }
+    Rect TakeExposed() { return std::exchange(exposed, Rect()); }
+    // Keyboard focus asked for before the window was mapped; given once it is.
+    bool focusWhenMapped = false;
+
+private:
+    void SetKindProperties();
+    void SetTopLevelProperties();
+    void SetDockProperties();
+    void SetCommonProperties();
+    void PutImage(const uint8_t* raster, int bytesPerRow, const PixelRect& piece);
+
+    const X11Connection& connection; // observer
+    SurfaceSpec spec;
+    xcb_window_t window = 0;
+    xcb_gcontext_t gc = 0;
+    bool mapped = false;
+    bool reparented = false;
+    Rect exposed;
+    std::vector<uint8_t> scratch; // rows of one PutImage when they cannot be sent in place
+};
+
+} // namespace os::x11
