@@ -122,7 +122,8 @@ void XvfbServer::Kill() {
 int XvfbServer::Run(const std::vector<std::string>& arguments) const {
     std::vector<std::string> args = arguments;
     std::vector<char*> argv = Pointers(args);
-    std::vector<std::string> environment = {"DISPLAY=" + display, "PATH=/usr/bin:/bin"};
+    std::vector<std::string> environment = {"DISPLAY=" + display, "PATH=/usr/bin:/bin",
+                                            "LC_ALL=C.UTF-8"};
     std::vector<char*> envp = Pointers(environment);
     pid_t child;
     if (posix_spawnp(&child, args[0].c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
