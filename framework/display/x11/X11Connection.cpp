@@ -42,7 +42,7 @@ X11Connection::X11Connection(const char* name) {
     connection = xcb_connect(name, &screenIndex);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        throw std::runtime_error("cannot connect to the X server");
+        throw std::runtime_error("cannot connect to the X server " + DisplayPart(name));
     }
     try {
         screen = ScreenOf(connection, screenIndex);
