@@ -1,0 +1,113 @@
+// The view's life: construction with its two menus, attach and detach, the preferred size,
+// and the quick launch of one entry.
+#include "dockview/DockDawnrun.h"
+
+#include "dock/DockPlugin.h"
+#include "dockview/Commands.h"
+#include "launch/CommandLine.h"
+#include "launch/ListFile.h"
+#include "launch/Process.h"
+#include "launch/DawnrunLooper.h"
+#include "storage/File.h"
+#include "storage/Resources.h"
+
+namespace {
+
+constexpr const char* ICON_RESOURCE = "icon24x24.png";
+constexpr uint32_t VIEW_RESIZE_MASK = 5;
+constexpr uint32_t VIEW_FLAGS = 0x14;
+constexpr uint32_t MENU_RESIZE_MASK = 7;
+constexpr uint32_t MENU_FLAGS = 0x17;
+constexpr uint32_t ICON_BITMAP_FLAGS = 2;
+// What the view reports before it has an icon: the icon's designed size, so the Dock keeps a
+// place of the right size for it.
+constexpr os::Point ICON_SIZE{24.0f, 24.0f};
+
+}  // namespace
+
+DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
+    : os::View(os::Rect(), "dawnrun", VIEW_RESIZE_MASK, VIEW_FLAGS), plugin(plugin),
+      dockLooper(dockLooper) {
+    BuildMainMenu();
+    SetQuickMenu();
+}
+
+DockDawnrun::~DockDawnrun() = default;
+
+std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
+    return std::make_unique<os::Menu>(os::Rect(0, 0, 10, 10), "", os::ITEMS_IN_COLUMN,
+                                      MENU_RESIZE_MASK, MENU_FLAGS);
+}
+
+void DockDawnrun::BuildMainMenu() {
+    mainMenu = NewMenu();
+    auto add = [this](const char* label, int32_t code) {
+        mainMenu->AddItem(label, new os::Message(code), "", nullptr);
+    };
+    add("Website...", ID_WEBSITE);
+    add("About...", ID_ABOUT);
+    mainMenu->AddItem(new os::MenuSeparator());
+    add("Dawnrun:", ID_HEADING);
+    add("Settings...", ID_STARTUP_SETTINGS);
+    add("Launch all apps...", ID_LAUNCH_ALL);
+    mainMenu->AddItem(new os::MenuSeparator());
+    add("QuickLaunch:", ID_HEADING);
+    add("Settings...", ID_QUICK_SETTINGS);
+    add("Force reload...", ID_FORCE_RELOAD);
+}
+
+void DockDawnrun::SetQuickMenu() {
+    // The new menu replaces the old one first, so a list that cannot be read leaves an empty
+    // menu, never the stale one.
+    quickMenu = NewMenu();
+    try {
+        ListFile list = ListFile::Load(ListKind::QuickLaunch);
+        for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
+            os::String name = list.Get(key).name;
+            if (!name.empty())
+                quickMenu->AddItem(name, new os::Message(ID_QUICK_LAUNCH_0 + key), "", nullptr);
+        }
+    } catch (...) {
+        // A missing or unreadable list is an empty menu.
+    }
+    // Attached, the view targets its items itself; the constructor's menu gets it at attach.
+    if (GetWindow())
+        quickMenu->SetTargetForItems(this);
+}
+
+void DockDawnrun::QuickLaunch(const os::String& key) {
+    try {
+        LaunchEntry entry = ListFile::Load(ListKind::QuickLaunch).Get(key);
+        if (!entry.name.empty())
+            StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+    } catch (...) {
+        // A missing list starts nothing, silently.
+    }
+}
+
+void DockDawnrun::StartStartupRun() { startupLooper = ::StartStartupRun(); }
+
+void DockDawnrun::AttachedToWindow() {
+    StartStartupRun();
+    LoadIcon();
+    mainMenu->SetTargetForItems(this);
+    quickMenu->SetTargetForItems(this);
+    os::View::AttachedToWindow();
+}
+
+void DockDawnrun::LoadIcon() {
+    // The file, its archive and the stream are needed only while the icon is decoded.
+    os::File resourceFile(os::String(plugin->GetPath()), O_RDONLY);
+    os::Resources archive(&resourceFile);
+    std::unique_ptr<os::StreamableIO> iconStream(archive.GetResourceStream(ICON_RESOURCE));
+    if (iconStream)
+        icon = std::make_unique<os::BitmapImage>(iconStream.get(), ICON_BITMAP_FLAGS);
+}
+
+void DockDawnrun::DetachedFromWindow() {
+    icon.reset();
+    filteredIcon.reset();
+    os::View::DetachedFromWindow();
+}
+
+os::Point DockDawnrun::GetPreferredSize(bool) const { return icon ? icon->GetSize() : ICON_SIZE; }

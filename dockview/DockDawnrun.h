@@ -1,0 +1,98 @@
+// DockDawnrun: the plug-in's one view, the 24 x 24 icon on the Dock's strip.
+//
+// It paints a gradient band and the icon, opens the quick-launch menu on a primary press and
+// the main menu on a secondary one, runs "sync" on a quick second primary press, and carries
+// out the menus' commands (quick launches, start-up runs, the two list editors, the About box
+// and the web page). Each attach to the Dock's window starts a start-up run and loads the icon
+// from the plug-in's own file.
+//
+// Threading: the constructor runs on the thread that calls DawnrunPlugin::Initialize; every
+// other call on the thread of the Dock window that holds the view, with that window locked.
+#pragma once
+
+#include <memory>
+
+#include "core/Time.h"
+#include "graphics/Image.h"
+#include "gui/Menu.h"
+#include "gui/View.h"
+
+namespace os {
+class DockPlugin;
+class Looper;
+}  // namespace os
+
+class DawnrunLooper;
+class DawnrunSettings;
+class QuickLaunchSettings;
+
+class DockDawnrun : public os::View {
+public:
+    // The clock that times the double press; tests replace it.
+    using Clock = os::bigtime_t (*)();
+    // A primary press at most this long after the previous one runs "sync".
+    static constexpr os::bigtime_t DOUBLE_PRESS_WINDOW = 500000;
+    // Releasing a dragged icon further below the view's top than this drops the plug-in.
+    static constexpr float DROP_DISTANCE = 30.0f;
+    static constexpr int GRADIENT_ROWS = 30;
+
+    DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper);
+    ~DockDawnrun() override;
+
+    void HandleMessage(os::Message* message) override;
+    void AttachedToWindow() override;
+    void DetachedFromWindow() override;
+    void Paint(const os::Rect& updateRect) override;
+    void MouseMove(const os::Point& position, int transition, uint32_t buttons,
+                   os::Message* dragData) override;
+    void MouseDown(const os::Point& position, uint32_t buttons) override;
+    void MouseUp(const os::Point& position, uint32_t buttons, os::Message* dragData) override;
+    os::Point GetPreferredSize(bool largest) const override;
+
+    // Builds a new quick-launch menu from the quick-launch list and makes it the current one.
+    void SetQuickMenu();
+    // Starts the quick-launch entry stored under `key` ("0" to "9") at this moment.
+    void QuickLaunch(const os::String& key);
+
+    os::Menu* GetMainMenu() const { return mainMenu.get(); }
+    os::Menu* GetQuickMenu() const { return quickMenu.get(); }
+    void SetClock(Clock newClock) { clock = newClock; }
+
+protected:
+    // Flushes the file systems and returns once that has finished.
+    virtual void RunSync();
+    // No press arms a drag of the icon; the drag path is there for a press that one day will.
+    void ArmDrag() { dragArmed = true; }
+    bool IsDragging() const { return dragging; }
+
+private:
+    static std::unique_ptr<os::Menu> NewMenu();
+    void BuildMainMenu();
+    void StartStartupRun();
+    void OpenStartupEditor();
+    void OpenQuickEditor();
+    void ShowAbout();
+    void OpenWebsite();
+    void LoadIcon();
+    void BuildFilteredIcon(os::Bitmap* bitmap);
+    void RepaintAll();
+    void OpenMenuAt(os::Menu* menu, const os::Point& position);
+    void PaintGradient(const os::Rect& updateRect);
+    void BeginIconDrag();
+    bool DropIfDragged(const os::Point& position);
+
+    DawnrunLooper* startupLooper = nullptr;      // observer: the latest run runs on its own
+    DawnrunSettings* startupEditor = nullptr;    // observer: the window owns itself
+    QuickLaunchSettings* quickEditor = nullptr;  // observer: the window owns itself
+    os::DockPlugin* plugin;                      // observer: the Dock owns it
+    os::Looper* dockLooper;                      // observer: the Dock's application looper
+    bool dragArmed = false;
+    bool dragging = false;
+    std::unique_ptr<os::Menu> mainMenu;
+    std::unique_ptr<os::Menu> quickMenu;
+    os::bigtime_t lastClickTime = 0;
+    bool showPlainIcon = false;
+    std::unique_ptr<os::BitmapImage> icon;          // from attach to detach
+    std::unique_ptr<os::BitmapImage> filteredIcon;  // the hover look, built on demand
+    Clock clock = os::get_system_time;
+};
