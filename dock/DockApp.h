@@ -1,0 +1,48 @@
+// DockApp: the Dock's application looper, the one every plug-in is given. It carries out the
+// plug-ins' requests: DOCK_ADD_VIEW puts a view on the strip, DOCK_REMOVE_VIEW takes it off
+// and frees it, DOCK_DROP_PLUGIN is acknowledged and ignored.
+//
+// Threading: its handlers run on its own thread and lock the dock window around every change
+// to it. An exception out of a plug-in's hook is reported on stderr and goes no further.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "core/Looper.h"
+
+class DockWindow;
+
+class DockApp : public os::Looper {
+public:
+    // Code of WaitIdle's round trip; no plug-in sends it.
+    static constexpr int32_t DOCK_IDLE_BARRIER = 0x646b0001;
+
+    explicit DockApp(DockWindow* window);  // observer; the window outlives the looper's use
+
+    void HandleMessage(os::Message* message) override;
+
+    // Returns once every message posted before the call has been handled.
+    void WaitIdle();
+
+    // Tests watch what plug-ins post; called on the looper's thread before the message is
+    // carried out.
+    using Observer = std::function<void(const os::Message&)>;
+    void SetObserver(Observer observer);
+
+private:
+    void AddView(const os::Message& message);
+    void RemoveView(const os::Message& message);
+    static std::string PluginName(const os::Message& message);
+
+    DockWindow* window;
+    Observer observer;  // guarded by observerLock
+    std::mutex observerLock;
+
+    std::mutex barrierLock;
+    std::condition_variable barrierPassed;
+    uint64_t barriersPosted = 0;  // guarded by barrierLock
+    uint64_t barriersHandled = 0;
+};

@@ -1,0 +1,68 @@
+#include "dock/DockHost.h"
+
+#include <cstdio>
+#include <exception>
+
+#include "launch/StartupRun.h"
+
+DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge) {
+    window = new DockWindow(screenSize, edge);
+    window->Run();
+    window->Show(true);
+    app = new DockApp(window);
+    app->Run();
+}
+
+DockHost::~DockHost() { Shutdown(); }
+
+bool DockHost::Load(const std::string& path, std::string* error) {
+    PluginLoadResult result = LoadPlugin(path, app);
+    if (!result.Succeeded()) {
+        if (error)
+            *error = result.error;
+        if (result.plugin)
+            rejected.push_back(std::move(result.plugin));
+        return false;
+    }
+    plugins.push_back(std::move(result.plugin));
+    return true;
+}
+
+void DockHost::Shutdown() {
+    if (shutDown)
+        return;
+    shutDown = true;
+    for (auto& loaded : plugins) {
+        try {
+            loaded->plugin->Delete();
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "dock: %s: withdrawing failed: %s\n", loaded->identifier.c_str(),
+                         error.what());
+        } catch (...) {
+            std::fprintf(stderr, "dock: %s: withdrawing failed\n", loaded->identifier.c_str());
+        }
+    }
+    // The removal requests are carried out before anything they name is destroyed.
+    app->WaitIdle();
+    DetachRemainingViews();
+    StopAllStartupRuns();
+    app->Quit();
+    app = nullptr;
+    plugins.clear();
+    rejected.clear();
+    window->Quit();
+    window = nullptr;
+}
+
+void DockHost::DetachRemainingViews() {
+    window->Lock();
+    while (!window->GetPluginViews().empty()) {
+        os::View* view = window->GetPluginViews().front();
+        try {
+            delete window->DetachPluginView(view);
+        } catch (...) {
+            std::fprintf(stderr, "dock: a plug-in's view failed to detach\n");
+        }
+    }
+    window->Unlock();
+}

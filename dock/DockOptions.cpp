@@ -1,0 +1,117 @@
+#include "dock/DockOptions.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#ifndef DOCK_BUILD_BIN_DIR
+#error "DOCK_BUILD_BIN_DIR must name the build tree's program folder"
+#endif
+
+std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* error) {
+    DockOptions options;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](std::string* out) {
+            if (i + 1 >= argc) {
+                *error = arg + " needs a value";
+                return false;
+            }
+            *out = argv[++i];
+            return true;
+        };
+        std::string text;
+        if (arg == "--headless") {
+            options.headless = true;
+        } else if (arg == "--quiet") {
+            options.quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--plugin") {
+            if (!value(&text))
+                return std::nullopt;
+            options.plugins.push_back(text);
+        } else if (arg == "--edge") {
+            if (!value(&text))
+                return std::nullopt;
+            if (text == "top") {
+                options.edge = DockEdge::Top;
+            } else if (text == "bottom") {
+                options.edge = DockEdge::Bottom;
+            } else {
+                *error = "--edge takes top or bottom, not \"" + text + "\"";
+                return std::nullopt;
+            }
+        } else {
+            *error = "unknown argument \"" + arg + "\"";
+            return std::nullopt;
+        }
+    }
+    return options;
+}
+
+std::string DockUsage(const std::string& pluginFolder) {
+    return "usage: dock [--headless] [--plugin FILE]... [--quiet] [--edge top|bottom]\n"
+           "\n"
+           "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
+           "\n"
+           "  --headless        do not connect to a display; the strip exists in memory only\n"
+           "                    (without it: X11 when DISPLAY is set and reachable, else\n"
+           "                    headless)\n"
+           "  --plugin FILE     load this plug-in; may be given several times. Without it\n"
+           "                    every *.so file of the plug-in folder is loaded:\n"
+           "                    " +
+           pluginFolder +
+           "\n"
+           "  --quiet           do not print the plug-ins loaded and the display in use\n"
+           "  --edge top|bottom the screen edge of the strip (default: top)\n"
+           "  --help            print this text\n"
+           "\n"
+           "SIGINT and SIGTERM withdraw every plug-in and end the Dock with status 0; the\n"
+           "programs it started keep running. The status is 1 when no plug-in could be loaded\n"
+           "or the display went away.\n";
+}
+
+namespace {
+
+std::string ExecutableFolder() {
+    char buffer[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
+    if (length <= 0)
+        return ".";
+    std::string path(buffer, size_t(length));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : path.substr(0, slash);
+}
+
+std::string RealPath(const std::string& path) {
+    char buffer[PATH_MAX];
+    return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+}  // namespace
+
+std::string DefaultPluginFolder() {
+    std::string folder = ExecutableFolder();
+    if (RealPath(folder) == RealPath(DOCK_BUILD_BIN_DIR))
+        return DOCK_BUILD_PLUGIN_DIR;
+    return folder + "/../" + DOCK_INSTALL_PLUGIN_DIR;
+}
+
+std::vector<std::string> FindPluginFiles(const std::string& folder) {
+    std::vector<std::string> files;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return files;
+    while (dirent* entry = readdir(dir)) {
+        std::string name = entry->d_name;
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0)
+            files.push_back(folder + "/" + name);
+    }
+    closedir(dir);
+    std::sort(files.begin(), files.end());
+    return files;
+}

@@ -1,0 +1,38 @@
+// DockWindow: the Dock's strip along one screen edge, the full screen width and one gradient
+// band high, with the plug-ins' views side by side on it.
+//
+// Threading: it is a window, so its views run on its thread. The application looper adds and
+// removes plug-in views with the window locked (AttachPluginView, DetachPluginView).
+#pragma once
+
+#include <vector>
+
+#include "gui/Window.h"
+
+enum class DockEdge { Top, Bottom };
+
+class DockWindow : public os::Window {
+public:
+    static constexpr int STRIP_HEIGHT = 30;  // the plug-ins' gradient band
+    static constexpr float VIEW_GAP = 4.0f;  // between views, and before the first
+
+    // `screenSize` is the display's; the strip spans its width along `edge`.
+    DockWindow(const os::IPoint& screenSize, DockEdge edge);
+
+    // Call with the window locked. Attaching runs the view's AttachedToWindow and may throw;
+    // the view then stays on the strip without whatever the hook did not finish.
+    void AttachPluginView(os::View* view);  // takes ownership
+    // Takes the view off the strip (running DetachedFromWindow) and hands it back; null when
+    // the view is not on the strip.
+    os::View* DetachPluginView(os::View* view);
+    bool HasPluginView(const os::View* view) const;
+    const std::vector<os::View*>& GetPluginViews() const { return pluginViews; }
+
+    static os::Rect StripFrame(const os::IPoint& screenSize, DockEdge edge);
+
+private:
+    void PlaceViews();
+
+    os::View* strip;                  // observer: the window's background view owns the rest
+    std::vector<os::View*> pluginViews;  // observers, left to right; owned through `strip`
+};
