@@ -1,0 +1,123 @@
+// The `dock` program from the outside: its help, plug-in files that are not plug-ins, and
+// ending on SIGTERM in the middle of a start-up run.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "dock/DockProcess.h"
+#include "plugin/TestHome.h"
+
+namespace {
+
+using dockprocess::DockProcess;
+using testhome::Home;
+using testhome::ShellEntry;
+
+int CountLines(const std::string& text) {
+    return int(std::count(text.begin(), text.end(), '\n'));
+}
+
+TEST(DockProgram, HelpNamesTheOptionsAndThePluginFolder) {
+    testhome::TempFolder out;
+    DockProcess dock({"--help"}, out.path);
+    ASSERT_EQ(dock.Wait(), 0);
+    std::string help = dock.Out();
+    for (const char* word : {"--headless", "--plugin FILE", "--quiet", "--edge top|bottom",
+                             DAWNRUN_BUILD_DIR "/plugins", "SIGTERM"})
+        EXPECT_NE(help.find(word), std::string::npos) << word;
+}
+
+TEST(DockProgram, BadArgumentsAreRefused) {
+    testhome::TempFolder out;
+    for (std::vector<std::string> args : {std::vector<std::string>{"--edge", "left"},
+                                          std::vector<std::string>{"--plugin"},
+                                          std::vector<std::string>{"--frobnicate"}}) {
+        DockProcess dock(args, out.path);
+        EXPECT_EQ(dock.Wait(), 2) << args[0];
+        EXPECT_EQ(CountLines(dock.Err()), 1) << dock.Err();
+    }
+}
+
+TEST(DockProgram, FilesThatAreNotPluginsAreReportedOnceAndEndTheDockWhenAlone) {
+    testhome::TempFolder folder;
+    std::ofstream(folder / "text.so") << "not an ELF file";
+    const std::string notPlugin = folder / "text.so";
+    const std::string missing = folder / "missing.so";
+    for (const std::string& file : {notPlugin, missing}) {
+        DockProcess dock({"--headless", "--plugin", file}, folder.path);
+        ASSERT_EQ(dock.Wait(), 1) << file;
+        std::string err = dock.Err();
+        EXPECT_NE(err.find(file), std::string::npos) << err;
+        // One line naming the file and why, one saying the Dock ends.
+        EXPECT_EQ(CountLines(err), 2) << err;
+    }
+}
+
+TEST(DockProgram, LoadsTheGoodPluginBesideABadOne) {
+    testhome::TempFolder folder;
+    std::ofstream(folder / "text.so") << "not an ELF file";
+    testhome::ClearLists();
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Up", "touch " + Home() / "up")});
+    DockProcess dock({"--headless", "--plugin", folder / "text.so", "--plugin", DAWNRUN_PLUGIN_FILE},
+                     folder.path);
+    // The run has started, so the plug-in is in and the Dock is waiting for signals.
+    ASSERT_TRUE(testhome::WaitForFile(Home() / "up")) << dock.Err();
+    dock.Signal(SIGTERM);
+    ASSERT_EQ(dock.Wait(), 0) << dock.Err();
+    EXPECT_NE(dock.Out().find("loaded Dawnrun"), std::string::npos) << dock.Out();
+    EXPECT_NE(dock.Out().find("display: headless"), std::string::npos) << dock.Out();
+    EXPECT_NE(dock.Err().find("text.so"), std::string::npos);
+}
+
+// The children of a process, from every one of its threads.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+        std::ifstream in(task.path() / "children");
+        pid_t child;
+        while (in >> child)
+            children.push_back(child);
+    }
+    return children;
+}
+
+char StateOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? '?' : stat[close + 2];
+}
+
+TEST(DockProgram, SigtermDuringAPauseEndsTheDockAndLeavesItsProgramsRunning) {
+    testhome::ClearLists();
+    const std::string pidFile = Home() / "sleeper.pid";
+    std::filesystem::remove(pidFile);
+    testhome::WriteList(ListKind::Startup,
+                        {ShellEntry("Quick", "true"),
+                         ShellEntry("Sleeper", "echo $$ > " + pidFile + ".tmp; mv " + pidFile +
+                                                   ".tmp " + pidFile + "; exec sleep 60"),
+                         {"Delay", "", "600"}});
+    testhome::TempFolder out;
+    DockProcess dock({"--headless", "--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path);
+    ASSERT_TRUE(testhome::WaitForFile(pidFile)) << dock.Err();
+    pid_t sleeper = 0;
+    std::ifstream(pidFile) >> sleeper;
+    ASSERT_GT(sleeper, 0);
+
+    // The first program has ended by now and has been reaped.
+    for (pid_t child : ChildrenOf(dock.Pid()))
+        EXPECT_NE(StateOf(child), 'Z') << "zombie child " << child;
+
+    dock.Signal(SIGTERM);
+    std::optional<int> status = dock.Wait(std::chrono::seconds(5));
+    EXPECT_EQ(status, 0) << dock.Err();
+    EXPECT_EQ(kill(sleeper, 0), 0) << "the started program was stopped with the Dock";
+    EXPECT_TRUE(dock.Out().empty()) << "--quiet prints nothing: " << dock.Out();
+    kill(sleeper, SIGKILL);
+}
+
+}  // namespace

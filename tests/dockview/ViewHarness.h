@@ -1,0 +1,107 @@
+// A dock icon view on a headless window, built directly (not through Dawnrun.so) so that a
+// test can replace its clock, see its "sync" runs and paints, and arm its drag.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "dock/DockPlugin.h"
+#include "dockview/DockDawnrun.h"
+#include "gui/Desktop.h"
+#include "gui/Window.h"
+#include "plugin/RecordingLooper.h"
+#include "plugin/TestHome.h"
+
+namespace harness {
+
+// Stands in for the plug-in object: the view needs one only for its file (the icon).
+class StubPlugin : public os::DockPlugin {
+public:
+    StubPlugin() { SetPluginId(os::register_image(DAWNRUN_PLUGIN_FILE)); }
+    ~StubPlugin() override { os::unregister_image(GetPluginId()); }
+    os::status_t Initialize() override { return os::OK; }
+    void Delete() override {}
+    os::String GetIdentifier() override { return "Stub"; }
+};
+
+using testhome::RecordingLooper;
+
+// The clock the view reads in these tests.
+inline os::bigtime_t fakeNow = 0;
+inline os::bigtime_t FakeClock() { return fakeNow; }
+
+class ProbeView : public DockDawnrun {
+public:
+    using DockDawnrun::DockDawnrun;
+    using DockDawnrun::ArmDrag;
+    using DockDawnrun::IsDragging;
+
+    int syncs = 0;
+    int paints = 0;
+    os::bigtime_t syncDuration = 0;  // how far the fake clock moves while "sync" runs
+
+    void Paint(const os::Rect& updateRect) override {
+        ++paints;
+        DockDawnrun::Paint(updateRect);
+    }
+
+protected:
+    void RunSync() override {
+        ++syncs;
+        fakeNow += syncDuration;
+    }
+};
+
+// A window with one attached ProbeView of `size`, at the window's top-left corner.
+class ViewOnWindow : public testing::Test {
+protected:
+    static constexpr float SIZE = 40;
+
+    void SetUp() override {
+        testhome::Home();
+        testhome::ClearLists();
+        os::Desktop::Get();
+        dockLooper = new RecordingLooper();
+        dockLooper->Run();
+        window = new os::Window(os::Rect(100, 100, 100 + SIZE - 1, 100 + SIZE - 1), "probe",
+                                "Probe", os::WND_NO_BORDER);
+        window->Run();
+        window->Show(true);
+        view = new ProbeView(&plugin, dockLooper);
+        view->SetClock(FakeClock);
+        view->SetFrame(os::Rect(0, 0, SIZE - 1, SIZE - 1));
+        window->Lock();
+        window->AddChild(view);
+        window->Unlock();
+        os::Desktop::Get().WaitIdle();
+    }
+
+    void TearDown() override {
+        window->Lock();
+        for (os::Menu* menu : {view->GetMainMenu(), view->GetQuickMenu()})
+            if (menu->IsOpen())
+                menu->Close();
+        window->RemoveChild(view);
+        window->Unlock();
+        delete view;
+        window->Quit();
+        dockLooper->Quit();
+    }
+
+    // Runs a view hook as the window's thread would: with the window locked.
+    template <typename Hook>
+    void OnWindow(Hook hook) {
+        window->Lock();
+        hook();
+        window->Unlock();
+        os::Desktop::Get().WaitIdle();
+    }
+
+    StubPlugin plugin;
+    RecordingLooper* dockLooper = nullptr;  // quits itself
+    os::Window* window = nullptr;           // quits itself
+    ProbeView* view = nullptr;
+};
+
+}  // namespace harness

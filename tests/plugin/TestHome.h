@@ -1,0 +1,90 @@
+// Test helpers shared by the plug-in, dock-view and dock tests: a private home folder for the
+// list files, and waiting for a file that a started program creates.
+#pragma once
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "launch/ListFile.h"
+
+namespace testhome {
+
+// A fresh folder under the system's temporary folder, removed by the destructor.
+class TempFolder {
+public:
+    TempFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dawnrun-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        path = mkdtemp(buffer.data());
+    }
+    ~TempFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    std::string operator/(const std::string& leaf) const { return path + "/" + leaf; }
+    std::string path;
+};
+
+// Points HOME at a temporary folder for the whole test program. Set once, before the tests
+// start threads, so that no thread reads the environment while it changes.
+inline const TempFolder& Home() {
+    static TempFolder* home = [] {
+        auto* folder = new TempFolder();
+        setenv("HOME", folder->path.c_str(), 1);
+        return folder;
+    }();
+    return *home;
+}
+
+// Removes both list files, so each test starts with none.
+inline void ClearLists() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Home() / "Settings", ignored);
+}
+
+inline void WriteList(ListKind kind, const std::vector<LaunchEntry>& entries) {
+    SaveList(kind, entries);
+}
+
+// An entry that runs `command` through the shell.
+inline LaunchEntry ShellEntry(const std::string& name, const std::string& command) {
+    return {name, "/bin/sh", "-c '" + command + "'"};
+}
+
+// Waits until `path` exists, or `timeout` passed; true when it exists. It sleeps on inotify
+// events of the file's folder, never on a timer.
+inline bool WaitForFile(const std::string& path,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    std::filesystem::path file(path);
+    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd < 0)
+        return false;
+    inotify_add_watch(fd, file.parent_path().c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool found = std::filesystem::exists(file);
+    while (!found) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        pollfd wait{fd, POLLIN, 0};
+        if (poll(&wait, 1, int(left.count())) > 0) {
+            char events[4096];
+            while (read(fd, events, sizeof(events)) > 0) {
+            }
+        }
+        found = std::filesystem::exists(file);
+    }
+    close(fd);
+    return found;
+}
+
+}  // namespace testhome
