@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -33,21 +34,53 @@ public:
     std::string path;
 };
 
-// Points HOME at a temporary folder for the whole test program. Set once, before the tests
-// start threads, so that no thread reads the environment while it changes.
-inline const TempFolder& Home() {
-    static TempFolder* home = [] {
-        auto* folder = new TempFolder();
-        setenv("HOME", folder->path.c_str(), 1);
-        return folder;
-    }();
-    return *home;
+// Writes an executable script.
+inline void WriteScript(const std::string& path, const std::string& body) {
+    std::ofstream(path) << "#!/bin/sh\n" << body << "\n";
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
 }
 
-// Removes both list files, so each test starts with none.
+// Points HOME at a temporary folder for the whole test program, and puts fake `sync` and
+// `xdg-open` first on PATH: each records its run in the file of its name in HOME (written
+// aside and renamed, so the file appears whole). Set once, before the tests start threads,
+// so that no thread reads the environment while it changes.
+inline const TempFolder& Home() {
+    static TempFolder folder;
+    static bool ready = [] {
+        setenv("HOME", folder.path.c_str(), 1);
+        std::string bin = folder / "bin";
+        std::filesystem::create_directory(bin);
+        for (const char* tool : {"sync", "xdg-open"})
+            WriteScript(bin + "/" + tool, std::string("echo \"$@\" >> \"$HOME/.") + tool +
+                                              "\"; cp \"$HOME/." + tool + "\" \"$HOME/" +
+                                              tool + ".tmp\"; mv \"$HOME/" + tool +
+                                              ".tmp\" \"$HOME/" + tool + ".ran\"");
+        std::string path = bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
+        setenv("PATH", path.c_str(), 1);
+        return true;
+    }();
+    (void)ready;
+    return folder;
+}
+
+// What the fake tool recorded (one line per run), or "" when it has not run.
+inline std::string ToolRuns(const std::string& tool) {
+    std::ifstream in(Home() / ("." + tool));
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void ForgetToolRuns() {
+    for (const char* tool : {"sync", "xdg-open"}) {
+        std::filesystem::remove(Home() / (std::string(".") + tool));
+        std::filesystem::remove(Home() / (std::string(tool) + ".ran"));
+    }
+}
+
+// Removes both list files and the fake tools' records, so each test starts with none.
 inline void ClearLists() {
     std::error_code ignored;
     std::filesystem::remove_all(Home() / "Settings", ignored);
+    ForgetToolRuns();
 }
 
 inline void WriteList(ListKind kind, const std::vector<LaunchEntry>& entries) {

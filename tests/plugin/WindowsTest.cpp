@@ -1,0 +1,89 @@
+// The windows the plug-in's commands open: the About box and the two list editors.
+#include "dockview/About.h"
+#include "dockview/Commands.h"
+#include "gui/Window.h"
+#include "plugin/PluginHarness.h"
+
+#if __has_include("gui/widgets/Alert.h")
+#include "gui/widgets/Alert.h"
+#include "gui/widgets/Button.h"
+#define HAVE_ALERT 1
+#endif
+
+namespace {
+
+class CommandWindows : public harness::PluginInHost {
+protected:
+    std::vector<os::Window*> WindowsNamed(const os::String& name) {
+        std::vector<os::Window*> found;
+        for (os::Window* window : os::Desktop::Get().GetWindows())
+            if (window->GetName() == name)
+                found.push_back(window);
+        return found;
+    }
+    std::vector<os::Window*> WindowsTitled(const os::String& title) {
+        std::vector<os::Window*> found;
+        for (os::Window* window : os::Desktop::Get().GetWindows())
+            if (window->GetTitle() == title)
+                found.push_back(window);
+        return found;
+    }
+    void CloseAll(const std::vector<os::Window*>& windows) {
+        for (os::Window* window : windows)
+            window->Quit();
+        os::Desktop::Get().WaitIdle();
+    }
+};
+
+#ifdef HAVE_ALERT
+TEST_F(CommandWindows, AboutBoxShowsTheVersionAuthorAndDescription) {
+    Load();
+    Command(ID_ABOUT);
+    std::vector<os::Window*> boxes = WindowsTitled("About Dawnrun...");
+    ASSERT_EQ(boxes.size(), 1u);
+    auto* alert = dynamic_cast<os::Alert*>(boxes[0]);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetText(), os::String("Version:  0.3\n\nAuthor:   ") + about::AUTHOR +
+                                    "\n\nDesc:      An Application Launcher Plugin for Dock");
+    ASSERT_EQ(alert->GetButtonCount(), 1);
+    EXPECT_EQ(alert->GetButton(0)->GetLabel(), "_Ok");
+    EXPECT_TRUE(alert->IsVisible());
+    CloseAll(boxes);
+}
+#endif
+
+#if __has_include("editors/DawnrunSettings.h")
+TEST_F(CommandWindows, EachStartupSettingsCommandOpensAnotherEditor) {
+    Load();
+    Command(ID_STARTUP_SETTINGS);
+    Command(ID_STARTUP_SETTINGS);
+    std::vector<os::Window*> editors = WindowsNamed("dawnrun_settings");
+    ASSERT_EQ(editors.size(), 2u);
+    for (os::Window* editor : editors) {
+        EXPECT_TRUE(editor->IsVisible());
+        EXPECT_EQ(editor->GetTitle(), "Dawnrun Settings");
+    }
+    CloseAll(editors);
+}
+
+TEST_F(CommandWindows, QuickSettingsOpensTheEditorAndRebuildsTheMenu) {
+    Load();
+    testhome::WriteList(ListKind::QuickLaunch, {testhome::ShellEntry("Fresh", "true")});
+    Command(ID_QUICK_SETTINGS);
+    std::vector<os::Window*> editors = WindowsNamed("quicklaunch_settings");
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_TRUE(editors[0]->IsVisible());
+    EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Fresh"}));
+    CloseAll(editors);
+}
+#endif
+
+TEST_F(CommandWindows, WebsiteOpensTheProjectPage) {
+    Load();
+    Command(ID_WEBSITE);
+    ASSERT_TRUE(testhome::WaitForFile(testhome::Home() / "xdg-open.ran"));
+    EXPECT_EQ(testhome::ToolRuns("xdg-open"),
+              std::string(about::WEBSITE_BASE) + "index.php?id=Dawnrun\n");
+}
+
+}  // namespace
