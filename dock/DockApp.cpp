@@ -16,19 +16,18 @@ void* FindPointer(const os::Message& message, const char* name) {
 }
 
 // Runs a step that calls into plug-in code; what it throws is reported and stops there.
-template <typename Step>
-void Guarded(const std::string& plugin, const char* what, Step step) {
+template <typename Step> void Guarded(const std::string& plugin, const char* what, Step step) {
     try {
         step();
     } catch (const std::exception& error) {
         std::fprintf(stderr, "dock: %s: %s failed: %s\n", plugin.c_str(), what, error.what());
     } catch (...) {
-        std::fprintf(stderr, "dock: %s: %s failed with an unknown exception\n",
-                     plugin.c_str(), what);
+        std::fprintf(stderr, "dock: %s: %s failed with an unknown exception\n", plugin.c_str(),
+                     what);
     }
 }
 
-}  // namespace
+} // namespace
 
 DockApp::DockApp(DockWindow* window) : os::Looper("dock_app"), window(window) {}
 
@@ -84,8 +83,7 @@ void DockApp::AddView(const os::Message& message) {
         return;
     window->Lock();
     if (!window->HasPluginView(view))
-        Guarded(PluginName(message), "attaching its view",
-                [&] { window->AttachPluginView(view); });
+        Guarded(PluginName(message), "attaching its view", [&] { window->AttachPluginView(view); });
     window->Unlock();
 }
 

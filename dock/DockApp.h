@@ -20,7 +20,7 @@ public:
     // Code of WaitIdle's round trip; no plug-in sends it.
     static constexpr int32_t DOCK_IDLE_BARRIER = 0x646b0001;
 
-    explicit DockApp(DockWindow* window);  // observer; the window outlives the looper's use
+    explicit DockApp(DockWindow* window); // observer; the window outlives the looper's use
 
     void HandleMessage(os::Message* message) override;
 
@@ -38,11 +38,11 @@ private:
     static std::string PluginName(const os::Message& message);
 
     DockWindow* window;
-    Observer observer;  // guarded by observerLock
+    Observer observer; // guarded by observerLock
     std::mutex observerLock;
 
     std::mutex barrierLock;
     std::condition_variable barrierPassed;
-    uint64_t barriersPosted = 0;  // guarded by barrierLock
+    uint64_t barriersPosted = 0; // guarded by barrierLock
     uint64_t barriersHandled = 0;
 };

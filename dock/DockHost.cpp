@@ -7,13 +7,14 @@
 
 DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge) {
     window = new DockWindow(screenSize, edge);
-    window->Run();
-    window->Show(true);
+    window->Show(true); // also starts the window's thread
     app = new DockApp(window);
     app->Run();
 }
 
-DockHost::~DockHost() { Shutdown(); }
+DockHost::~DockHost() {
+    Shutdown();
+}
 
 bool DockHost::Load(const std::string& path, std::string* error) {
     PluginLoadResult result = LoadPlugin(path, app);

@@ -18,7 +18,7 @@ class DockHost {
 public:
     // The display must be open (os::Desktop); the strip spans `screenSize` along `edge`.
     DockHost(const os::IPoint& screenSize, DockEdge edge);
-    ~DockHost();  // shuts down if Shutdown() was not called
+    ~DockHost(); // shuts down if Shutdown() was not called
     DockHost(const DockHost&) = delete;
     DockHost& operator=(const DockHost&) = delete;
 

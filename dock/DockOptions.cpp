@@ -92,7 +92,7 @@ std::string RealPath(const std::string& path) {
     return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
 }
 
-}  // namespace
+} // namespace
 
 std::string DefaultPluginFolder() {
     std::string folder = ExecutableFolder();

@@ -12,7 +12,7 @@ struct DockOptions {
     bool quiet = false;
     bool help = false;
     DockEdge edge = DockEdge::Top;
-    std::vector<std::string> plugins;  // empty: every *.so of the plug-in folder
+    std::vector<std::string> plugins; // empty: every *.so of the plug-in folder
 };
 
 // Parses argv; on a bad argument returns nullopt and says why in `error`.

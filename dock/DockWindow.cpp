@@ -21,7 +21,7 @@ void DockWindow::AttachPluginView(os::View* view) {
     // Placed before it is attached, so its first paint already has its real frame.
     PlaceViews();
     strip->AddChild(view);
-    PlaceViews();  // the preferred size may have changed once the view had its icon
+    PlaceViews(); // the preferred size may have changed once the view had its icon
 }
 
 os::View* DockWindow::DetachPluginView(os::View* view) {

@@ -13,15 +13,15 @@ enum class DockEdge { Top, Bottom };
 
 class DockWindow : public os::Window {
 public:
-    static constexpr int STRIP_HEIGHT = 30;  // the plug-ins' gradient band
-    static constexpr float VIEW_GAP = 4.0f;  // between views, and before the first
+    static constexpr int STRIP_HEIGHT = 30; // the plug-ins' gradient band
+    static constexpr float VIEW_GAP = 4.0f; // between views, and before the first
 
     // `screenSize` is the display's; the strip spans its width along `edge`.
     DockWindow(const os::IPoint& screenSize, DockEdge edge);
 
     // Call with the window locked. Attaching runs the view's AttachedToWindow and may throw;
     // the view then stays on the strip without whatever the hook did not finish.
-    void AttachPluginView(os::View* view);  // takes ownership
+    void AttachPluginView(os::View* view); // takes ownership
     // Takes the view off the strip (running DetachedFromWindow) and hands it back; null when
     // the view is not on the strip.
     os::View* DetachPluginView(os::View* view);
@@ -33,6 +33,6 @@ public:
 private:
     void PlaceViews();
 
-    os::View* strip;                  // observer: the window's background view owns the rest
-    std::vector<os::View*> pluginViews;  // observers, left to right; owned through `strip`
+    os::View* strip;                    // observer: the window's background view owns the rest
+    std::vector<os::View*> pluginViews; // observers, left to right; owned through `strip`
 };

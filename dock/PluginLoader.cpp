@@ -16,7 +16,7 @@ std::string DescribeException(std::exception_ptr error) {
     }
 }
 
-}  // namespace
+} // namespace
 
 PluginLoadResult LoadPlugin(const std::string& path, os::Looper* app) {
     PluginLoadResult result;

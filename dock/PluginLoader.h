@@ -11,17 +11,17 @@
 // started (start-up runs, editor windows) may still run it after the object is gone.
 struct LoadedPlugin {
     std::string path;
-    void* handle = nullptr;  // from dlopen; never closed
+    void* handle = nullptr; // from dlopen; never closed
     os::image_id imageId = -1;
     std::unique_ptr<os::DockPlugin> plugin;
-    std::string identifier;  // GetIdentifier(), asked once after loading
+    std::string identifier; // GetIdentifier(), asked once after loading
 };
 
 struct PluginLoadResult {
     // Set when the plug-in object was made, also when Initialize then failed: such an object
     // may already have posted requests that name it, so it must outlive them.
     std::unique_ptr<LoadedPlugin> plugin;
-    std::string error;  // empty on success; otherwise why, in a few words
+    std::string error; // empty on success; otherwise why, in a few words
     bool Succeeded() const { return error.empty() && plugin; }
 };
 

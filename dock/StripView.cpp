@@ -12,7 +12,7 @@ os::Color32_s Halfway(const os::Color32_s& a, const os::Color32_s& b) {
                          a.alpha);
 }
 
-}  // namespace
+} // namespace
 
 StripView::StripView(const os::Rect& frame)
     : os::View(frame, "dock_strip", os::FOLLOW_ALL, os::WID_WILL_DRAW) {}

@@ -75,5 +75,5 @@ private:
 
     std::unique_ptr<os::DisplayBackend> display;
     LostHandler onLost;
-    os::DisplaySink* sink = nullptr;  // observer: the window system
+    os::DisplaySink* sink = nullptr; // observer: the window system
 };

@@ -23,7 +23,7 @@ namespace {
 struct DisplayLoss {
     int eventFd = -1;
     std::mutex lock;
-    std::string reason;  // guarded by lock
+    std::string reason; // guarded by lock
 };
 
 // Flushes what was printed and ends at once: threads the plug-ins started (a start-up run
@@ -38,15 +38,16 @@ struct DisplayLoss {
 std::string OpenDesktop(bool headless, DisplayLoss* loss) {
     os::String description;
     auto display = os::OpenDisplay(headless, &description);
-    auto watched = std::make_unique<WatchedDisplay>(std::move(display), [loss](const os::String& why) {
-        {
-            std::lock_guard<std::mutex> hold(loss->lock);
-            loss->reason = why.str();
-        }
-        uint64_t one = 1;
-        ssize_t written = write(loss->eventFd, &one, sizeof(one));
-        (void)written;  // a full counter already says the same
-    });
+    auto watched =
+        std::make_unique<WatchedDisplay>(std::move(display), [loss](const os::String& why) {
+            {
+                std::lock_guard<std::mutex> hold(loss->lock);
+                loss->reason = why.str();
+            }
+            uint64_t one = 1;
+            ssize_t written = write(loss->eventFd, &one, sizeof(one));
+            (void)written; // a full counter already says the same
+        });
     os::Desktop::Initialize(std::move(watched));
     return description.str();
 }
@@ -90,7 +91,7 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     // Blocked before any thread exists, so every thread inherits the mask and the signals

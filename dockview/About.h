@@ -10,8 +10,5 @@ constexpr const char* VERSION = "0.3";
 constexpr const char* AUTHOR = "The Dawnrun developers";
 constexpr const char* WEBSITE_BASE = "https://dawnrun.example.org/";
 constexpr const char* WEBSITE_PAGE = "index.php?id=Dawnrun";
-// The platform's own browser; where it is not installed the desktop's opener is used.
-constexpr const char* BROWSER = "/Applications/ABrowse/ABrowse";
-constexpr const char* FALLBACK_OPENER = "xdg-open";
 
-}  // namespace about
+} // namespace about

@@ -17,7 +17,7 @@ int Mix(int a, int b, float weight) {
     return ClampChannel(a * double(weight) + b * (1.0 - double(weight)));
 }
 
-}  // namespace
+} // namespace
 
 os::Color32_s BlendColours(const os::Color32_s& first, const os::Color32_s& second, float weight) {
     return os::Color32_s(Mix(first.red, second.red, weight), Mix(first.green, second.green, weight),
@@ -25,6 +25,8 @@ os::Color32_s BlendColours(const os::Color32_s& first, const os::Color32_s& seco
 }
 
 os::Color32_s Tint(const os::Color32_s& colour, float weight) {
-    auto tint = [weight](int c) { return ClampChannel(c * double(weight) + (1.0 - double(weight)) * 127.0); };
+    auto tint = [weight](int c) {
+        return ClampChannel(c * double(weight) + (1.0 - double(weight)) * 127.0);
+    };
     return os::Color32_s(tint(colour.red), tint(colour.green), tint(colour.blue), colour.alpha);
 }

@@ -7,12 +7,12 @@
 enum DawnrunCommand : int32_t {
     ID_WEBSITE = 0,
     ID_ABOUT = 1,
-    ID_HEADING = 2,  // the group headings of the main menu; they do nothing
+    ID_HEADING = 2, // the group headings of the main menu; they do nothing
     ID_STARTUP_SETTINGS = 3,
     ID_LAUNCH_ALL = 4,
     ID_QUICK_SETTINGS = 5,
     ID_FORCE_RELOAD = 6,
-    ID_QUICK_LAUNCH_0 = 7,  // ID_QUICK_LAUNCH_0 + k starts the quick-launch entry under key k
+    ID_QUICK_LAUNCH_0 = 7, // ID_QUICK_LAUNCH_0 + k starts the quick-launch entry under key k
     ID_QUICK_LAUNCH_9 = 16,
 };
 

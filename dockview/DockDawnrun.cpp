@@ -5,9 +5,9 @@
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
 #include "launch/CommandLine.h"
+#include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
-#include "launch/DawnrunLooper.h"
 #include "storage/File.h"
 #include "storage/Resources.h"
 
@@ -23,7 +23,7 @@ constexpr uint32_t ICON_BITMAP_FLAGS = 2;
 // place of the right size for it.
 constexpr os::Point ICON_SIZE{24.0f, 24.0f};
 
-}  // namespace
+} // namespace
 
 DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
     : os::View(os::Rect(), "dawnrun", VIEW_RESIZE_MASK, VIEW_FLAGS), plugin(plugin),
@@ -85,7 +85,9 @@ void DockDawnrun::QuickLaunch(const os::String& key) {
     }
 }
 
-void DockDawnrun::StartStartupRun() { startupLooper = ::StartStartupRun(); }
+void DockDawnrun::StartStartupRun() {
+    startupLooper = ::StartStartupRun();
+}
 
 void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
@@ -110,4 +112,6 @@ void DockDawnrun::DetachedFromWindow() {
     os::View::DetachedFromWindow();
 }
 
-os::Point DockDawnrun::GetPreferredSize(bool) const { return icon ? icon->GetSize() : ICON_SIZE; }
+os::Point DockDawnrun::GetPreferredSize(bool) const {
+    return icon ? icon->GetSize() : ICON_SIZE;
+}

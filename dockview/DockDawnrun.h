@@ -20,7 +20,7 @@
 namespace os {
 class DockPlugin;
 class Looper;
-}  // namespace os
+} // namespace os
 
 class DawnrunLooper;
 class DawnrunSettings;
@@ -81,18 +81,18 @@ private:
     void BeginIconDrag();
     bool DropIfDragged(const os::Point& position);
 
-    DawnrunLooper* startupLooper = nullptr;      // observer: the latest run runs on its own
-    DawnrunSettings* startupEditor = nullptr;    // observer: the window owns itself
-    QuickLaunchSettings* quickEditor = nullptr;  // observer: the window owns itself
-    os::DockPlugin* plugin;                      // observer: the Dock owns it
-    os::Looper* dockLooper;                      // observer: the Dock's application looper
+    DawnrunLooper* startupLooper = nullptr;     // observer: the latest run runs on its own
+    DawnrunSettings* startupEditor = nullptr;   // observer: the window owns itself
+    QuickLaunchSettings* quickEditor = nullptr; // observer: the window owns itself
+    os::DockPlugin* plugin;                     // observer: the Dock owns it
+    os::Looper* dockLooper;                     // observer: the Dock's application looper
     bool dragArmed = false;
     bool dragging = false;
     std::unique_ptr<os::Menu> mainMenu;
     std::unique_ptr<os::Menu> quickMenu;
     os::bigtime_t lastClickTime = 0;
     bool showPlainIcon = false;
-    std::unique_ptr<os::BitmapImage> icon;          // from attach to detach
-    std::unique_ptr<os::BitmapImage> filteredIcon;  // the hover look, built on demand
+    std::unique_ptr<os::BitmapImage> icon;         // from attach to detach
+    std::unique_ptr<os::BitmapImage> filteredIcon; // the hover look, built on demand
     Clock clock = os::get_system_time;
 };

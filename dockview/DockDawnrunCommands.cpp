@@ -1,6 +1,4 @@
 // The commands of the view's two menus.
-#include <unistd.h>
-
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
@@ -47,11 +45,7 @@ void DockDawnrun::HandleMessage(os::Message* message) {
 }
 
 void DockDawnrun::OpenWebsite() {
-    os::String address = os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE;
-    // The platform's browser where it exists, else whatever the desktop opens web pages with.
-    const char* browser =
-        access(about::BROWSER, X_OK) == 0 ? about::BROWSER : about::FALLBACK_OPENER;
-    StartProgram({browser, address});
+    StartWebBrowser(os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE);
 }
 
 void DockDawnrun::ShowAbout() {

@@ -11,13 +11,13 @@ namespace {
 
 constexpr uint32_t PRIMARY = 1;
 constexpr uint32_t SECONDARY = 2;
-constexpr int HOVER_TRANSITION = 0;  // the one transition that shows the highlighted icon
+constexpr int HOVER_TRANSITION = 0; // the one transition that shows the highlighted icon
 constexpr int EXIT_TRANSITION = 2;
 constexpr int OUTSIDE_TRANSITION = 3;
 constexpr int32_t HIGHLIGHT_FILTER = 2;
 constexpr uint32_t FILTERED_BITMAP_FLAGS = 2;
 
-}  // namespace
+} // namespace
 
 void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     MakeFocus(true);
@@ -79,9 +79,9 @@ void DockDawnrun::MouseMove(const os::Point& position, int transition, uint32_t 
 void DockDawnrun::BuildFilteredIcon(os::Bitmap* bitmap) {
     const uint8_t* pixels = bitmap->LockRaster();
     os::Point size = icon->GetSize();
-    filteredIcon = std::make_unique<os::BitmapImage>(
-        pixels, os::IPoint(int32_t(size.x), int32_t(size.y)), bitmap->GetColorSpace(),
-        FILTERED_BITMAP_FLAGS);
+    filteredIcon =
+        std::make_unique<os::BitmapImage>(pixels, os::IPoint(int32_t(size.x), int32_t(size.y)),
+                                          bitmap->GetColorSpace(), FILTERED_BITMAP_FLAGS);
     filteredIcon->ApplyFilter(os::Message(HIGHLIGHT_FILTER));
     bitmap->UnlockRaster();
     filteredIcon->BitmapChanged();

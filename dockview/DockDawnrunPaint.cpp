@@ -14,7 +14,7 @@ os::Color32_s RowColour(const os::Color32_s& top, int stepRed, int stepGreen, in
                          top.blue - row * stepBlue, top.alpha);
 }
 
-}  // namespace
+} // namespace
 
 void DockDawnrun::Paint(const os::Rect& updateRect) {
     PaintGradient(updateRect);
@@ -30,8 +30,9 @@ void DockDawnrun::PaintGradient(const os::Rect& updateRect) {
     os::Color32_s top = BlendColours(os::get_default_color(os::COL_SHINE),
                                      os::get_default_color(os::COL_NORMAL_WND_BORDER), MIX_WEIGHT);
     SetFgColor(Tint(os::get_default_color(os::COL_SHADOW), MIX_WEIGHT));
-    os::Color32_s bottom = BlendColours(os::get_default_color(os::COL_SHADOW),
-                                        os::get_default_color(os::COL_NORMAL_WND_BORDER), MIX_WEIGHT);
+    os::Color32_s bottom =
+        BlendColours(os::get_default_color(os::COL_SHADOW),
+                     os::get_default_color(os::COL_NORMAL_WND_BORDER), MIX_WEIGHT);
     // Integer division truncates toward zero, so no row's colour leaves the top..bottom range.
     int stepRed = (int(top.red) - int(bottom.red)) / GRADIENT_ROWS;
     int stepGreen = (int(top.green) - int(bottom.green)) / GRADIENT_ROWS;

@@ -8,6 +8,10 @@ os::status_t DawnrunPlugin::Initialize() {
     return os::OK;
 }
 
-void DawnrunPlugin::Delete() { RemoveView(view, -1); }
+void DawnrunPlugin::Delete() {
+    RemoveView(view, -1);
+}
 
-os::String DawnrunPlugin::GetIdentifier() { return "Dawnrun"; }
+os::String DawnrunPlugin::GetIdentifier() {
+    return "Dawnrun";
+}

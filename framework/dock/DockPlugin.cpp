@@ -39,4 +39,4 @@ void DockPlugin::RemoveView(View* view, int thread) {
     app->PostMessage(message, app, nullptr);
 }
 
-}  // namespace os
+} // namespace os

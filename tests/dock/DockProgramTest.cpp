@@ -32,9 +32,9 @@ TEST(DockProgram, HelpNamesTheOptionsAndThePluginFolder) {
 
 TEST(DockProgram, BadArgumentsAreRefused) {
     testhome::TempFolder out;
-    for (std::vector<std::string> args : {std::vector<std::string>{"--edge", "left"},
-                                          std::vector<std::string>{"--plugin"},
-                                          std::vector<std::string>{"--frobnicate"}}) {
+    for (std::vector<std::string> args :
+         {std::vector<std::string>{"--edge", "left"}, std::vector<std::string>{"--plugin"},
+          std::vector<std::string>{"--frobnicate"}}) {
         DockProcess dock(args, out.path);
         EXPECT_EQ(dock.Wait(), 2) << args[0];
         EXPECT_EQ(CountLines(dock.Err()), 1) << dock.Err();
@@ -61,8 +61,9 @@ TEST(DockProgram, LoadsTheGoodPluginBesideABadOne) {
     std::ofstream(folder / "text.so") << "not an ELF file";
     testhome::ClearLists();
     testhome::WriteList(ListKind::Startup, {ShellEntry("Up", "touch " + Home() / "up")});
-    DockProcess dock({"--headless", "--plugin", folder / "text.so", "--plugin", DAWNRUN_PLUGIN_FILE},
-                     folder.path);
+    DockProcess dock(
+        {"--headless", "--plugin", folder / "text.so", "--plugin", DAWNRUN_PLUGIN_FILE},
+        folder.path);
     // The run has started, so the plug-in is in and the Dock is waiting for signals.
     ASSERT_TRUE(testhome::WaitForFile(Home() / "up")) << dock.Err();
     dock.Signal(SIGTERM);
@@ -120,4 +121,4 @@ TEST(DockProgram, SigtermDuringAPauseEndsTheDockAndLeavesItsProgramsRunning) {
     kill(sleeper, SIGKILL);
 }
 
-}  // namespace
+} // namespace

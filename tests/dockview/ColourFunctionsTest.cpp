@@ -4,17 +4,17 @@
 
 namespace os {
 void PrintTo(const Color32_s& c, std::ostream* out) {
-    *out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", "
-         << int(c.alpha) << ")";
+    *out << "(" << int(c.red) << ", " << int(c.green) << ", " << int(c.blue) << ", " << int(c.alpha)
+         << ")";
 }
-}  // namespace os
+} // namespace os
 
 namespace {
 
 struct Case {
     const char* what;
     os::Color32_s first;
-    os::Color32_s second;  // unused by Tint
+    os::Color32_s second; // unused by Tint
     float weight;
     os::Color32_s expected;
 };
@@ -45,4 +45,4 @@ TEST(Tint, PullsTowardGreyWithTruncationAndClamping) {
         EXPECT_EQ(Tint(c.first, c.weight), c.expected) << c.what;
 }
 
-}  // namespace
+} // namespace

@@ -13,13 +13,15 @@ struct Argb {
 };
 
 Argb Unpack(uint32_t pixel) {
-    return {int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff), int(pixel & 0xff)};
+    return {int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff),
+            int(pixel & 0xff)};
 }
 
 uint32_t PixelAt(const os::Bitmap& bitmap, int x, int y) {
     auto& writable = const_cast<os::Bitmap&>(bitmap);
     const uint8_t* raster = writable.LockRaster();
-    uint32_t pixel = *reinterpret_cast<const uint32_t*>(raster + y * bitmap.GetBytesPerRow() + x * 4);
+    uint32_t pixel =
+        *reinterpret_cast<const uint32_t*>(raster + y * bitmap.GetBytesPerRow() + x * 4);
     writable.UnlockRaster();
     return pixel;
 }
@@ -43,7 +45,9 @@ private:
     std::vector<std::pair<os::default_color_t, os::Color32_s>> saved;
 };
 
-int BandGrey(int row) { return 177 - 4 * row; }
+int BandGrey(int row) {
+    return 177 - 4 * row;
+}
 
 std::unique_ptr<os::BitmapImage> LoadIconFile() {
     os::File file(os::String(DAWNRUN_SOURCE_DIR) + "/resources/icon24x24.png");
@@ -161,4 +165,4 @@ TEST_F(Painting, DetachDropsTheCopyAndAttachLoadsTheIconAgain) {
     ExpectIconOverBand(*LoadIconFile());
 }
 
-}  // namespace
+} // namespace

@@ -59,7 +59,7 @@ TEST_F(PointerInput, StoredTimeIsReadAfterSyncFinished) {
     CloseMenus();
     view->syncDuration = 300000;
     fakeNow = START + 100000;
-    Press(1);  // sync runs until START + 400000
+    Press(1); // sync runs until START + 400000
     ASSERT_EQ(view->syncs, 1);
     fakeNow = START + 400000 + harness::ProbeView::DOUBLE_PRESS_WINDOW;
     Press(1);
@@ -120,7 +120,7 @@ TEST_F(PointerInput, ReleaseWithoutDragClearsTheFlags) {
 TEST_F(PointerInput, ArmedDragStartsOnAMoveAndDropsBelowThirtyPixels) {
     OnWindow([&] {
         view->ArmDrag();
-        view->MouseMove(os::Point(5, 5), 2, 1, nullptr);  // leaving does not start it
+        view->MouseMove(os::Point(5, 5), 2, 1, nullptr); // leaving does not start it
     });
     EXPECT_FALSE(view->IsDragging());
 
@@ -147,4 +147,4 @@ TEST_F(PointerInput, ReleaseAtThirtyPixelsIsNoDrop) {
     EXPECT_FALSE(view->IsDragging());
 }
 
-}  // namespace
+} // namespace

@@ -29,17 +29,19 @@ using testhome::RecordingLooper;
 
 // The clock the view reads in these tests.
 inline os::bigtime_t fakeNow = 0;
-inline os::bigtime_t FakeClock() { return fakeNow; }
+inline os::bigtime_t FakeClock() {
+    return fakeNow;
+}
 
 class ProbeView : public DockDawnrun {
 public:
-    using DockDawnrun::DockDawnrun;
     using DockDawnrun::ArmDrag;
+    using DockDawnrun::DockDawnrun;
     using DockDawnrun::IsDragging;
 
     int syncs = 0;
     int paints = 0;
-    os::bigtime_t syncDuration = 0;  // how far the fake clock moves while "sync" runs
+    os::bigtime_t syncDuration = 0; // how far the fake clock moves while "sync" runs
 
     void Paint(const os::Rect& updateRect) override {
         ++paints;
@@ -66,13 +68,13 @@ protected:
         dockLooper->Run();
         window = new os::Window(os::Rect(100, 100, 100 + SIZE - 1, 100 + SIZE - 1), "probe",
                                 "Probe", os::WND_NO_BORDER);
-        window->Run();
-        window->Show(true);
+        window->Show(true); // starts its thread
         view = new ProbeView(&plugin, dockLooper);
         view->SetClock(FakeClock);
         view->SetFrame(os::Rect(0, 0, SIZE - 1, SIZE - 1));
         window->Lock();
         window->AddChild(view);
+        window->Flush(); // the first paint, so that later counts start from a painted view
         window->Unlock();
         os::Desktop::Get().WaitIdle();
     }
@@ -90,8 +92,7 @@ protected:
     }
 
     // Runs a view hook as the window's thread would: with the window locked.
-    template <typename Hook>
-    void OnWindow(Hook hook) {
+    template <typename Hook> void OnWindow(Hook hook) {
         window->Lock();
         hook();
         window->Unlock();
@@ -99,9 +100,9 @@ protected:
     }
 
     StubPlugin plugin;
-    RecordingLooper* dockLooper = nullptr;  // quits itself
-    os::Window* window = nullptr;           // quits itself
+    RecordingLooper* dockLooper = nullptr; // quits itself
+    os::Window* window = nullptr;          // quits itself
     ProbeView* view = nullptr;
 };
 
-}  // namespace harness
+} // namespace harness

@@ -67,4 +67,4 @@ TEST_F(InjectedInput, QuickSecondPressRunsSyncInsteadOfTheMenu) {
     EXPECT_FALSE(IsOpen(View()->GetQuickMenu()));
 }
 
-}  // namespace
+} // namespace

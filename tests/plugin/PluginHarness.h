@@ -51,7 +51,8 @@ protected:
     DockDawnrun* View() {
         for (const os::Message& message : Posted()) {
             void* view = nullptr;
-            if (message.GetCode() == os::DOCK_ADD_VIEW && message.FindPointer("view", &view) == os::OK)
+            if (message.GetCode() == os::DOCK_ADD_VIEW &&
+                message.FindPointer("view", &view) == os::OK)
                 return static_cast<DockDawnrun*>(static_cast<os::View*>(view));
         }
         return nullptr;
@@ -85,7 +86,7 @@ protected:
 
     std::unique_ptr<DockHost> host;
     std::mutex lock;
-    std::vector<os::Message> posted;  // guarded by lock
+    std::vector<os::Message> posted; // guarded by lock
 };
 
-}  // namespace harness
+} // namespace harness

@@ -45,15 +45,16 @@ protected:
         std::vector<os::Message> messages = app->Drain();
         for (const os::Message& message : messages) {
             void* view = nullptr;
-            if (message.GetCode() == os::DOCK_ADD_VIEW && message.FindPointer("view", &view) == os::OK)
+            if (message.GetCode() == os::DOCK_ADD_VIEW &&
+                message.FindPointer("view", &view) == os::OK)
                 views.push_back(static_cast<os::View*>(view));
         }
         return messages;
     }
 
-    testhome::RecordingLooper* app = nullptr;  // quits itself
+    testhome::RecordingLooper* app = nullptr; // quits itself
     std::unique_ptr<os::DockPlugin> plugin;
-    std::vector<os::View*> views;  // handed over to "the Dock", that is this test
+    std::vector<os::View*> views; // handed over to "the Dock", that is this test
 };
 
 TEST_F(PluginAlone, IdentifierIsDawnrunBeforeAndAfterInitialize) {
@@ -91,7 +92,8 @@ TEST_F(PluginAlone, DeletePostsOneRemoveViewAndLeavesTheViewAlive) {
 
 TEST_F(PluginAlone, UnattachedViewHasItsMenusAndTheIconSize) {
     ASSERT_EQ(plugin->Initialize(), os::OK);
-    auto* view = static_cast<DockDawnrun*>(static_cast<os::View*>(PointerField(Drain().at(0), "view")));
+    auto* view =
+        static_cast<DockDawnrun*>(static_cast<os::View*>(PointerField(Drain().at(0), "view")));
     EXPECT_EQ(view->GetPreferredSize(false), os::Point(24, 24));
     EXPECT_EQ(view->GetMainMenu()->GetItemCount(), 10);
     EXPECT_EQ(view->GetQuickMenu()->GetItemCount(), 0);
@@ -149,4 +151,4 @@ TEST_F(PluginAttached, DeleteTakesTheViewOffTheStrip) {
     host->GetWindow()->Unlock();
 }
 
-}  // namespace
+} // namespace

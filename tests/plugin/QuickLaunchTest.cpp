@@ -59,9 +59,8 @@ TEST_F(QuickLaunchMenu, ChoosingStartsWhatTheKeyHoldsNow) {
                          ShellEntry("Second", "touch " + Home() / "second")});
     Load();
     // Reordered after the menu was built: the item labelled "First" now starts "Second".
-    testhome::WriteList(ListKind::QuickLaunch,
-                        {ShellEntry("Second", "touch " + Home() / "second"),
-                         ShellEntry("First", "touch " + Home() / "first")});
+    testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Second", "touch " + Home() / "second"),
+                                                ShellEntry("First", "touch " + Home() / "first")});
     Choose("First");
     EXPECT_TRUE(WaitForFile(Home() / "second"));
     EXPECT_FALSE(std::filesystem::exists(Home() / "first"));
@@ -92,7 +91,7 @@ TEST_F(QuickLaunchMenu, MainMenuHasItsTenRows) {
     Load();
     struct Row {
         const char* label;
-        int32_t code;  // -1: a separator
+        int32_t code; // -1: a separator
     };
     const Row rows[] = {{"Website...", ID_WEBSITE},
                         {"About...", ID_ABOUT},
@@ -128,4 +127,4 @@ TEST_F(QuickLaunchMenu, LaunchAllStartsAnotherRun) {
     EXPECT_TRUE(WaitForFile(Home() / "ran"));
 }
 
-}  // namespace
+} // namespace

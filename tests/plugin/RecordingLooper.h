@@ -32,7 +32,7 @@ public:
 private:
     std::mutex lock;
     std::condition_variable arrived;
-    std::vector<os::Message> received;  // guarded by lock
+    std::vector<os::Message> received; // guarded by lock
 };
 
-}  // namespace testhome
+} // namespace testhome

@@ -52,9 +52,9 @@ inline const TempFolder& Home() {
         std::filesystem::create_directory(bin);
         for (const char* tool : {"sync", "xdg-open"})
             WriteScript(bin + "/" + tool, std::string("echo \"$@\" >> \"$HOME/.") + tool +
-                                              "\"; cp \"$HOME/." + tool + "\" \"$HOME/" +
-                                              tool + ".tmp\"; mv \"$HOME/" + tool +
-                                              ".tmp\" \"$HOME/" + tool + ".ran\"");
+                                              "\"; cp \"$HOME/." + tool + "\" \"$HOME/" + tool +
+                                              ".tmp\"; mv \"$HOME/" + tool + ".tmp\" \"$HOME/" +
+                                              tool + ".ran\"");
         std::string path = bin + ":" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
         setenv("PATH", path.c_str(), 1);
         return true;
@@ -69,18 +69,15 @@ inline std::string ToolRuns(const std::string& tool) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-inline void ForgetToolRuns() {
-    for (const char* tool : {"sync", "xdg-open"}) {
-        std::filesystem::remove(Home() / (std::string(".") + tool));
-        std::filesystem::remove(Home() / (std::string(tool) + ".ran"));
-    }
-}
-
-// Removes both list files and the fake tools' records, so each test starts with none.
+// Empties the home folder but for the fake tools: no list files, no files that earlier
+// tests' programs made, no records of the tools' runs.
 inline void ClearLists() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Home() / "Settings", ignored);
-    ForgetToolRuns();
+    for (const auto& entry : std::filesystem::directory_iterator(Home().path)) {
+        if (entry.path().filename() != "bin") {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
 }
 
 inline void WriteList(ListKind kind, const std::vector<LaunchEntry>& entries) {
@@ -120,4 +117,4 @@ inline bool WaitForFile(const std::string& path,
     return found;
 }
 
-}  // namespace testhome
+} // namespace testhome

@@ -86,4 +86,4 @@ TEST_F(CommandWindows, WebsiteOpensTheProjectPage) {
               std::string(about::WEBSITE_BASE) + "index.php?id=Dawnrun\n");
 }
 
-}  // namespace
+} // namespace
