@@ -78,7 +78,9 @@ thread_id Looper::Run() {
         // The loop takes this mutex before its first message, so it cannot end (and delete
         // the looper) before `thread` has been assigned.
         std::lock_guard guard(port->mutex);
-        thread = std::thread([this, &started] {
+        // The promise travels with the thread: Run() may return, and the looper may even be
+        // gone, while set_value() is still finishing.
+        thread = std::thread([this, started = std::move(started)]() mutable {
             StartThread();
             started.set_value(threadId);
             Loop();

@@ -11,9 +11,11 @@
 // has ended, posting fails with E_BAD_HANDLER, also for posters still waiting for room.
 // Timer ticks do not take room in the port.
 //
-// Lifetime: a looper that was Run() deletes itself when its loop ends (see Quit()); its
-// destructor, and a subclass's, run then. A looper that never ran is deleted by its creator,
-// or by Quit(). Never delete a running looper directly.
+// Lifetime: loopers are created with new. A looper that was Run() deletes itself when its
+// loop ends (see Quit()); its destructor, and a subclass's, run then, on the looper's thread
+// when it quit itself. A looper that never ran is deleted by its creator, or by Quit().
+// Never delete a running looper directly. Handlers still attached when it goes are let go
+// (their GetLooper() becomes null), not deleted.
 //
 // Threading: every member may be called from any thread, except that Quit() must not be
 // called twice, nor from another thread while that thread holds the looper's lock.

@@ -117,3 +117,14 @@ TEST_F(MessengerTest, AnInvokerWithoutAMessageSendsNothing) {
     ASSERT_TRUE(log.WaitForCount(1));
     EXPECT_EQ(log.Entries(), std::vector<std::string>{"3:-"});
 }
+
+TEST(HandlerTest, TokensFindLiveHandlersOnlyAndAreNeverReused) {
+    auto* first = new Handler("first");
+    handler_token token = first->GetToken();
+    EXPECT_EQ(Handler::FindByToken(token), first);
+    delete first;
+    EXPECT_EQ(Handler::FindByToken(token), nullptr);
+    Handler second("second");
+    EXPECT_NE(second.GetToken(), token);
+    EXPECT_EQ(Handler::FindByToken(0), nullptr);
+}
