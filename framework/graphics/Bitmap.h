@@ -11,8 +11,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <memory>
 #include <mutex>
-#include <vector>
 
 #include "core/Geometry.h"
 
@@ -36,8 +37,8 @@ public:
     uint8_t* LockRaster();
     void UnlockRaster();
     // The pixel data without taking the lock (null for an empty bitmap).
-    uint8_t* GetRaster() { return raster.empty() ? nullptr : raster.data(); }
-    const uint8_t* GetRaster() const { return raster.empty() ? nullptr : raster.data(); }
+    uint8_t* GetRaster() { return raster.get(); }
+    const uint8_t* GetRaster() const { return raster.get(); }
 
     color_space GetColorSpace() const { return space; }
     int GetBytesPerRow() const { return bytesPerRow; }
@@ -51,7 +52,12 @@ private:
     color_space space = CS_RGB32;
     uint32_t flags = 0;
     int bytesPerRow = 0;
-    std::vector<uint8_t> raster;
+    struct FreeRaster {
+        void operator()(uint8_t* pixels) const { std::free(pixels); }
+    };
+    // From calloc: the zero pages of a large raster cost no memory until they are drawn on,
+    // so a decoder that fails half way through a huge image never touched most of it.
+    std::unique_ptr<uint8_t, FreeRaster> raster; // owned; null when empty
     std::recursive_mutex rasterLock;
 };
 

@@ -29,6 +29,7 @@ struct PixelRect {
     bool Empty() const { return left > right || top > bottom; }
     int Width() const { return right - left + 1; }
     int Height() const { return bottom - top + 1; }
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
     PixelRect operator&(const PixelRect& o) const {
         return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
                 std::min(bottom, o.bottom)};
@@ -194,7 +195,13 @@ Point Painter::GetOrigin() const {
 void Painter::SetClip(const Rect& clip) {
     if (!state->cr)
         return;
-    state->clip = ToPixels(clip) & BoundsOf(*state->target);
+    PixelRect pixels = ToPixels(clip) & BoundsOf(*state->target);
+    if (pixels.Empty() && state->clip.Empty())
+        return;
+    // Views set the clip before every drawing call, mostly to the one it already has.
+    if (pixels == state->clip)
+        return;
+    state->clip = pixels;
     cairo_reset_clip(state->cr);
     if (state->clip.Empty())
         return;

@@ -29,6 +29,19 @@ std::string WidthKey(const std::string& text, float size, bool bold) {
 
 } // namespace
 
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig links its patterns by encoded offsets, which the leak checker cannot follow, so
+// the font caches behind every process that draws text would read as leaks. The leak checker
+// looks this hook up in every loaded library, so it serves every program on the framework.
+// (The thread checker looks its hook up only in the executable: see the graphics tests.)
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n";
+}
+#endif
+
 TextEngine& TextEngine::Get() {
     // Never destroyed: painters on other threads may still measure text while the process
     // exits.

@@ -71,6 +71,10 @@ struct KindCase {
     Argb last;  // pixel (width - 1, height - 1)
 };
 
+void PrintTo(const KindCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
 class BitmapImageKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(BitmapImageKinds, DecodeToPremultipliedRgb32) {

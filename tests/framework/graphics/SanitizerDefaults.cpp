@@ -1,8 +1,7 @@
 // Pango matches fonts on helper threads of its own and hands the results over with glib's
-// futex locks, which the thread checker cannot see; fontconfig links its patterns by encoded
-// offsets, which the leak checker cannot follow. Both reports concern only those libraries'
-// own memory, so they are silenced for them alone. The sanitizer runtimes look these hooks up
-// in the executable.
+// futex locks, which the thread checker cannot see. The reports concern only those libraries'
+// own memory, so they are silenced for them alone. The thread checker looks this hook up in
+// the executable only, so every program that draws text under it needs one like it.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libfontconfig.so\n"
            "race:libglib-2.0.so\n"
@@ -11,11 +10,4 @@ extern "C" const char* __tsan_default_suppressions() {
            "race:libpangocairo-1.0.so\n"
            "race:libcairo.so\n"
            "race:libharfbuzz.so\n";
-}
-
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libpangocairo-1.0.so\n";
 }
