@@ -186,7 +186,9 @@ status_t X11Display::GrabInput(surface_id id) {
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
     if (keyboardHeld)
         xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
-    xcb_flush(c);
+    // The caller retries later: by then nobody else may still find the half held.
+    if (pointerHeld || keyboardHeld)
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
     bool busy =
         (pointer && IsBusy(pointer->status)) || (keyboardGrab && IsBusy(keyboardGrab->status));
     return busy ? E_WOULD_BLOCK : E_ERROR;
@@ -250,6 +252,18 @@ uint32_t X11Display::GetWindowOf(surface_id id) const {
 surface_id X11Display::FindSurface(uint32_t window) const {
     std::lock_guard guard(lock);
     return FindSurfaceLocked(window);
+}
+
+bool X11Display::OtherSurfaceAt(surface_id except, const Point& screen) const {
+    std::lock_guard guard(lock);
+    for (const auto& [id, surface] : surfaces) {
+        const Rect& f = surface->GetFrame();
+        // Pixel (x, y) covers [x, x + 1): the right and bottom edge pixels are inside.
+        if (id != except && surface->IsMapped() && screen.x >= f.left && screen.x < f.right + 1 &&
+            screen.y >= f.top && screen.y < f.bottom + 1)
+            return true;
+    }
+    return false;
 }
 
 surface_id X11Display::FindSurfaceLocked(uint32_t window) const {

@@ -65,6 +65,8 @@ private:
     void AskWindowManagerToActivate(uint32_t window); // with the lock held
     surface_id FindSurface(uint32_t window) const;    // takes the lock
     surface_id FindSurfaceLocked(uint32_t window) const;
+    // Whether a mapped surface other than `except` covers a screen point; takes the lock.
+    bool OtherSurfaceAt(surface_id except, const Point& screen) const;
 
     std::unique_ptr<x11::X11Connection> connection;
     std::unique_ptr<x11::X11EventLoop> loop;

@@ -233,10 +233,16 @@ void X11Display::EventTranslator::Crossing(const xcb_enter_notify_event_t& event
     if (!enter) {
         FlushLeave();
         pendingLeave = id;
+        pendingLeaveAt = RootPosition(event.root_x, event.root_y);
         return;
     }
     pendingLeave = 0;
     sink->PointerMoved(id, RootPosition(event.root_x, event.root_y), ButtonsOf(event.state));
+}
+
+void X11Display::EventTranslator::QueueEmpty() {
+    if (pendingLeave && !display.OtherSurfaceAt(pendingLeave, pendingLeaveAt))
+        FlushLeave();
 }
 
 void X11Display::EventTranslator::FlushLeave() {

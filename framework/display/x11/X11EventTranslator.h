@@ -2,7 +2,9 @@
 //
 // Pointer positions are the events' root coordinates, which are screen coordinates. A
 // LeaveNotify is held back until the next event: when that is an EnterNotify into another of
-// our surfaces the pointer only moved between them, and no PointerLeft is reported.
+// our surfaces the pointer only moved between them, and no PointerLeft is reported. The pair
+// may arrive in two reads, so a leave onto another of our surfaces also waits out the end of
+// the queue.
 //
 // Threading: the event loop's thread only; it takes the display's lock to look at surfaces
 // and releases it before it calls the sink.
@@ -20,7 +22,7 @@ public:
 
     void Handle(const xcb_generic_event_t& event);
     // Every event read so far has been handled.
-    void QueueEmpty() { FlushLeave(); }
+    void QueueEmpty();
     void Lost();
 
 private:
@@ -39,6 +41,7 @@ private:
     X11Display& display; // observer: owns the translator
     DisplaySink* sink;   // observer
     surface_id pendingLeave = 0;
+    Point pendingLeaveAt; // screen
 };
 
 } // namespace os

@@ -81,6 +81,7 @@ protected:
 
 TEST_F(X11ClipboardTest, OurTextReachesOtherClients) {
     display->SetClipboardText("Grüße from the dock");
+    display->Sync(); // requests of two clients are ordered only by a round trip
     xcb_atom_t type;
     std::optional<std::string> text = Convert("UTF8_STRING", &type);
     ASSERT_TRUE(text);

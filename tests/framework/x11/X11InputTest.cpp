@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "X11Fixture.h"
 #include "gui/View.h"
 
@@ -155,15 +157,36 @@ TEST_F(X11InputTest, KeysArriveAsTextOrKeyNames) {
     }
 }
 
-TEST_F(X11InputTest, TextBeyondTheKeymapFollowsTheRemappedKeyboard) {
+TEST_F(X11InputTest, TextFollowsAChangedKeymap) {
     Focus();
-    // xdotool maps a spare key to characters the layout lacks; the keymap must follow.
-    ASSERT_EQ(Xdotool({"type", "é€"}), 0);
-    auto first = sink.WaitFor(SinkEvent::KEY_DOWN);
-    auto second = sink.WaitFor(SinkEvent::KEY_DOWN);
-    ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->text, "é");
-    EXPECT_EQ(second->text, "€");
+    // Give a key without symbols a character the layout lacks, as xdotool or xmodmap would.
+    xcb_connection_t* c = probe->Get();
+    const xcb_setup_t* setup = xcb_get_setup(c);
+    uint8_t first = setup->min_keycode;
+    auto count = uint8_t(setup->max_keycode - first + 1);
+    xcb_get_keyboard_mapping_reply_t* map =
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, first, count), nullptr);
+    ASSERT_NE(map, nullptr);
+    const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms(map);
+    int perKey = map->keysyms_per_keycode;
+    int spare = -1;
+    for (int key = count - 1; key >= 0 && spare < 0; --key) {
+        if (std::all_of(syms + key * perKey, syms + (key + 1) * perKey,
+                        [](xcb_keysym_t s) { return s == 0; }))
+            spare = first + key;
+    }
+    free(map);
+    ASSERT_GE(spare, 0) << "no key without symbols";
+    std::vector<xcb_keysym_t> eacute(size_t(perKey), 0x00e9);
+    xcb_change_keyboard_mapping(c, 1, xcb_keycode_t(spare), uint8_t(perKey), eacute.data());
+    probe->Sync();
+    ASSERT_EQ(Xdotool({"key", "eacute"}), 0);
+    auto down = sink.WaitFor(SinkEvent::KEY_DOWN);
+    ASSERT_TRUE(down);
+    EXPECT_EQ(down->text, "é");
+    std::vector<xcb_keysym_t> none(size_t(perKey), 0);
+    xcb_change_keyboard_mapping(c, 1, xcb_keycode_t(spare), uint8_t(perKey), none.data());
+    probe->Sync();
 }
 
 TEST_F(X11InputTest, PopupGrabTakesEveryPointerEvent) {
@@ -181,6 +204,7 @@ TEST_F(X11InputTest, PopupGrabTakesEveryPointerEvent) {
     EXPECT_EQ(key->surface, popup);
 
     display->ReleaseGrab();
+    display->Sync(); // before xdotool's click, which comes through another connection
     ASSERT_EQ(Xdotool({"click", "1"}), 0);
     down = sink.WaitFor(SinkEvent::DOWN);
     ASSERT_TRUE(down);

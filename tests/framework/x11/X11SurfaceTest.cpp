@@ -138,6 +138,7 @@ TEST_F(X11DisplayTest, MovesByOthersAreReportedAsTheNewFrame) {
     os::surface_id id = ShowSurface(os::Rect(10, 10, 109, 109));
     // Our own move is no news...
     display->SetSurfaceFrame(id, os::Rect(20, 30, 139, 109));
+    display->Sync();
     // ... but one made by someone else (a window manager) is.
     uint32_t values[] = {300, 200, 150, 90};
     xcb_configure_window(probe->Get(), WindowOf(id),
