@@ -301,8 +301,10 @@ status_t Desktop::WaitIdle(bigtime_t timeout) {
         Message sync(WM_SYNC);
         sync.AddPointer("barrier", &barrier);
         for (const auto& [window, messenger] : targets) {
-            // A window that went away in the meantime has nothing left to handle.
-            if (messenger.SendMessage(sync, nullptr, POST_TIMEOUT) != OK) {
+            // A window whose loop has ended is removed when it is deleted, which the wait
+            // below sees; one that does not take the message in time is not waited for.
+            status_t result = messenger.SendMessage(sync, nullptr, POST_TIMEOUT);
+            if (result != OK && result != E_BAD_HANDLER) {
                 std::lock_guard guard(lock);
                 std::erase(barrier.pending, window);
             }

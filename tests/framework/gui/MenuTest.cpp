@@ -236,3 +236,60 @@ TEST_F(MenuTest, DeletingAnOpenMenuClosesIt) {
 
 } // namespace
 } // namespace os::test
+
+namespace os::test {
+namespace {
+
+// Opens its menu from MouseDown, as the dock icon does, and hears the item's message.
+class MenuButton : public RecordingView {
+public:
+    MenuButton() : RecordingView({0, 0, 23, 23}, "button") {
+        menu.AddItem("Run", new Message(42));
+        menu.AddItem("Quit", new Message(43));
+    }
+    void AttachedToWindow() override { menu.SetTargetForItems(this); }
+    void MouseDown(const Point& position, uint32_t buttons) override {
+        RecordingView::MouseDown(position, buttons);
+        menu.Open(ConvertToScreen(position));
+    }
+    void HandleMessage(Message* message) override { codes.push_back(message->GetCode()); }
+    Menu menu{Rect(0, 0, 10, 10), "", ITEMS_IN_COLUMN};
+    std::vector<int> codes;
+};
+
+TEST_F(GuiTest, AMenuOpenedFromAPressTakesThePointerAndItsItemReachesTheView) {
+    Window* dock = Open({200, 776, 299, 799}, "dock", WND_DOCK | WND_NO_BORDER);
+    auto* button = new MenuButton;
+    dock->AddChild(button);
+    Show(dock);
+    display->Click({210, 780});
+    Idle();
+    ASSERT_TRUE(button->menu.IsOpen());
+    Rect frame = display->GetSurfaceFrame(button->menu.GetPopup()->GetSurface());
+    EXPECT_EQ(frame.bottom, 799); // shifted up to stay on screen
+    // The press's own release went to the menu and chose nothing; the view was told that
+    // it lost the pointer, so it does not hold it any more.
+    display->MovePointer({250, 790});
+    Idle();
+    dock->Lock();
+    EXPECT_TRUE(button->codes.empty());
+    auto events = button->TakeEvents();
+    dock->Unlock();
+    ASSERT_GE(events.size(), 3u);
+    EXPECT_EQ(events[1], "down 1 (10,4)");
+    EXPECT_EQ(events.back(), "move 2 (10,4) b0");
+    display->Click({frame.left + 10, frame.bottom - 5}); // the last item
+    Idle();
+    dock->Lock();
+    EXPECT_EQ(button->codes, std::vector<int>{43});
+    dock->Unlock();
+    // With the menu gone, moves over the icon are ordinary hover moves again.
+    display->MovePointer({211, 781});
+    Idle();
+    dock->Lock();
+    EXPECT_EQ(button->TakeEvents().back(), "move 0 (11,5) b0");
+    dock->Unlock();
+}
+
+} // namespace
+} // namespace os::test
