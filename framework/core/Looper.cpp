@@ -70,8 +70,9 @@ Looper::~Looper() {
 }
 
 thread_id Looper::Run() {
-    if (running.exchange(true))
+    if (started.exchange(true))
         return threadId;
+    running = true;
     std::promise<thread_id> started;
     std::future<thread_id> startedId = started.get_future();
     {
@@ -110,32 +111,33 @@ void Looper::Loop() {
 void Looper::EndLoop() {
     port->Close();
     currentLooper = nullptr;
-    bool waited;
     {
         std::lock_guard guard(port->mutex);
-        waited = quitWaited;
+        running = false;
+        if (quitWaited)
+            return; // the thread in Quit() joins this one and deletes the looper
+        endingAlone = true;
     }
-    if (waited)
-        return; // the thread in Quit() joins this one and deletes the looper
-    running = false;
     thread.detach();
     delete this;
 }
 
 void Looper::Quit() {
-    if (!running) {
+    if (!started) {
         delete this;
         return;
     }
     std::unique_lock guard(port->mutex);
     quitting = true;
-    if (IsOnLooperThread())
-        return; // the loop ends after the current message and deletes the looper
+    // On the looper's thread the loop ends after the current message. A loop that is
+    // already ending on its own deletes the looper itself; otherwise this thread takes
+    // that over, even when the looper asked to quit earlier and is still finishing.
+    if (IsOnLooperThread() || endingAlone)
+        return;
     quitWaited = true;
     guard.unlock();
     port->wakeUp.notify_one();
     thread.join();
-    running = false;
     delete this;
 }
 

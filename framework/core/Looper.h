@@ -17,8 +17,10 @@
 // Never delete a running looper directly. Handlers still attached when it goes are let go
 // (their GetLooper() becomes null), not deleted.
 //
-// Threading: every member may be called from any thread, except that Quit() must not be
-// called twice, nor from another thread while that thread holds the looper's lock.
+// Threading: every member may be called from any thread. Quit() from another thread must
+// not be called while that thread holds the looper's lock (the loop may be waiting for it),
+// nor once the looper may have deleted itself. Asking from outside while the looper is
+// still handling its own Quit() is fine: the outside caller then waits and deletes it.
 #pragma once
 
 #include <atomic>
@@ -120,7 +122,8 @@ private:
     thread_id threadId = -1;
     std::thread thread;
     std::atomic<std::thread::id> loopThread;
-    std::atomic<bool> running = false;
+    std::atomic<bool> started = false; // Run() was called
+    std::atomic<bool> running = false; // the loop has not ended yet
 
     std::recursive_mutex handlerLock;
     std::atomic<std::thread::id> lockOwner;
@@ -130,7 +133,8 @@ private:
     // Guarded by port->mutex.
     std::vector<Timer> timers; // few per looper: a scan beats a heap with removal
     bool quitting = false;
-    bool quitWaited = false; // another thread waits in Quit() and deletes the looper
+    bool quitWaited = false;  // another thread waits in Quit() and deletes the looper
+    bool endingAlone = false; // the loop has ended and its thread deletes the looper
     bool lastWasTick = false;
 };
 

@@ -14,6 +14,13 @@ Messenger::Messenger(Handler* target, Looper* looper) {
     this->looper = looper ? looper->GetToken() : 0;
 }
 
+Messenger Messenger::FromToken(handler_token target, handler_token looper) {
+    Messenger messenger;
+    messenger.target = target;
+    messenger.looper = looper;
+    return messenger;
+}
+
 bool Messenger::IsValid() const {
     return target != 0 && HandlerRegistry::Get().FindRoute(target, looper) != nullptr;
 }

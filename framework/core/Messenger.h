@@ -14,6 +14,9 @@ public:
     Messenger() = default;
     // `looper` may be null: the handler's own looper at the time of sending is used.
     explicit Messenger(Handler* target, Looper* looper = nullptr);
+    // From a token kept instead of a pointer, for a target that may already be gone
+    // (looper 0: the target's own looper at the time of sending).
+    static Messenger FromToken(handler_token target, handler_token looper = 0);
 
     bool IsValid() const;
     // Posts a copy of the message; never blocks on a full port for longer than `timeout`.
@@ -22,6 +25,7 @@ public:
     status_t SendMessage(int32_t code) const { return SendMessage(Message(code)); }
 
     handler_token GetTargetToken() const { return target; }
+    handler_token GetLooperToken() const { return looper; }
 
 private:
     handler_token target = 0;

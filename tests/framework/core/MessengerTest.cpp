@@ -58,9 +58,18 @@ TEST_F(MessengerTest, SendsToALiveHandlerAndRefusesOnceItIsGone) {
     ASSERT_TRUE(log.WaitForCount(1));
     EXPECT_EQ(log.Entries()[0], "5:-:reply-to-me");
 
+    handler_token token = handler->GetToken();
     DeleteHandler();
     EXPECT_FALSE(messenger.IsValid());
     EXPECT_EQ(messenger.SendMessage(6), E_BAD_HANDLER);
+    EXPECT_EQ(Messenger::FromToken(token).SendMessage(7), E_BAD_HANDLER);
+}
+
+TEST_F(MessengerTest, AMessengerFromATokenReachesTheHandler) {
+    Messenger messenger = Messenger::FromToken(handler->GetToken(), looper->GetToken());
+    EXPECT_EQ(messenger.SendMessage(4), OK);
+    ASSERT_TRUE(log.WaitForCount(1));
+    EXPECT_EQ(log.Entries()[0], "4:-");
 }
 
 TEST_F(MessengerTest, AnExplicitLooperMustStillHoldTheHandler) {
