@@ -75,42 +75,58 @@ Rect Pixels(const Rect& rect) {
             std::ceil(rect.bottom)};
 }
 
-}  // namespace
+// Holds a window's lock for a scope, so that an exception out of a hook that runs inside
+// (AttachedToWindow passes its exceptions to the caller) does not leave the window locked.
+class ScopedLock {
+public:
+    explicit ScopedLock(Looper* looper) : looper(looper) { looper->Lock(); }
+    ~ScopedLock() { Release(); }
+    ScopedLock(const ScopedLock&) = delete;
+    ScopedLock& operator=(const ScopedLock&) = delete;
+    void Release() {
+        if (looper)
+            looper->Unlock();
+        looper = nullptr;
+    }
 
-Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags,
-               uint32_t)
+private:
+    Looper* looper;
+};
+
+} // namespace
+
+Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags, uint32_t)
     : Looper(name), desktop(&Desktop::Get()), frame(frame), title(title), flags(flags) {
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    surface = desktop->AddWindow(this, MakeSpec(frame, name, title, flags,
-                                                desktop->GetScreenSize()));
+    surface =
+        desktop->AddWindow(this, MakeSpec(frame, name, title, flags, desktop->GetScreenSize()));
     topView->AttachTree(this);
 }
 
 Window::~Window() {
-    Lock();
-    if (!detached)
-        DetachViews();
-    topView.reset();
-    Unlock();
+    {
+        ScopedLock guard(this);
+        if (!detached)
+            DetachViews();
+        topView.reset();
+    }
     desktop->RemoveWindow(this);
 }
 
 // --- Views --------------------------------------------------------------------------------
 
 void Window::AddChild(View* view, bool assignHandler) {
-    Lock();
+    ScopedLock guard(this);
     topView->AddChild(view);
     if (assignHandler)
         defaultHandler = view;
-    Unlock();
 }
 
 void Window::RemoveChild(View* view) {
-    Lock();
+    ScopedLock guard(this);
     topView->RemoveChild(view);
-    Unlock();
 }
 
 View* Window::FindView(const String& name) const {
@@ -154,11 +170,9 @@ void Window::DetachViews() {
 // --- Showing, focus, geometry -------------------------------------------------------------
 
 void Window::Show(bool show) {
-    Lock();
-    if (show == visible) {
-        Unlock();
+    ScopedLock guard(this);
+    if (show == visible)
         return;
-    }
     visible = show;
     DisplayBackend* backend = desktop->GetBackend();
     if (show) {
@@ -167,16 +181,14 @@ void Window::Show(bool show) {
         desktop->RaiseWindow(this);
         if (!IsRunning()) {
             desktop->NoteStarted(this);
-            Unlock();
+            guard.Release();
             Run();
-            return;
         }
     } else {
         desktop->ReleaseGrab(this);
         desktop->SetActiveWindow(this, false);
         backend->ShowSurface(surface, false);
     }
-    Unlock();
 }
 
 void Window::MakeFocus(bool focus) {
@@ -210,12 +222,10 @@ void Window::ResizeTo(float width, float height) {
 }
 
 void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
-    Lock();
+    ScopedLock guard(this);
     Rect old = frame;
-    if (old == newFrame) {
-        Unlock();
+    if (old == newFrame)
         return;
-    }
     frame = newFrame;
     if (!fromDisplay)
         desktop->GetBackend()->SetSurfaceFrame(surface, newFrame);
@@ -230,7 +240,6 @@ void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
     }
     if (moved.x != 0 || moved.y != 0)
         CallHook(this, [&] { FrameMoved(moved); });
-    Unlock();
 }
 
 void Window::SetTitle(const String& newTitle) {
@@ -245,12 +254,13 @@ void Window::WindowActivated(bool) {}
 // --- Ending -------------------------------------------------------------------------------
 
 void Window::Quit() {
-    Lock();
-    if (visible)
-        Show(false);
-    if (!detached)
-        DetachViews();
-    Unlock();
+    {
+        ScopedLock guard(this);
+        if (visible)
+            Show(false);
+        if (!detached)
+            DetachViews();
+    }
     Looper::Quit();
 }
 
@@ -327,7 +337,7 @@ void Window::PaintTree(View* view, const Rect& damaged, const Rect& parentVisibl
 }
 
 void Window::Flush() {
-    Lock();
+    ScopedLock guard(this);
     std::vector<Rect> painted = std::move(damage);
     damage.clear();
     if (visible && !detached) {
@@ -339,7 +349,6 @@ void Window::Flush() {
             desktop->GetBackend()->Present(surface, backBuffer.get(), rect);
     }
     drawnDirectly.clear();
-    Unlock();
 }
 
 void Window::Sync() {
@@ -347,4 +356,4 @@ void Window::Sync() {
     desktop->GetBackend()->Sync();
 }
 
-}  // namespace os
+} // namespace os

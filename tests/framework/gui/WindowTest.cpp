@@ -161,6 +161,23 @@ TEST_F(WindowTest, ViewsAttachFromAnotherThreadThatHoldsTheLock) {
     delete view;
 }
 
+TEST_F(WindowTest, AnExceptionOutOfAttachingReachesTheCallerAndLeavesTheWindowUnlocked) {
+    struct Failing : View {
+        Failing() : View({0, 0, 9, 9}, "failing") {}
+        void AttachedToWindow() override { throw std::runtime_error("no icon"); }
+    };
+    Window* window = Open({0, 0, 99, 99});
+    Show(window);
+    std::thread other([&] {
+        window->Lock();
+        EXPECT_THROW(window->AddChild(new Failing), std::runtime_error);
+        window->Unlock();
+    });
+    other.join();
+    display->Click({5, 5});
+    Idle(); // the window thread still gets its lock
+}
+
 TEST_F(WindowTest, CenteringAndFindingByName) {
     Window* window = Open({0, 0, 199, 99}, "centred");
     window->CenterInScreen();
