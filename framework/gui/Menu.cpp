@@ -85,6 +85,7 @@ void Menu::Open(const Point& screenPosition) {
     for (MenuItem* item : items) {
         MenuEntry entry;
         entry.label = item->GetLabel();
+        entry.shortcut = item->GetShortcut();
         entry.separator = item->IsSeparator();
         entry.enabled = item->IsEnabled();
         if (item->GetMessage())

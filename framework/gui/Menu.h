@@ -55,6 +55,7 @@ public:
     bool IsSeparator() const override { return true; }
 };
 
+// Pop-ups stack their items in a column whatever the layout; item images are not drawn.
 class Menu : public View {
 public:
     Menu(const Rect& frame, const String& title, MenuLayout_e layout,

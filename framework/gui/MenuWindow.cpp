@@ -43,8 +43,10 @@ IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fon
             continue;
         }
         height += itemHeight;
-        width = std::max(width, std::ceil(Painter::StringWidth(entry.label, fontSize, false)) +
-                                    2 * PADDING_X + 2 * BORDER);
+        float text = std::ceil(Painter::StringWidth(entry.label, fontSize, false));
+        if (!entry.shortcut.empty())
+            text += SHORTCUT_GAP + std::ceil(Painter::StringWidth(entry.shortcut, fontSize, false));
+        width = std::max(width, text + 2 * PADDING_X + 2 * BORDER);
     }
     return {int(width), int(height)};
 }
@@ -111,6 +113,12 @@ void MenuView::Paint(const Rect& updateRect) {
         SetFgColor(ink);
         float baseline = frame.top + PADDING_Y + std::ceil(font.ascender);
         DrawString({frame.left + PADDING_X, baseline}, entry.label);
+        if (!entry.shortcut.empty()) {
+            if (i != highlighted)
+                SetFgColor(Mix(ink, background, 0.6f));
+            float right = frame.right + 1 - PADDING_X;
+            DrawString({right - GetStringWidth(entry.shortcut), baseline}, entry.shortcut);
+        }
     }
 }
 

@@ -18,6 +18,7 @@ namespace os {
 
 struct MenuEntry {
     String label;
+    String shortcut; // drawn right-aligned, dimmer
     bool separator = false;
     bool enabled = true;
     std::unique_ptr<Message> message; // null: the item sends nothing
@@ -33,6 +34,7 @@ public:
     static constexpr float SEPARATOR_HEIGHT = 9;
     static constexpr float MIN_WIDTH = 90;
     static constexpr float EMPTY_HEIGHT = 8;
+    static constexpr float SHORTCUT_GAP = 24; // between a label and its shortcut
 
     explicit MenuView(std::vector<MenuEntry> entries);
 

@@ -161,6 +161,25 @@ TEST_F(MenuTest, KeysMoveOverSeparatorsAndEnterChooses) {
     EXPECT_THAT(Codes(), ElementsAre(3));
 }
 
+TEST_F(MenuTest, TheItemUnderThePointerIsHighlighted) {
+    Window* popup = OpenAt({300, 200});
+    surface_id surface = popup->GetSurface();
+    Point about = ItemCentre(1);
+    Point inside{3, about.y - 200}; // left margin of the item, in the pop-up
+    auto pixel = [&] {
+        auto shot = display->Screenshot(surface);
+        return PixelAt(*shot, int(inside.x), int(inside.y));
+    };
+    EXPECT_EQ(pixel(), Pixel(get_default_color(COL_MENU_BACKGROUND)));
+    display->MovePointer(about);
+    Idle();
+    EXPECT_EQ(pixel(), Pixel(get_default_color(COL_SEL_MENU_BACKGROUND)));
+    display->MovePointer({900, 700}); // off the menu: no item is highlighted
+    Idle();
+    EXPECT_EQ(pixel(), Pixel(get_default_color(COL_MENU_BACKGROUND)));
+    EXPECT_EQ(PixelAt(*display->Screenshot(surface), 0, 0), Pixel(get_default_color(COL_SHADOW)));
+}
+
 TEST_F(MenuTest, ClickingASeparatorChoosesNothing) {
     OpenAt({300, 200});
     Point onSeparator = ItemCentre(2);
