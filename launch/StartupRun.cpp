@@ -1,10 +1,14 @@
 #include "launch/StartupRun.h"
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cctype>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 
 #include "launch/CommandLine.h"
 #include "launch/Process.h"
@@ -48,11 +52,45 @@ void RealPacer::Stop() {
     state.wake.notify_all();
 }
 
-void StopAllStartupRuns() {
+namespace {
+
+void StopTheseStartupRuns() {
     PacerState& state = State();
     std::lock_guard guard(state.lock);
     state.allStopped = true;
     state.wake.notify_all();
+}
+
+// The names of every shared object loaded in the process, "" being the program.
+std::vector<std::string> LoadedObjects() {
+    std::vector<std::string> names{""};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* found) {
+            if (info->dlpi_name && *info->dlpi_name)
+                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+}  // namespace
+
+extern "C" void dawnrun_stop_startup_runs() { StopTheseStartupRuns(); }
+
+void StopAllStartupRuns() {
+    StopTheseStartupRuns();
+    // A plug-in carries its own copy of this library behind its version script, with its own
+    // runs; each copy answers to the one C entry point, found here in every loaded object.
+    for (const std::string& name : LoadedObjects()) {
+        void* object = dlopen(name.empty() ? nullptr : name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
+        if (!object)
+            continue;
+        auto stop = reinterpret_cast<void (*)()>(dlsym(object, STOP_STARTUP_RUNS_SYMBOL));
+        if (stop && stop != &dawnrun_stop_startup_runs)
+            stop();
+        dlclose(object);
+    }
 }
 
 int PauseSeconds(const os::String& parameter) {

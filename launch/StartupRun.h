@@ -52,7 +52,12 @@ private:
 
 // Stops every walk for good, now and later: their sleeps end at once and they start nothing
 // more. The Dock calls it on SIGINT/SIGTERM (from a thread, not from a signal handler).
+// It reaches the walks of every copy of this library in the process: a plug-in that links
+// its own copy must export STOP_STARTUP_RUNS_SYMBOL (C linkage) from its shared object.
 void StopAllStartupRuns();
+inline constexpr const char* STOP_STARTUP_RUNS_SYMBOL = "dawnrun_stop_startup_runs";
+// Stops the walks of this copy only.
+extern "C" __attribute__((visibility("default"))) void dawnrun_stop_startup_runs();
 
 struct RunStep {
     enum class Kind { Start, Pause };

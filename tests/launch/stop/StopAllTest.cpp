@@ -1,4 +1,5 @@
 // Its own program: stopping every run is for good, so nothing may run after it here.
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -27,6 +28,16 @@ TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
     SaveList(ListKind::Startup, {{"Probe", "/bin/sh", "-c 'echo first > " + fifo + "'"},
                                  {"Delay", "", "86400"},
                                  {"Never", "/bin/sh", "-c 'echo second > " + fifo + "'"}});
+    // A copy of the library inside a module, as in a plug-in, sleeps as well.
+    void* module = dlopen(STOP_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr) << dlerror();
+    auto probeWait = reinterpret_cast<int (*)(int)>(dlsym(module, "StopProbeWait"));
+    ASSERT_NE(probeWait, nullptr);
+    // Detached, so that a failure cannot hold the test for the sleep's full day.
+    auto moduleWake = std::make_shared<std::promise<int>>();
+    std::future<int> moduleWoke = moduleWake->get_future();
+    std::thread([=] { moduleWake->set_value(probeWait(MAX_PAUSE_SECONDS)); }).detach();
+
     // One run on a looper as the plug-in starts it, one on a plain thread we can join.
     StartStartupRun();
     std::promise<void> done;
@@ -49,6 +60,8 @@ TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
     StopAllStartupRuns();
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     walker.join();
+    ASSERT_EQ(moduleWoke.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(moduleWoke.get(), 0);
 
     RealPacer later;
     int started = 0;
