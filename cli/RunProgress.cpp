@@ -14,22 +14,24 @@ constexpr int SHELL_NOT_FOUND = 127;
 pid_t RunProgress::Start(const RunStep& step) {
     size_t index;
     {
-        std::lock_guard guard(lock);
-        index = launched.size();
+        std::lock_guard guard(record->lock);
+        index = record->launched.size();
         Launched program;
         program.step = step;
         program.startedAt = std::chrono::steady_clock::now();
-        launched.push_back(std::move(program));
+        record->launched.push_back(std::move(program));
     }
-    pid_t pid = StartCommandLine(step.commandLine, [this, index](pid_t, const ChildExit& exit) {
-        std::lock_guard guard(lock);
-        launched[index].ended = true;
-        launched[index].exit = exit;
-        ended.notify_all();
-    });
-    std::lock_guard guard(lock);
-    launched[index].pid = pid;
-    launched[index].ended = launched[index].ended || pid < 0;
+    auto onExit = [shared = record, index](pid_t, const ChildExit& exit) {
+        std::lock_guard guard(shared->lock);
+        shared->launched[index].ended = true;
+        shared->launched[index].exit = exit;
+        shared->ended.notify_all();
+    };
+    pid_t pid = StartCommandLine(step.commandLine, onExit);
+    std::lock_guard guard(record->lock);
+    Launched& program = record->launched[index];
+    program.pid = pid;
+    program.ended = program.ended || pid < 0;
     return pid;
 }
 
@@ -84,15 +86,16 @@ bool RunProgress::CouldNotRun(const Launched& program) {
 }
 
 void RunProgress::WaitForFirstSeconds(std::unique_lock<std::mutex>& guard) {
-    for (const Launched& program : launched) {
-        ended.wait_until(guard, program.startedAt + FIRST_SECOND,
-                         [&program] { return program.ended; });
+    for (const Launched& program : record->launched) {
+        record->ended.wait_until(guard, program.startedAt + FIRST_SECOND,
+                                 [&program] { return program.ended; });
     }
 }
 
 bool RunProgress::PrintSummary() {
-    std::unique_lock guard(lock);
+    std::unique_lock guard(record->lock);
     WaitForFirstSeconds(guard);
+    const std::vector<Launched>& launched = record->launched;
     int failures = 0;
     for (const Launched& program : launched)
         failures += CouldNotRun(program) ? 1 : 0;

@@ -2,11 +2,12 @@
 // it started, from which the summary names those that could not be run.
 //
 // The walk and the output run on the main thread; exit reports arrive on the reaper thread
-// and are kept under `lock`.
+// and are kept in the shared record.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -51,9 +52,14 @@ private:
     int pauseCount = 0;
     long long pausedSeconds = 0;
     std::string pauseLabel;
-    std::mutex lock;
-    std::condition_variable ended;
-    std::vector<Launched> launched; // guarded by lock
+    // Shared with the exit callbacks, which may outlive this object when a program ends as
+    // dawnrun itself does.
+    struct Record {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::vector<Launched> launched; // guarded by lock
+    };
+    std::shared_ptr<Record> record = std::make_shared<Record>();
 };
 
 // The real clock, sped up by --pace-ms, that counts a pause down second by second on a

@@ -74,9 +74,11 @@ std::vector<std::string> LoadedObjects() {
     return names;
 }
 
-}  // namespace
+} // namespace
 
-extern "C" void dawnrun_stop_startup_runs() { StopTheseStartupRuns(); }
+extern "C" void dawnrun_stop_startup_runs() {
+    StopTheseStartupRuns();
+}
 
 void StopAllStartupRuns() {
     StopTheseStartupRuns();
