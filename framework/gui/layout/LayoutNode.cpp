@@ -175,7 +175,7 @@ void LayoutNode::Place(float x, float y, float width, float height) {
     }
 }
 
-// 4. Place the children one after the other at whole pixels, each centred across the axis.
+// 4. Place the children one after the other at whole pixels, from the top (left) edge.
 void LayoutNode::PlaceStacked(float x, float y, float width, float height) {
     const bool vertical = GetAxis() == Axis::Vertical;
     const std::vector<float> sizes = ShareAlongAxis(vertical ? height : width);
@@ -190,11 +190,10 @@ void LayoutNode::PlaceStacked(float x, float y, float width, float height) {
         const float crossMin = Across(child.minSize, vertical);
         const float crossMax = Across(child.maxSize, vertical);
         const float crossSize = std::max(crossMin, std::min(across, crossMax));
-        const float crossStart = std::round(std::max(0.0f, across - crossSize) / 2);
         if (vertical)
-            child.Place(x + crossStart, y + start, crossSize, along);
+            child.Place(x, y + start, crossSize, along);
         else
-            child.Place(x + start, y + crossStart, along, crossSize);
+            child.Place(x + start, y, along, crossSize);
     }
 }
 

@@ -4,8 +4,8 @@
 // (a leaf) or child nodes. os::VLayoutNode stacks its children top to bottom, os::HLayoutNode
 // left to right; the plain os::LayoutNode lays every child over its whole inner area. Along the
 // stacking axis each child first gets its minimum, then the space left is shared in proportion
-// to the weights, no child growing past its maximum. Across the axis a child fills the node up
-// to its maximum and is centred.
+// to the weights, no child growing past its maximum; room no child can take stays at the end.
+// Across the axis a child fills the node up to its maximum, from the top (or left) edge.
 //
 // A view's minimum is its GetPreferredSize(false), its maximum GetPreferredSize(true).
 // Ownership: a node owns its child nodes. It holds its view until an os::LayoutView adopts the

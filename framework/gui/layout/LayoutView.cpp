@@ -5,6 +5,7 @@ namespace os {
 LayoutView::LayoutView(const Rect& frame, const String& name, LayoutNode* newRoot,
                        uint32_t resizeMask, uint32_t flags)
     : View(frame, name, resizeMask, flags) {
+    SetBgColor(get_default_color(COL_NORMAL));
     if (newRoot != nullptr)
         SetRoot(newRoot);
 }
@@ -23,6 +24,10 @@ void LayoutView::InvalidateLayout() {
     AdoptViews(root.get());
     root->Layout(GetBounds());
     Invalidate(true);
+}
+
+void LayoutView::Paint(const Rect& updateRect) {
+    FillRect(updateRect, GetBgColor());
 }
 
 void LayoutView::FrameSized(const Point& delta) {

@@ -24,6 +24,7 @@ public:
     // Places the views again, e.g. after nodes were added to the tree.
     void InvalidateLayout();
 
+    void Paint(const Rect& updateRect) override; // the background between the views
     void FrameSized(const Point& delta) override;
     Point GetPreferredSize(bool largest) const override;
 

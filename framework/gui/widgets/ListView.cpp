@@ -284,16 +284,8 @@ int ListView::RowAt(float y) const {
 void ListView::Paint(const Rect& updateRect) {
     const Geometry g = Measure();
     const Rect bounds = GetBounds();
-    if ((modeFlags & LISTVIEW_RENDER_BORDER) != 0) {
-        look::DrawBevel(this, bounds, false);
-        const Rect inner(bounds.left + 1, bounds.top + 1, bounds.right - 1, bounds.bottom - 1);
-        if (HasFocus()) {
-            SetFgColor(get_default_color(COL_FOCUS));
-            StrokeRect(inner);
-        } else {
-            look::DrawBevel(this, inner, false);
-        }
-    }
+    if ((modeFlags & LISTVIEW_RENDER_BORDER) != 0)
+        look::DrawSunkenFrame(this, bounds, HasFocus());
     if (g.header.IsValid() && updateRect.DoIntersect(g.header))
         PaintHeader(g);
     PaintRows(g, updateRect);
@@ -351,8 +343,14 @@ void ListView::PaintRows(const Geometry& g, const Rect& updateRect) {
 
 void ListView::PaintScrollBar(const Geometry& g) {
     FillRect(g.scrollBar, get_default_color(COL_SCROLLBAR_BG));
-    FillRect(g.knob, get_default_color(COL_SCROLLBAR_KNOB));
-    look::DrawBevel(this, g.knob, true);
+    SetFgColor(get_default_color(COL_SHADOW));
+    DrawLine(g.scrollBar.LeftTop(), Point(g.scrollBar.left, g.scrollBar.bottom));
+    // An empty trough says there is nothing to scroll.
+    if (MaxScroll() <= 0)
+        return;
+    const Rect knob(g.knob.left + 1, g.knob.top, g.knob.right, g.knob.bottom);
+    FillRect(knob, get_default_color(COL_SCROLLBAR_KNOB));
+    look::DrawBevel(this, knob, true);
 }
 
 void ListView::MouseDown(const Point& position, uint32_t buttons) {

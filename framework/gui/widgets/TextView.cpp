@@ -195,14 +195,7 @@ void TextView::Paint(const Rect&) {
     const Rect bounds = GetBounds();
     const bool focused = HasFocus();
     FillRect(bounds, get_default_color(COL_TEXT_BACKGROUND));
-    look::DrawBevel(this, bounds, false);
-    const Rect edge(bounds.left + 1, bounds.top + 1, bounds.right - 1, bounds.bottom - 1);
-    if (focused) {
-        SetFgColor(get_default_color(COL_FOCUS));
-        StrokeRect(edge);
-    } else {
-        look::DrawBevel(this, edge, false);
-    }
+    look::DrawSunkenFrame(this, bounds, focused);
     const Rect inside(bounds.left + FRAME, bounds.top + FRAME, bounds.right - FRAME,
                       bounds.bottom - FRAME);
     const float baseline = look::CentredBaseline(this, bounds);

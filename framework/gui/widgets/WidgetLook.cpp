@@ -20,6 +20,23 @@ void DrawBevel(View* view, const Rect& rect, bool raised) {
     view->DrawLine(Point(rect.left + 1, rect.bottom));
 }
 
+void DrawSunkenFrame(View* view, const Rect& rect, bool focused) {
+    DrawBevel(view, rect, false);
+    const Rect inner(rect.left + 1, rect.top + 1, rect.right - 1, rect.bottom - 1);
+    if (focused) {
+        view->SetFgColor(get_default_color(COL_FOCUS));
+        view->StrokeRect(inner);
+        return;
+    }
+    const Color32_s shadow = get_default_color(COL_SHADOW);
+    view->SetFgColor(Color32_s(shadow.red * 2 / 3, shadow.green * 2 / 3, shadow.blue * 2 / 3));
+    view->DrawLine(Point(inner.left, inner.bottom), Point(inner.left, inner.top));
+    view->DrawLine(Point(inner.right, inner.top));
+    view->SetFgColor(get_default_color(COL_NORMAL));
+    view->DrawLine(Point(inner.right, inner.top + 1), Point(inner.right, inner.bottom));
+    view->DrawLine(Point(inner.left + 1, inner.bottom));
+}
+
 void DrawFocusMark(View* view, const Rect& rect) {
     const Color32_s focus = get_default_color(COL_FOCUS);
     for (float x = rect.left; x <= rect.right; x += 2) {

@@ -17,6 +17,8 @@ constexpr float TEXT_MARGIN = 4.0f;
 
 // A two-tone edge: raised (lit top-left) or sunken (lit bottom-right).
 void DrawBevel(View* view, const Rect& rect, bool raised);
+// The two-pixel sunken frame of a field or list; the inner ring shows the keyboard focus.
+void DrawSunkenFrame(View* view, const Rect& rect, bool focused);
 // A dotted rectangle marking the keyboard focus.
 void DrawFocusMark(View* view, const Rect& rect);
 // The height of one line of text in the view's font.

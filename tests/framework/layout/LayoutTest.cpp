@@ -113,13 +113,13 @@ TEST(LayoutBorders, BordersStayEmptyInsideTheNode) {
     EXPECT_EQ(outer.GetMinSize(), Point(8, 10));
 }
 
-TEST(LayoutCross, ACappedChildIsCentredAcrossTheAxis) {
+TEST(LayoutCross, ACappedChildKeepsToTheEdgeAcrossTheAxis) {
     Column column;
     SizedView* narrow = column.Add("Narrow", 1, {0, 0}, {40, os::LAYOUT_UNLIMITED});
     SizedView* wide = column.Add("Wide", 1);
     column.node->Layout(Rect(0, 0, 99, 99));
     EXPECT_EQ(Width(narrow), 40);
-    EXPECT_EQ(narrow->GetFrame().left, 30);
+    EXPECT_EQ(narrow->GetFrame().left, 0);
     EXPECT_EQ(Width(wide), 100);
 }
 
