@@ -1,0 +1,243 @@
+// The editors' commands, checked in the list file: moving, removing, adding through the
+// file requester or as a pause, the quick-launch limit, and saving on close.
+#include <filesystem>
+#include <fstream>
+
+#include "EditorHarness.h"
+#include "gui/widgets/Alert.h"
+
+namespace editors_test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class EditorCommands : public EditorTest {
+protected:
+    DawnrunSettings* OpenStartup(std::initializer_list<const char*> names) {
+        SaveList(ListKind::Startup, Entries(names));
+        return Open(new DawnrunSettings());
+    }
+    QuickLaunchSettings* OpenQuick(int rows) {
+        std::vector<LaunchEntry> entries;
+        for (int i = 0; i < rows; ++i)
+            entries.push_back({os::String::Format("P%d", i), "/bin/true", ""});
+        SaveList(ListKind::QuickLaunch, entries);
+        return Open(new QuickLaunchSettings());
+    }
+    // The command writes the file again even when it changes nothing.
+    void ExpectRewritten(ListKind kind, const std::vector<LaunchEntry>& expected) {
+        ASSERT_TRUE(fs::exists(FilePath(kind)));
+        EXPECT_EQ(FileList(kind), expected);
+    }
+};
+
+TEST_F(EditorCommands, MovingTheSelectedRow) {
+    struct Case {
+        int selected;
+        int32_t command;
+        std::initializer_list<const char*> result;
+    };
+    const Case cases[] = {
+        {1, ListEditor::ID_MOVE_UP, {"B", "A", "C"}},
+        {1, ListEditor::ID_MOVE_DOWN, {"A", "C", "B"}},
+        {0, ListEditor::ID_MOVE_UP, {"A", "B", "C"}},
+        {2, ListEditor::ID_MOVE_DOWN, {"A", "B", "C"}},
+        {-1, ListEditor::ID_MOVE_UP, {"A", "B", "C"}},
+        {-1, ListEditor::ID_MOVE_DOWN, {"A", "B", "C"}},
+    };
+    for (const Case& c : cases) {
+        auto* editor = OpenStartup({"A", "B", "C"});
+        if (c.selected >= 0)
+            Select(editor, {c.selected});
+        fs::remove(FilePath(ListKind::Startup));
+        Command(editor, c.command);
+        EXPECT_EQ(Rows(editor), Entries(c.result)) << c.selected << " " << c.command;
+        ExpectRewritten(ListKind::Startup, Entries(c.result));
+        editor->Quit();
+    }
+}
+
+TEST_F(EditorCommands, TheButtonsSendTheirCommands) {
+    auto* editor = OpenStartup({"A", "B", "C"});
+    Select(editor, {2});
+    Click(editor, "ButtonUp");
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "C", "B"}));
+    Select(editor, {0});
+    Click(editor, "ButtonDown");
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"C", "A", "B"}));
+    Select(editor, {1});
+    Click(editor, "ButtonRemove");
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"C", "B"}));
+}
+
+TEST_F(EditorCommands, RemoveTakesOnlyTheRowSelectedLast) {
+    auto* editor = OpenStartup({"A", "B", "C", "D"});
+    Select(editor, {0, 3, 1});
+    Command(editor, ListEditor::ID_REMOVE_ENTRY);
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "C", "D"}));
+    Select(editor, {});
+    fs::remove(FilePath(ListKind::Startup));
+    Command(editor, ListEditor::ID_REMOVE_ENTRY);
+    ExpectRewritten(ListKind::Startup, Entries({"A", "C", "D"}));
+}
+
+TEST_F(EditorCommands, RemovingTheOnlyRowLeavesAnEmptyList) {
+    auto* editor = OpenStartup({"A"});
+    Select(editor, {0});
+    Command(editor, ListEditor::ID_REMOVE_ENTRY);
+    EXPECT_TRUE(Rows(editor).empty());
+    ExpectRewritten(ListKind::Startup, {});
+    EXPECT_TRUE(ListFile::Load(ListKind::Startup).GetKeys().empty());
+}
+
+TEST_F(EditorCommands, DelayAddsAPauseWithoutARequester) {
+    auto* editor = OpenStartup({"A"});
+    SetFields(editor, "Delay", "5");
+    Click(editor, "ButtonAdd");
+    EXPECT_EQ(LastRequester(editor), nullptr);
+    EXPECT_EQ(CountWindows("file_requester"), 0);
+    const std::vector<LaunchEntry> expected{Entries({"A"})[0], {"Delay", "", "5"}};
+    EXPECT_EQ(FileList(ListKind::Startup), expected);
+    EXPECT_EQ(FieldText(editor, "TextAddApp"), "");
+    EXPECT_EQ(FieldText(editor, "TextAddParm"), "");
+    // Only the exact word: in lower case it is a program's name.
+    SetFields(editor, "delay", "5");
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    EXPECT_NE(LastRequester(editor), nullptr);
+    EXPECT_EQ(Rows(editor).size(), 2u);
+}
+
+TEST_F(EditorCommands, TheQuickLaunchEditorKnowsNoDelay) {
+    auto* editor = OpenQuick(0);
+    SetFields(editor, "Delay", "5");
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    EXPECT_NE(LastRequester(editor), nullptr);
+    EXPECT_TRUE(Rows(editor).empty());
+}
+
+TEST_F(EditorCommands, AFileChosenInTheRequesterIsAdded) {
+    auto* editor = OpenStartup({"A"});
+    const fs::path program = home / "tool";
+    std::ofstream(program) << "#!/bin/sh\n";
+    SetFields(editor, "", "");
+    Click(editor, "ButtonAdd");
+    os::FileRequester* requester = LastRequester(editor);
+    ASSERT_NE(requester, nullptr);
+    EXPECT_TRUE(display->IsShown(requester->GetSurface()));
+    EXPECT_EQ(requester->GetFolder(), home.string()); // no /Applications here
+    EXPECT_TRUE(FileList(ListKind::Startup) == Entries({"A"}));
+    // The name typed while the requester is open is the one used.
+    SetFields(editor, "Tool", "--fast");
+    requester->Lock();
+    requester->GoTo(program.string());
+    os::View* ok = requester->FindView("ButtonOk");
+    const os::Point screen = ok->ConvertToScreen(os::Point(4, 4));
+    requester->Unlock();
+    display->Click(screen);
+    Idle();
+    const std::vector<LaunchEntry> expected{Entries({"A"})[0],
+                                            {"Tool", program.string(), "--fast"}};
+    EXPECT_EQ(Rows(editor), expected);
+    EXPECT_EQ(FileList(ListKind::Startup), expected);
+    EXPECT_EQ(editor->GetRequesterPath(), program.string());
+    EXPECT_EQ(FieldText(editor, "TextAddApp"), "");
+    EXPECT_FALSE(display->IsShown(requester->GetSurface()));
+}
+
+TEST_F(EditorCommands, TheNextRequesterStartsAtTheFileAddedLast) {
+    auto* editor = OpenStartup({});
+    const fs::path program = home / "bin" / "tool";
+    fs::create_directories(program.parent_path());
+    std::ofstream(program) << "x";
+    SetFields(editor, "Tool", "");
+    Reply(editor, program.c_str());
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    os::FileRequester* requester = LastRequester(editor);
+    ASSERT_NE(requester, nullptr);
+    requester->Lock();
+    EXPECT_EQ(requester->GetFolder(), program.parent_path().string());
+    auto* list = dynamic_cast<os::ListView*>(requester->FindView("FileList"));
+    const int selected = list->GetLastSelected();
+    ASSERT_GE(selected, 0);
+    EXPECT_EQ(dynamic_cast<os::ListViewStringRow*>(list->GetRow(selected))->GetString(0), "tool");
+    requester->Unlock();
+}
+
+TEST_F(EditorCommands, AReplyWithAnEmptyNameAddsNothing) {
+    auto* editor = OpenStartup({"A"});
+    SetFields(editor, "", "kept");
+    fs::remove(FilePath(ListKind::Startup));
+    Reply(editor, "/usr/bin/env");
+    EXPECT_EQ(Rows(editor), Entries({"A"}));
+    ExpectRewritten(ListKind::Startup, Entries({"A"}));
+    EXPECT_EQ(editor->GetRequesterPath(), "/Applications/");
+    EXPECT_EQ(FieldText(editor, "TextAddParm"), "kept");
+}
+
+TEST_F(EditorCommands, TenQuickLaunchRowsShowTheAlertInstead) {
+    auto* editor = OpenQuick(10);
+    fs::remove(FilePath(ListKind::QuickLaunch));
+    SetFields(editor, "Eleventh", "");
+    Click(editor, "ButtonAdd");
+    EXPECT_EQ(LastRequester(editor), nullptr);
+    EXPECT_EQ(CountWindows("file_requester"), 0);
+    auto* alert = dynamic_cast<os::Alert*>(os::Desktop::Get().FindWindow("alert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetTitle(), "Quick Launch");
+    EXPECT_EQ(alert->GetText(), "You can only add 10 programs.");
+    EXPECT_EQ(alert->GetButtonCount(), 1);
+    EXPECT_EQ(Rows(editor).size(), 10u);
+    EXPECT_EQ(FileList(ListKind::QuickLaunch).size(), 10u); // saved all the same
+}
+
+TEST_F(EditorCommands, AtNineRowsTwoRequestersCanAddTwoRows) {
+    auto* editor = OpenQuick(9);
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    os::FileRequester* first = LastRequester(editor);
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    os::FileRequester* second = LastRequester(editor);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(CountWindows("file_requester"), 2);
+    SetFields(editor, "Tenth", "");
+    Reply(editor, "/bin/ten");
+    SetFields(editor, "Eleventh", "");
+    Reply(editor, "/bin/eleven");
+    const std::vector<LaunchEntry> rows = FileList(ListKind::QuickLaunch);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[9], (LaunchEntry{"Tenth", "/bin/ten", ""}));
+    EXPECT_EQ(rows[10], (LaunchEntry{"Eleventh", "/bin/eleven", ""}));
+}
+
+TEST_F(EditorCommands, ClosingWritesTheListOnceMore) {
+    SaveList(ListKind::Startup, Entries({"A", "B"}));
+    Latch gone;
+    auto* editor = Open(new Watched<DawnrunSettings>(&gone));
+    fs::remove(FilePath(ListKind::Startup));
+    display->RequestClose(editor->GetSurface());
+    ASSERT_TRUE(gone.Wait());
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
+}
+
+TEST_F(EditorCommands, AFailedSaveChangesNothingInTheWindow) {
+    auto* editor = OpenStartup({"A", "B"});
+    // The settings folder becomes a file: nothing can be written below it.
+    fs::remove_all(home / "Settings");
+    std::ofstream(home / "Settings") << "in the way";
+    Select(editor, {1});
+    Command(editor, ListEditor::ID_MOVE_UP);
+    EXPECT_EQ(Rows(editor), Entries({"B", "A"}));
+    EXPECT_TRUE(fs::is_regular_file(home / "Settings"));
+}
+
+TEST_F(EditorCommands, OtherCodesAreIgnored) {
+    auto* editor = OpenStartup({"A"});
+    fs::remove(FilePath(ListKind::Startup));
+    for (int32_t code : {0, 5, 10, -1, 20000007})
+        Command(editor, code);
+    EXPECT_FALSE(fs::exists(FilePath(ListKind::Startup)));
+    EXPECT_EQ(Rows(editor), Entries({"A"}));
+}
+
+} // namespace
+} // namespace editors_test
