@@ -146,21 +146,18 @@ bool Looper::WaitForWork(Work* work) {
     for (;;) {
         if (quitting)
             return false;
-        auto now = Clock::now();
         // After a tick a waiting message goes first, so a busy timer cannot starve the port.
-        bool preferMessage = lastWasTick;
-        if (preferMessage && port->PopLocked(&work->envelope)) {
-            work->isTick = lastWasTick = false;
+        if (lastWasTick && TakeMessageLocked(work))
             return true;
-        }
-        if (TakeDueTimer(now, work))
-            return true;
-        if (port->PopLocked(&work->envelope)) {
-            work->isTick = lastWasTick = false;
-            return true;
-        }
         auto next = std::min_element(timers.begin(), timers.end(),
                                      [](const Timer& a, const Timer& b) { return a.due < b.due; });
+        auto now = Clock::now();
+        if (next != timers.end() && next->due <= now) {
+            TakeTimerLocked(next, now, work);
+            return true;
+        }
+        if (TakeMessageLocked(work))
+            return true;
         if (next == timers.end()) {
             port->wakeUp.wait(guard);
         } else {
@@ -171,22 +168,25 @@ bool Looper::WaitForWork(Work* work) {
     }
 }
 
-bool Looper::TakeDueTimer(Clock::time_point now, Work* work) {
-    auto next = std::min_element(timers.begin(), timers.end(),
-                                 [](const Timer& a, const Timer& b) { return a.due < b.due; });
-    if (next == timers.end() || next->due > now)
+bool Looper::TakeMessageLocked(Work* work) {
+    if (!port->PopLocked(&work->envelope))
         return false;
+    work->isTick = lastWasTick = false;
+    return true;
+}
+
+void Looper::TakeTimerLocked(std::vector<Timer>::iterator timer, Clock::time_point now,
+                             Work* work) {
     work->isTick = lastWasTick = true;
-    work->timerId = next->id;
-    work->envelope.target = next->target;
-    if (next->oneShot) {
-        timers.erase(next);
+    work->timerId = timer->id;
+    work->envelope.target = timer->target;
+    if (timer->oneShot) {
+        timers.erase(timer);
     } else {
         // Keep to the original schedule: skip whole periods already past.
-        auto missed = (now - next->due) / next->period;
-        next->due += (missed + 1) * next->period;
+        auto missed = (now - timer->due) / timer->period;
+        timer->due += (missed + 1) * timer->period;
     }
-    return true;
 }
 
 void Looper::Deliver(Work* work) {

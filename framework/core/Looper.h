@@ -111,7 +111,8 @@ private:
     void Loop();
     void StartThread();
     bool WaitForWork(Work* work);
-    bool TakeDueTimer(Clock::time_point now, Work* work);
+    bool TakeMessageLocked(Work* work);
+    void TakeTimerLocked(std::vector<Timer>::iterator timer, Clock::time_point now, Work* work);
     void Deliver(Work* work);
     void RemoveTimersLocked(handler_token target);
     void EndLoop();
