@@ -5,6 +5,25 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreWritesEnd(const char* file, int line);
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig links its patterns by encoded offsets, which the leak checker cannot follow, so
+// the font caches behind every process that draws text would read as leaks. The leak checker
+// looks this hook up in every loaded library, so it serves every program on the framework.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n"
+           "leak:libpango-1.0.so\n"
+           "leak:libpangoft2-1.0.so\n"
+           "leak:libpangocairo-1.0.so\n";
+}
+#endif
+
 namespace os {
 
 namespace {
@@ -20,6 +39,28 @@ PangoFontDescription* NewDescription(float size, bool bold) {
     return description;
 }
 
+// Pango matches fonts on helper threads of its own and hands the results over with glib's
+// futex locks, which the thread checker cannot see, so every text call would read as a race
+// with those threads. The engine's lock already orders all text work, so while a thread is
+// inside Pango (with that lock held) the thread checker is told to look away.
+class UncheckedLibraryScope {
+public:
+#if defined(__SANITIZE_THREAD__)
+    UncheckedLibraryScope() {
+        AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+        AnnotateIgnoreWritesBegin(__FILE__, __LINE__);
+    }
+    ~UncheckedLibraryScope() {
+        AnnotateIgnoreWritesEnd(__FILE__, __LINE__);
+        AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+    }
+#else
+    UncheckedLibraryScope() = default;
+#endif
+    UncheckedLibraryScope(const UncheckedLibraryScope&) = delete;
+    UncheckedLibraryScope& operator=(const UncheckedLibraryScope&) = delete;
+};
+
 std::string WidthKey(const std::string& text, float size, bool bold) {
     std::string key(sizeof size + 1, '\0');
     std::memcpy(key.data(), &size, sizeof size);
@@ -29,19 +70,6 @@ std::string WidthKey(const std::string& text, float size, bool bold) {
 
 } // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-// Fontconfig links its patterns by encoded offsets, which the leak checker cannot follow, so
-// the font caches behind every process that draws text would read as leaks. The leak checker
-// looks this hook up in every loaded library, so it serves every program on the framework.
-// (The thread checker looks its hook up only in the executable: see the graphics tests.)
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\n"
-           "leak:libpango-1.0.so\n"
-           "leak:libpangoft2-1.0.so\n"
-           "leak:libpangocairo-1.0.so\n";
-}
-#endif
-
 TextEngine& TextEngine::Get() {
     // Never destroyed: painters on other threads may still measure text while the process
     // exits.
@@ -50,6 +78,7 @@ TextEngine& TextEngine::Get() {
 }
 
 TextEngine::TextEngine() {
+    [[maybe_unused]] UncheckedLibraryScope unchecked;
     fontMap = pango_cairo_font_map_new();
     context = pango_font_map_create_context(fontMap);
     // Greyscale anti-aliasing: the back buffer may be shown on any screen, and hinted metrics
@@ -73,6 +102,7 @@ PangoLayout* TextEngine::NewLayout(const std::string& text, float size, bool bol
 
 float TextEngine::Width(const std::string& text, float size, bool bold) {
     std::lock_guard guard(lock);
+    [[maybe_unused]] UncheckedLibraryScope unchecked;
     std::string key = WidthKey(text, size, bold);
     if (auto found = widths.find(key); found != widths.end())
         return found->second;
@@ -89,6 +119,7 @@ float TextEngine::Width(const std::string& text, float size, bool bold) {
 
 TextEngine::Metrics TextEngine::GetMetrics(float size, bool bold) {
     std::lock_guard guard(lock);
+    [[maybe_unused]] UncheckedLibraryScope unchecked;
     auto key = std::pair(size, bold);
     if (auto found = metrics.find(key); found != metrics.end())
         return found->second;
@@ -108,6 +139,7 @@ TextEngine::Metrics TextEngine::GetMetrics(float size, bool bold) {
 void TextEngine::Draw(cairo_t* cr, double x, double y, const std::string& text, float size,
                       bool bold) {
     std::lock_guard guard(lock);
+    [[maybe_unused]] UncheckedLibraryScope unchecked;
     PangoLayout* layout = NewLayout(text, size, bold);
     double baseline = double(pango_layout_get_baseline(layout)) / PANGO_SCALE;
     cairo_move_to(cr, x, y - baseline);
