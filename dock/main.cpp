@@ -136,6 +136,11 @@ int main(int argc, char** argv) {
         host.Shutdown();
         End(1);
     }
+    // The strip and the plug-ins' views are on screen before the Dock says it is up, so a
+    // script that waits for the line can look at them at once.
+    host.WaitIdle();
+    os::Desktop::Get().WaitIdle();
+    os::Desktop::Get().GetBackend()->Sync();
     if (!options->quiet) {
         std::printf("dock: display: %s\n", display.c_str());
         std::fflush(stdout);

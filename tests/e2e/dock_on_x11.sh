@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The Dock on a real X server: the strip along the top edge with the icon over its gradient
+# band, a left click that opens the quick-launch menu and starts the item clicked, and a right
+# click whose "Launch all apps..." starts the start-up list again.
+#   dock_on_x11.sh DOCK DAWNRUN PLUGIN
+set -euo pipefail
+dock=$1 dawnrun=$2 plugin=$3
+for tool in Xvfb xdotool xwininfo import convert; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid= dock_pid=
+cleanup() {
+  [[ -n $dock_pid ]] && kill "$dock_pid" 2>/dev/null || true
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e: $*" >&2
+  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
+  exit 1
+}
+
+# A private server; it names its display on the descriptor it is given once it is ready.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+export DISPLAY=:$number
+
+# Every program the lists start reports on a FIFO; reading it blocks until one has run.
+export HOME=$work/home
+mkdir -p "$HOME"
+mkfifo "$work/started" "$work/quick"
+"$dawnrun" add startup Probe /bin/sh "-c 'echo started > $work/started'" >/dev/null
+"$dawnrun" add quick Editor /bin/sh "-c 'echo editor > $work/quick'" >/dev/null
+"$dawnrun" add quick Terminal /bin/sh "-c 'echo terminal > $work/quick'" >/dev/null
+
+mkfifo "$work/dock.out"
+"$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+dock_pid=$!
+exec 4<"$work/dock.out"
+up=
+while read -r -t 30 line <&4; do
+  [[ $line == "dock: display: X11"* ]] && { up=1; break; }
+done
+[[ -n $up ]] || fail "the dock did not come up on X11"
+read -r -t 30 line <"$work/started" || fail "attaching the view did not start the start-up list"
+
+# The strip: a window named Dock across the top, 30 pixels high.
+geometry=$(xwininfo -name Dock | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+  /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
+read -r sx sy sw sh <<<"$geometry"
+[[ "$sx $sy $sw" == "0 0 800" && $sh -ge 30 ]] || fail "the strip is at $geometry, not along the top"
+
+# The icon over the band: the band greys darken downwards, the icon's transparent corner
+# shows the band, and its inside holds green.
+import -window root "$work/screen.png"
+pixel() { convert "$work/screen.png" -format "%[fx:int(255*u.r)] %[fx:int(255*u.g)] %[fx:int(255*u.b)]" \
+  -crop "1x1+$1+$2" info:; }
+read -r r0 g0 b0 <<<"$(pixel 400 0)"
+read -r r29 g29 b29 <<<"$(pixel 400 29)"
+(( r0 > r29 && g0 > g29 && b0 > b29 )) || fail "no gradient band: row 0 is $r0 $g0 $b0, row 29 $r29 $g29 $b29"
+[[ "$(pixel 4 0)" == "$r0 $g0 $b0" ]] || fail "the icon's corner does not show the band"
+green=$(convert "$work/screen.png" -crop 24x24+4+0 txt:- |
+  awk -F'[(),]+' 'NR > 1 && $4 > $3 + 40 && $4 > $5 + 40 {n++} END {print n + 0}')
+(( green > 20 )) || fail "no green icon over the band ($green green pixels)"
+
+# Finds the pop-up menu and prints its left and top edges.
+menu_at() {
+  local id
+  id=$(xdotool search --sync --onlyvisible --classname '^menu$' | head -1)
+  xwininfo -id "$id" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    END {print x, y}'
+}
+
+# Left click: the quick-launch menu at the pointer; its second row starts "Terminal".
+xdotool mousemove 16 12 click 1
+read -r mx my <<<"$(menu_at)"
+[[ "$mx $my" == "16 12" ]] || fail "the quick-launch menu opened at $mx $my, not at the pointer"
+xdotool mousemove $((mx + 30)) $((my + 35)) click 1
+read -r -t 30 line <"$work/quick" || fail "clicking a quick-launch item started nothing"
+[[ $line == terminal ]] || fail "the item clicked started \"$line\", not Terminal"
+
+# Right click: the main menu; its sixth row is "Launch all apps...".
+xdotool mousemove 16 12 click 3
+read -r mx my <<<"$(menu_at)"
+xdotool mousemove $((mx + 40)) $((my + 113)) click 1
+read -r -t 30 line <"$work/started" || fail "\"Launch all apps...\" did not start the start-up list"
+
+kill -TERM "$dock_pid"
+status=0
+wait "$dock_pid" || status=$?
+dock_pid=
+[[ $status -eq 0 ]] || fail "the dock ended with status $status after SIGTERM"
+echo "e2e: ok"
