@@ -91,9 +91,11 @@ void DockDawnrun::StartStartupRun() {
 
 void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
-    LoadIcon();
+    // Targeted before the icon is read, so that a plug-in file whose icon cannot be read
+    // still leaves working menus behind the error.
     mainMenu->SetTargetForItems(this);
     quickMenu->SetTargetForItems(this);
+    LoadIcon();
     os::View::AttachedToWindow();
 }
 

@@ -133,7 +133,7 @@ TEST_F(PointerInput, ArmedDragStartsOnAMoveAndDropsBelowThirtyPixels) {
     EXPECT_EQ(posted[0].GetCode(), os::DOCK_DROP_PLUGIN);
     void* named = nullptr;
     ASSERT_EQ(posted[0].FindPointer("plugin", &named), os::OK);
-    EXPECT_EQ(named, &plugin);
+    EXPECT_EQ(named, plugin.get());
     EXPECT_TRUE(view->IsDragging()) << "a drop leaves the flags as they were";
 }
 

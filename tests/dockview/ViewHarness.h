@@ -18,7 +18,9 @@ namespace harness {
 // Stands in for the plug-in object: the view needs one only for its file (the icon).
 class StubPlugin : public os::DockPlugin {
 public:
-    StubPlugin() { SetPluginId(os::register_image(DAWNRUN_PLUGIN_FILE)); }
+    explicit StubPlugin(const os::String& file = DAWNRUN_PLUGIN_FILE) {
+        SetPluginId(os::register_image(file));
+    }
     ~StubPlugin() override { os::unregister_image(GetPluginId()); }
     os::status_t Initialize() override { return os::OK; }
     void Delete() override {}
@@ -69,11 +71,12 @@ protected:
         window = new os::Window(os::Rect(100, 100, 100 + SIZE - 1, 100 + SIZE - 1), "probe",
                                 "Probe", os::WND_NO_BORDER);
         window->Show(true); // starts its thread
-        view = new ProbeView(&plugin, dockLooper);
+        plugin = std::make_unique<StubPlugin>(PluginFile());
+        view = new ProbeView(plugin.get(), dockLooper);
         view->SetClock(FakeClock);
         view->SetFrame(os::Rect(0, 0, SIZE - 1, SIZE - 1));
         window->Lock();
-        window->AddChild(view);
+        Attach();
         window->Flush(); // the first paint, so that later counts start from a painted view
         window->Unlock();
         os::Desktop::Get().WaitIdle();
@@ -91,6 +94,11 @@ protected:
         dockLooper->Quit();
     }
 
+    // The file the view takes for its plug-in's own: its icon comes from there.
+    virtual os::String PluginFile() const { return DAWNRUN_PLUGIN_FILE; }
+    // Puts the view on the window; the window is locked.
+    virtual void Attach() { window->AddChild(view); }
+
     // Runs a view hook as the window's thread would: with the window locked.
     template <typename Hook> void OnWindow(Hook hook) {
         window->Lock();
@@ -99,7 +107,7 @@ protected:
         os::Desktop::Get().WaitIdle();
     }
 
-    StubPlugin plugin;
+    std::unique_ptr<StubPlugin> plugin;
     RecordingLooper* dockLooper = nullptr; // quits itself
     os::Window* window = nullptr;          // quits itself
     ProbeView* view = nullptr;
