@@ -55,7 +55,7 @@ protected:
 
     std::unique_ptr<DockHost> host;
     std::mutex lock;
-    std::vector<int32_t> posted;  // guarded by lock
+    std::vector<int32_t> posted; // guarded by lock
 };
 
 TEST_F(DockHostTest, StripSpansTheTopEdgeAsADock) {
@@ -71,7 +71,8 @@ TEST_F(DockHostTest, StripCanSitOnTheBottomEdge) {
     Start(DockEdge::Bottom);
     os::IPoint screen = os::Desktop::Get().GetScreenSize();
     os::SurfaceSpec spec = StripSpec();
-    EXPECT_EQ(spec.frame, os::Rect(0, float(screen.y - 30), float(screen.x - 1), float(screen.y - 1)));
+    EXPECT_EQ(spec.frame,
+              os::Rect(0, float(screen.y - 30), float(screen.x - 1), float(screen.y - 1)));
     EXPECT_EQ(spec.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_BOTTOM));
 }
 
@@ -113,7 +114,7 @@ TEST_F(DockHostTest, PluginsThatFailAreReportedAndTheOthersStay) {
 TEST_F(DockHostTest, ShutdownWithdrawsEveryPluginAndTakesTheirViewsOff) {
     Start();
     Load(DAWNRUN_PLUGIN_FILE);
-    Load(BROKEN_THROWS_IN_ATTACH);  // never asks for its view's removal
+    Load(BROKEN_THROWS_IN_ATTACH); // never asks for its view's removal
     os::Window* strip = host->GetWindow();
     host->Shutdown();
     EXPECT_EQ(std::count(posted.begin(), posted.end(), os::DOCK_REMOVE_VIEW), 1);
@@ -121,4 +122,4 @@ TEST_F(DockHostTest, ShutdownWithdrawsEveryPluginAndTakesTheirViewsOff) {
         EXPECT_NE(window, strip) << "the strip's window is gone";
 }
 
-}  // namespace
+} // namespace

@@ -18,7 +18,7 @@ TEST_F(WithoutIcon, KeepsItsPlaceAndItsMenus) {
     EXPECT_EQ(view->GetPreferredSize(false), os::Point(24, 24));
     OnWindow([&] {
         view->MouseMove(os::Point(3, 3), 2, 0, nullptr);
-        view->MouseMove(os::Point(3, 3), 0, 0, nullptr);  // no icon to highlight
+        view->MouseMove(os::Point(3, 3), 0, 0, nullptr); // no icon to highlight
         view->MouseDown(os::Point(3, 3), 2);
     });
     EXPECT_TRUE(view->GetMainMenu()->IsOpen());
@@ -36,9 +36,7 @@ protected:
     os::String PluginFile() const override { return file.path + "/damaged.so"; }
     // Onto the top view, as the Dock attaches views: the lock is the caller's, so the
     // exception leaves it as it was.
-    void Attach() override {
-        EXPECT_THROW(window->GetTopView()->AddChild(view), os::DamagedData);
-    }
+    void Attach() override { EXPECT_THROW(window->GetTopView()->AddChild(view), os::DamagedData); }
     testhome::TempFolder file;
 };
 
@@ -57,4 +55,4 @@ TEST_F(DamagedIcon, AttachReportsTheDamageAndTheMenusStillReachTheView) {
     EXPECT_TRUE(testhome::WaitForFile(testhome::Home() / "mark"));
 }
 
-}  // namespace
+} // namespace

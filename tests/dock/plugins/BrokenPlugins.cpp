@@ -34,7 +34,7 @@ public:
     os::String GetIdentifier() override { return "Broken"; }
 };
 
-}  // namespace
+} // namespace
 
 #if BROKEN_KIND != KIND_NO_ENTRY
 extern "C" __attribute__((visibility("default"))) os::DockPlugin* init_dock_plugin() {
