@@ -71,6 +71,11 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
                 problems.push_back({list, key,
                                     "pause entry with parameter \"" + entry.parameter.str() +
                                         "\" pauses nothing"});
+            else if (long long asked = strtoll(entry.parameter.c_str(), nullptr, 10);
+                     asked > MAX_PAUSE_SECONDS)
+                problems.push_back(
+                    {list, key,
+                     "pause of " + std::to_string(asked) + " s is cut to a day (86400 s)"});
         } else if (auto problem = ProgramProblem(entry.path)) {
             problems.push_back({list, key, entry.name.str() + ": " + *problem});
         }

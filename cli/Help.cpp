@@ -26,7 +26,7 @@ constexpr std::array COMMANDS = {
                 "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"add-delay", "add-delay SECONDS [--force]",
                 "Appends a pause entry (name \"Delay\", empty path) of SECONDS whole seconds\n"
-                "to the start-up list.\n"},
+                "to the start-up list. A pause lasts at most a day (86400 s).\n"},
     CommandHelp{"remove", "remove startup|quick KEY [--force]",
                 "Removes the entry under KEY; the entries below it move up one key.\n"},
     CommandHelp{"move", "move startup|quick FROM TO [--force]",

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "launch/StartupRun.h"
 
 namespace {
 
@@ -64,8 +65,9 @@ int AddDelayCommand(const Words& words) {
     CommandLineArgs args("add-delay", words, {"--force"});
     args.RequireOperands(1, 1);
     const std::string& seconds = args.GetOperands()[0];
-    if (!IsWholeNumber(seconds))
-        args.UsageError("SECONDS must be a whole number of seconds, not '" + seconds + "'");
+    if (!IsWholeNumber(seconds) || std::stoi(seconds) > MAX_PAUSE_SECONDS)
+        args.UsageError("SECONDS must be a whole number of seconds up to 86400 (a day), not '" +
+                        seconds + "'");
     Append(args, ListKind::Startup, {PAUSE_ENTRY_NAME, "", seconds});
     return 0;
 }

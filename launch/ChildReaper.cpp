@@ -26,13 +26,21 @@ ChildReaper& ChildReaper::Get() {
 }
 
 ChildReaper::ChildReaper() {
+    // Without its eventfd or its thread the reaper still works, with a thread per child.
     wakeFd = eventfd(0, EFD_CLOEXEC);
     if (wakeFd < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-    thread = std::thread([this] { Loop(); });
+        return;
+    try {
+        thread = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+        close(wakeFd);
+        wakeFd = -1;
+    }
 }
 
 ChildReaper::~ChildReaper() {
+    if (wakeFd < 0)
+        return;
     {
         std::lock_guard guard(lock);
         stopping = true;
@@ -46,17 +54,44 @@ ChildReaper::~ChildReaper() {
 }
 
 void ChildReaper::Watch(pid_t pid, os::bigtime_t startTime, ExitCallback onExit) {
-    int pidfd = OpenPidfd(pid);
-    if (pidfd < 0) {
-        // Only possible when the child was reaped behind our back (SIGCHLD ignored makes
-        // the kernel do that); its status is gone.
+    int pidfd = wakeFd < 0 ? -1 : OpenPidfd(pid);
+    if (pidfd < 0 && wakeFd >= 0 && errno == ESRCH) {
+        // Only possible when the kernel reaped the child itself (SIGCHLD ignored); its
+        // status is gone.
         if (onExit)
             onExit(pid, ChildExit{.known = false, .ranFor = os::get_system_time() - startTime});
         return;
     }
+    if (pidfd < 0)
+        WaitOnItsOwn(pid, startTime, std::move(onExit));
+    else
+        Enqueue(Child{pid, pidfd, startTime, std::move(onExit)});
+}
+
+void ChildReaper::WaitOnItsOwn(pid_t pid, os::bigtime_t startTime, ExitCallback onExit) {
+    try {
+        std::thread([pid, startTime, onExit = std::move(onExit)] {
+            int status = 0;
+            pid_t reaped;
+            do {
+                reaped = waitpid(pid, &status, 0);
+            } while (reaped < 0 && errno == EINTR);
+            ChildExit result{.known = reaped == pid, .ranFor = os::get_system_time() - startTime};
+            result.exited = result.known && WIFEXITED(status);
+            result.signaled = result.known && WIFSIGNALED(status);
+            result.status = result.exited ? WEXITSTATUS(status) : WTERMSIG(status);
+            if (onExit)
+                onExit(pid, result);
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had either: the child stays a zombie until the process ends.
+    }
+}
+
+void ChildReaper::Enqueue(Child child) {
     {
         std::lock_guard guard(lock);
-        incoming.push_back(Child{pid, pidfd, startTime, std::move(onExit)});
+        incoming.push_back(std::move(child));
     }
     uint64_t one = 1;
     (void)!write(wakeFd, &one, sizeof one);
@@ -70,7 +105,7 @@ void ChildReaper::Loop() {
         for (const Child& child : watched)
             fds.push_back(pollfd{child.pidfd, POLLIN, 0});
         if (poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
+            if (errno == EINTR || errno == ENOMEM || errno == EAGAIN)
                 continue;
             break;
         }

@@ -36,10 +36,14 @@ private:
         ExitCallback onExit;
     };
     ChildReaper();
+    // Out of descriptors (no pidfd, or no eventfd at all): a thread of its own waits for the
+    // one child with waitpid(pid).
+    static void WaitOnItsOwn(pid_t pid, os::bigtime_t startTime, ExitCallback onExit);
+    void Enqueue(Child child);
     void Loop();
     static void Reap(Child& child);
 
-    int wakeFd = -1; // eventfd: new children or shutdown
+    int wakeFd = -1; // eventfd: new children or shutdown; -1 when there is none
     std::mutex lock;
     std::vector<Child> incoming; // guarded by lock
     bool stopping = false;       // guarded by lock

@@ -111,6 +111,7 @@ TEST_F(CliEdit, RefusalsSayWhyAndWriteNothing) {
         {"missing operands", {"add", "startup", "Name"}, 2, "missing arguments"},
         {"too many operands", {"remove", "startup", "0", "1"}, 2, "too many arguments"},
         {"pause not a number", {"add-delay", "5s"}, 2, "SECONDS must be a whole number"},
+        {"pause over a day", {"add-delay", "86401"}, 2, "SECONDS must be a whole number"},
         {"unknown command", {"frobnicate"}, 2, "no such command 'frobnicate'"},
         {"no command", {}, 2, "no command given"},
         {"bad pace", {"run", "--pace-ms", "0"}, 2, "--pace-ms takes"},

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,29 @@ TEST_F(ProcessTest, EveryChildIsReapedAndNoOtherStatusIsTaken) {
     ASSERT_EQ(waitpid(foreign, &status, 0), foreign);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 5);
+}
+
+TEST_F(ProcessTest, ChildIsReapedEvenWithNoDescriptorLeft) {
+    rlimit oldLimit;
+    getrlimit(RLIMIT_NOFILE, &oldLimit);
+    rlimit low = oldLimit;
+    low.rlim_cur = 256;
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+    std::vector<int> filler;
+    for (int fd; (fd = dup(0)) >= 0;)
+        filler.push_back(fd);
+    pid_t pid = StartCommandLine("exit 3", waiter.Callback());
+    for (int fd : filler)
+        close(fd);
+    setrlimit(RLIMIT_NOFILE, &oldLimit);
+
+    ASSERT_GT(pid, 0);
+    std::optional<ChildExit> exit = waiter.Wait(pid);
+    ASSERT_TRUE(exit);
+    EXPECT_TRUE(exit->known);
+    EXPECT_TRUE(exit->exited);
+    EXPECT_EQ(exit->status, 3);
+    EXPECT_EQ(waitpid(pid, nullptr, WNOHANG), -1);
 }
 
 TEST_F(ProcessTest, OnlyTheStandardDescriptorsReachTheProgram) {
