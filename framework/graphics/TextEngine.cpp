@@ -96,7 +96,16 @@ PangoLayout* TextEngine::NewLayout(const std::string& text, float size, bool bol
     PangoFontDescription* description = NewDescription(size, bold);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
-    pango_layout_set_text(layout, text.data(), int(text.size()));
+    // Labels come from files anyone may have edited; Pango would complain on stderr about
+    // bytes that are not UTF-8, so they are shown as replacement characters instead.
+    const char* end = nullptr;
+    if (g_utf8_validate(text.data(), gssize(text.size()), &end)) {
+        pango_layout_set_text(layout, text.data(), int(text.size()));
+    } else {
+        gchar* valid = g_utf8_make_valid(text.data(), gssize(text.size()));
+        pango_layout_set_text(layout, valid, -1);
+        g_free(valid);
+    }
     return layout;
 }
 

@@ -95,3 +95,13 @@ TEST(PainterText, WindowThreadsDrawAndMeasureAtOnce) {
     for (int i = 0; i < kThreads; ++i)
         EXPECT_EQ(std::memcmp(canvases[i]->GetRaster(), reference.GetRaster(), bytes), 0) << i;
 }
+
+TEST(PainterText, BytesThatAreNotUtf8AreDrawnAsReplacements) {
+    static const char bytes[] = "Bad \xff\xfe name \0 end";
+    const os::String broken(bytes, sizeof bytes - 1);
+    EXPECT_GT(os::Painter::StringWidth(broken, 12, false),
+              os::Painter::StringWidth("Bad  name  end", 12, false));
+    os::Bitmap canvas(200, 60);
+    Box ink = DrawAndMeasure(broken, 12, false, {5, 30}, &canvas);
+    EXPECT_GE(ink.right, ink.left) << "nothing drawn";
+}
