@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "PngFixtures.h"
 #include "graphics/Image.h"
 
@@ -210,6 +212,25 @@ TEST(BitmapImageDecode, EveryTruncationGivesAnEmptyImage) {
         ASSERT_EQ(image->GetSize(), os::Point(0, 0)) << "truncated to " << length;
     }
     EXPECT_EQ(Decode(png)->GetSize(), os::Point(3, 2));
+}
+
+TEST(BitmapImageDecode, DamagedCopiesOfTheIconGiveTheIconOrNothing) {
+    // A fixed seed keeps the damage the same on every run; the fuzz target explores further.
+    const std::vector<uint8_t> icon = ReadFile(kIconPath);
+    std::mt19937 random(20261222);
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> bytes = icon;
+        for (int flips = 1 + int(random() % 4); flips > 0; --flips)
+            bytes[random() % bytes.size()] ^= uint8_t(1 + random() % 255);
+        auto image = Decode(bytes);
+        os::Point size = image->GetSize();
+        ASSERT_TRUE(size == os::Point(0, 0) || size == os::Point(24, 24)) << "round " << round;
+        const os::Bitmap& b = *image->GetBitmap();
+        for (int i = 0; i < int(size.x * size.y); ++i) {
+            Argb p = PixelAt(b, i % 24, i / 24);
+            ASSERT_LE(std::max({p.r, p.g, p.b}), p.a) << "round " << round;
+        }
+    }
 }
 
 TEST(BitmapImageDecode, StreamErrorsGiveAnEmptyImage) {
