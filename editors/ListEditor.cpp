@@ -28,7 +28,10 @@ ListEditor::ListEditor(const EditorTraits& traits)
     requesterPath = FIRST_REQUESTER_PATH;
 }
 
-ListEditor::~ListEditor() = default;
+ListEditor::~ListEditor() {
+    for (const os::Messenger& requester : requesters)
+        requester.SendMessage(os::Message(os::FILE_REQUESTER_CLOSE), nullptr, 0);
+}
 
 void ListEditor::BuildLayout() {
     const os::Rect none;

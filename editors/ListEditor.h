@@ -11,6 +11,9 @@
 // are observers. File requesters and alerts are windows that own themselves.
 #pragma once
 
+#include <vector>
+
+#include "core/Messenger.h"
 #include "core/String.h"
 #include "gui/Window.h"
 #include "gui/layout/LayoutNode.h"
@@ -95,4 +98,6 @@ private:
     os::HLayoutSpacer* hLayoutSpacer2 = nullptr;
     os::FileRequester* fileRequester = nullptr; // observer: the requester owns itself
     os::String requesterPath;
+    // Every requester opened here, closed with the editor (they outlive it otherwise).
+    std::vector<os::Messenger> requesters;
 };

@@ -53,6 +53,7 @@ void ListEditor::OpenRequester() {
     fileRequester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, requesterPath,
                                           os::FileRequester::NODE_FILE, true, nullptr, nullptr,
                                           false, true, "", "");
+    requesters.emplace_back(fileRequester);
     fileRequester->Show(true);
     fileRequester->MakeFocus(true);
 }

@@ -219,6 +219,18 @@ TEST_F(EditorCommands, ClosingWritesTheListOnceMore) {
     EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
 }
 
+TEST_F(EditorCommands, ClosingTheEditorClosesItsRequesters) {
+    Latch gone;
+    auto* editor = Open(new Watched<QuickLaunchSettings>(&gone));
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    EXPECT_EQ(CountWindows("file_requester"), 2);
+    display->RequestClose(editor->GetSurface());
+    ASSERT_TRUE(gone.Wait());
+    Idle();
+    EXPECT_EQ(CountWindows("file_requester"), 0);
+}
+
 TEST_F(EditorCommands, AFailedSaveChangesNothingInTheWindow) {
     auto* editor = OpenStartup({"A", "B"});
     // The settings folder becomes a file: nothing can be written below it.

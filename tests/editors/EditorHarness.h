@@ -57,10 +57,9 @@ protected:
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {
-        Idle();
-        for (os::Window* window : os::Desktop::Get().GetWindows())
-            window->Quit();
-        Idle();
+        // Ends the editors and whatever they opened; windows that close each other (an
+        // editor its requesters) cannot be quit one by one from here.
+        os::Desktop::Shutdown();
         std::filesystem::remove_all(home);
     }
     static void Idle() { ASSERT_EQ(os::Desktop::Get().WaitIdle(), os::OK); }

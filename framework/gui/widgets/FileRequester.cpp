@@ -275,6 +275,9 @@ void FileRequester::HandleMessage(Message* received) {
     case REQ_CANCEL:
         Hide();
         break;
+    case FILE_REQUESTER_CLOSE:
+        Quit();
+        return;
     default:
         Window::HandleMessage(received);
         break;

@@ -26,7 +26,11 @@ class ListView;
 class StringView;
 class TextView;
 
-enum : int32_t { FILE_REQUESTER_REPLY = 20000008 };
+enum : int32_t {
+    FILE_REQUESTER_REPLY = 20000008,
+    // Sent to a requester (through a messenger, so it may already be gone): it closes.
+    FILE_REQUESTER_CLOSE = 0x6672'636c, // 'frcl'
+};
 
 // Decides which entries a requester shows besides folders.
 class FileFilter {
