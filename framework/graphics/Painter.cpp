@@ -1,60 +1,13 @@
 #include "graphics/Painter.h"
 
-#include <cairo.h>
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-
-#include "graphics/PixelFormat.h"
+#include "graphics/PainterState.h"
 #include "graphics/TextEngine.h"
 
 namespace os {
 
+using namespace painting;
+
 namespace {
-
-// The values of os::drawing_mode; that enum belongs to the gui layer above this one.
-constexpr int kModeCopy = 0;
-constexpr int kModeOver = 1;
-constexpr int kModeInvert = 2;
-constexpr int kModeBlend = 4;
-
-// An inclusive rectangle of whole pixels.
-struct PixelRect {
-    int left = 0;
-    int top = 0;
-    int right = -1;
-    int bottom = -1;
-
-    bool Empty() const { return left > right || top > bottom; }
-    int Width() const { return right - left + 1; }
-    int Height() const { return bottom - top + 1; }
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-    PixelRect operator&(const PixelRect& o) const {
-        return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),
-                std::min(bottom, o.bottom)};
-    }
-};
-
-// The pixel that holds a coordinate; limited so that far-away or empty rectangles (whose
-// sides are near a million) never overflow.
-int ToPixel(double v) {
-    constexpr double kLimit = 1 << 28;
-    if (!(v > -kLimit))
-        return -int(kLimit);
-    return int(std::floor(std::min(v, kLimit)));
-}
-
-PixelRect ToPixels(const Rect& r, const Point& offset = Point()) {
-    if (!r.IsValid())
-        return {};
-    return {ToPixel(double(r.left) + offset.x), ToPixel(double(r.top) + offset.y),
-            ToPixel(double(r.right) + offset.x), ToPixel(double(r.bottom) + offset.y)};
-}
-
-PixelRect BoundsOf(const Bitmap& bitmap) {
-    return {0, 0, bitmap.GetSize().x - 1, bitmap.GetSize().y - 1};
-}
 
 void SetColour(cairo_t* cr, const Color32_s& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -84,28 +37,7 @@ bool PrepareSolid(cairo_t* cr, int mode, const Color32_s& colour) {
     }
 }
 
-cairo_surface_t* SurfaceOver(const Bitmap& bitmap) {
-    // Cairo only reads a source surface, so the const_cast never leads to a write.
-    auto* data = const_cast<uint8_t*>(bitmap.GetRaster());
-    return cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bitmap.GetSize().x,
-                                               bitmap.GetSize().y, bitmap.GetBytesPerRow());
-}
-
 } // namespace
-
-struct Painter::State {
-    Bitmap* target = nullptr;           // observer
-    cairo_surface_t* surface = nullptr; // owned; over the target's raster
-    cairo_t* cr = nullptr;              // owned
-    Point origin;
-    PixelRect clip; // within the target; empty: nothing is drawn
-    int mode = kModeCopy;
-
-    bool CanDraw() const { return cr && !clip.Empty(); }
-    void FillPixels(const PixelRect& rect, const Color32_s& colour);
-    void BlitWithCairo(const Bitmap& bitmap, const PixelRect& source, const PixelRect& dest);
-    void BlitByPixel(const Bitmap& bitmap, const PixelRect& source, const PixelRect& dest);
-};
 
 void Painter::State::FillPixels(const PixelRect& rect, const Color32_s& colour) {
     PixelRect visible = rect & clip;
@@ -115,55 +47,6 @@ void Painter::State::FillPixels(const PixelRect& rect, const Color32_s& colour) 
     cairo_new_path(cr);
     cairo_rectangle(cr, visible.left, visible.top, visible.Width(), visible.Height());
     cairo_fill(cr);
-}
-
-void Painter::State::BlitWithCairo(const Bitmap& bitmap, const PixelRect& source,
-                                   const PixelRect& dest) {
-    cairo_surface_t* sourceSurface = SurfaceOver(bitmap);
-    cairo_save(cr);
-    cairo_new_path(cr);
-    cairo_rectangle(cr, dest.left, dest.top, dest.Width(), dest.Height());
-    cairo_clip(cr);
-    cairo_translate(cr, dest.left, dest.top);
-    cairo_scale(cr, double(dest.Width()) / source.Width(), double(dest.Height()) / source.Height());
-    cairo_set_source_surface(cr, sourceSurface, -source.left, -source.top);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-    cairo_set_operator(cr, mode == kModeBlend ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
-    cairo_paint(cr);
-    cairo_restore(cr);
-    cairo_surface_destroy(sourceSurface);
-}
-
-// DM_OVER and DM_INVERT act per source pixel in ways no cairo operator does.
-void Painter::State::BlitByPixel(const Bitmap& bitmap, const PixelRect& source,
-                                 const PixelRect& dest) {
-    PixelRect visible = dest & clip;
-    if (visible.Empty())
-        return;
-    cairo_surface_flush(surface);
-    uint8_t* targetRaster = target->GetRaster();
-    const uint8_t* sourceRaster = bitmap.GetRaster();
-    for (int y = visible.top; y <= visible.bottom; ++y) {
-        int sy = source.top + int(int64_t(y - dest.top) * source.Height() / dest.Height());
-        const uint8_t* sourceRow = sourceRaster + size_t(sy) * size_t(bitmap.GetBytesPerRow());
-        uint8_t* targetRow = targetRaster + size_t(y) * size_t(target->GetBytesPerRow());
-        for (int x = visible.left; x <= visible.right; ++x) {
-            int sx = source.left + int(int64_t(x - dest.left) * source.Width() / dest.Width());
-            uint32_t s = pixel::Load(sourceRow + sx * 4);
-            if (pixel::Alpha(s) == 0)
-                continue;
-            if (mode == kModeOver) {
-                pixel::Store(targetRow + x * 4, s);
-            } else {
-                uint32_t d = pixel::Load(targetRow + x * 4);
-                pixel::Store(targetRow + x * 4,
-                             pixel::Pack(255, 255 - pixel::Red(d), 255 - pixel::Green(d),
-                                         255 - pixel::Blue(d)));
-            }
-        }
-    }
-    cairo_surface_mark_dirty_rectangle(surface, visible.left, visible.top, visible.Width(),
-                                       visible.Height());
 }
 
 Painter::Painter(Bitmap* target) : state(std::make_unique<State>()) {
@@ -275,45 +158,6 @@ void Painter::StrokeRect(const Rect& rect, const Color32_s& colour) {
     cairo_rectangle(cr, r.left, r.top + 1, 1, r.Height() - 2);
     cairo_rectangle(cr, r.right, r.top + 1, 1, r.Height() - 2);
     cairo_fill(cr);
-}
-
-void Painter::DrawBitmap(const Bitmap* bitmap, const Rect& source, const Rect& destination) {
-    if (!state->CanDraw() || !bitmap || !bitmap->GetRaster() || bitmap->GetColorSpace() != CS_RGB32)
-        return;
-    PixelRect src = ToPixels(source);
-    PixelRect dest = ToPixels(destination, state->origin);
-    if (src.Empty() || dest.Empty())
-        return;
-    PixelRect inside = src & BoundsOf(*bitmap);
-    if (inside.Empty())
-        return;
-    if (src.Width() == dest.Width() && src.Height() == dest.Height()) {
-        // A plain blit: drop the part of the source outside the bitmap, and the same part of
-        // the destination.
-        dest = {dest.left + inside.left - src.left, dest.top + inside.top - src.top,
-                dest.right + inside.right - src.right, dest.bottom + inside.bottom - src.bottom};
-    }
-    src = inside;
-    if (bitmap->GetRaster() == state->target->GetRaster()) {
-        // Source and destination may overlap (scrolling): blit from a copy.
-        Bitmap copy(src.Width(), src.Height());
-        for (int y = 0; y < src.Height(); ++y)
-            std::memcpy(copy.GetRaster() + size_t(y) * size_t(copy.GetBytesPerRow()),
-                        bitmap->GetRaster() +
-                            size_t(src.top + y) * size_t(bitmap->GetBytesPerRow()) +
-                            size_t(src.left) * 4,
-                        size_t(src.Width()) * 4);
-        Point offset = state->origin;
-        state->origin = Point();
-        DrawBitmap(&copy, Rect(0, 0, float(src.Width() - 1), float(src.Height() - 1)),
-                   Rect(float(dest.left), float(dest.top), float(dest.right), float(dest.bottom)));
-        state->origin = offset;
-        return;
-    }
-    if (state->mode == kModeOver || state->mode == kModeInvert)
-        state->BlitByPixel(*bitmap, src, dest);
-    else
-        state->BlitWithCairo(*bitmap, src, dest);
 }
 
 void Painter::DrawString(const Point& baseline, const String& text, const Color32_s& colour,
