@@ -69,6 +69,10 @@ TEST_F(ProcessTest, EveryChildIsReapedAndNoOtherStatusIsTaken) {
 }
 
 TEST_F(ProcessTest, ChildIsReapedEvenWithNoDescriptorLeft) {
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer runtime needs descriptors of its own to check the new thread's objects.
+    GTEST_SKIP() << "not with a process out of descriptors under AddressSanitizer";
+#endif
     rlimit oldLimit;
     getrlimit(RLIMIT_NOFILE, &oldLimit);
     rlimit low = oldLimit;
