@@ -186,6 +186,9 @@ TEST_F(EditorCommands, TenQuickLaunchRowsShowTheAlertInstead) {
     EXPECT_EQ(alert->GetTitle(), "Quick Launch");
     EXPECT_EQ(alert->GetText(), "You can only add 10 programs.");
     EXPECT_EQ(alert->GetButtonCount(), 1);
+    const std::string folder = std::string(DAWNRUN_BUILD_DIR) + "/screenshots";
+    fs::create_directories(folder);
+    EXPECT_EQ(display->WriteScreenshot(alert->GetSurface(), folder + "/limit_alert.png"), os::OK);
     EXPECT_EQ(Rows(editor).size(), 10u);
     EXPECT_EQ(FileList(ListKind::QuickLaunch).size(), 10u); // saved all the same
 }
