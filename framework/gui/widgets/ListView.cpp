@@ -5,7 +5,6 @@
 
 #include "core/Messenger.h"
 #include "core/Time.h"
-#include "graphics/Painter.h"
 #include "gui/Window.h"
 #include "gui/layout/LayoutNode.h"
 #include "gui/widgets/WidgetLook.h"
@@ -18,27 +17,6 @@ constexpr float SCROLL_BAR_WIDTH = 14;
 constexpr float MIN_KNOB = 12;
 constexpr int WHEEL_ROWS = 3;
 constexpr bigtime_t DOUBLE_CLICK_TIME = 500'000;
-
-// Narrows the painter's clip to `rect` of `view` for one scope.
-class ClipScope {
-public:
-    ClipScope(View* view, const Rect& rect) : painter(view->GetPainter()) {
-        if (painter == nullptr)
-            return;
-        saved = painter->GetClip();
-        painter->SetClip(saved & view->ConvertToWindow(rect));
-    }
-    ~ClipScope() {
-        if (painter != nullptr)
-            painter->SetClip(saved);
-    }
-    ClipScope(const ClipScope&) = delete;
-    ClipScope& operator=(const ClipScope&) = delete;
-
-private:
-    Painter* painter;
-    Rect saved;
-};
 
 } // namespace
 
@@ -293,14 +271,14 @@ void ListView::Paint(const Rect& updateRect) {
 }
 
 void ListView::PaintHeader(const Geometry& g) {
-    ClipScope clip(this, g.header);
+    look::ClipScope clip(this, g.header);
     FillRect(g.header, get_default_color(COL_LISTVIEW_TAB));
     float x = g.header.left;
     for (const Column& column : columns) {
         const Rect cell(x, g.header.top, x + column.width - 1, g.header.bottom);
         look::DrawBevel(this, cell, true);
         {
-            ClipScope text(this, Rect(cell.left + 1, cell.top, cell.right - 2, cell.bottom));
+            look::ClipScope text(this, Rect(cell.left + 1, cell.top, cell.right - 2, cell.bottom));
             SetFgColor(get_default_color(COL_LISTVIEW_TAB_TEXT));
             DrawString(Point(cell.left + look::TEXT_MARGIN, look::CentredBaseline(this, cell)),
                        column.title);
@@ -315,7 +293,7 @@ void ListView::PaintRows(const Geometry& g, const Rect& updateRect) {
     const Rect area = g.rows & updateRect;
     if (!area.IsValid())
         return;
-    ClipScope clip(this, area);
+    look::ClipScope clip(this, area);
     FillRect(area, get_default_color(COL_TEXT_BACKGROUND));
     const float height = GetRowHeight();
     const int first = std::max(0, int(std::floor((area.top - g.rows.top + scrollY) / height)));
@@ -331,7 +309,7 @@ void ListView::PaintRows(const Geometry& g, const Rect& updateRect) {
         for (size_t c = 0; c < columns.size(); ++c) {
             const Rect cell(x, top, x + columns[c].width - 1, line.bottom);
             if (cell.left <= area.right) {
-                ClipScope cellClip(this, cell);
+                look::ClipScope cellClip(this, cell);
                 row.Paint(cell, this, int(c), row.selected);
             }
             x += columns[c].width;

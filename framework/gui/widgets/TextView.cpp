@@ -201,6 +201,7 @@ void TextView::Paint(const Rect&) {
     const float baseline = look::CentredBaseline(this, bounds);
     const float lineHeight = look::LineHeight(this);
     const float lineTop = std::round(baseline - GetFontHeight().ascender);
+    look::ClipScope clip(this, inside);
     size_t start, end;
     GetSelection(&start, &end);
     if (start != end) {

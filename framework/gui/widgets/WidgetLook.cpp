@@ -3,9 +3,22 @@
 #include <cctype>
 #include <cmath>
 
+#include "graphics/Painter.h"
 #include "gui/View.h"
 
 namespace os::look {
+
+ClipScope::ClipScope(View* view, const Rect& rect) : painter(view->GetPainter()) {
+    if (painter == nullptr)
+        return;
+    saved = painter->GetClip();
+    painter->SetClip(saved & view->ConvertToWindow(rect));
+}
+
+ClipScope::~ClipScope() {
+    if (painter != nullptr)
+        painter->SetClip(saved);
+}
 
 void DrawBevel(View* view, const Rect& rect, bool raised) {
     const Color32_s light = get_default_color(COL_SHINE);

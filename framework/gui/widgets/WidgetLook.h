@@ -8,9 +8,23 @@
 
 namespace os {
 
+class Painter;
 class View;
 
 namespace look {
+
+// Narrows the drawing to `rect` of `view` (its own coordinates) for one scope, inside Paint.
+class ClipScope {
+public:
+    ClipScope(View* view, const Rect& rect);
+    ~ClipScope();
+    ClipScope(const ClipScope&) = delete;
+    ClipScope& operator=(const ClipScope&) = delete;
+
+private:
+    Painter* painter; // observer: the window's
+    Rect saved;
+};
 
 // Room between a control's edge and its text.
 constexpr float TEXT_MARGIN = 4.0f;

@@ -1,6 +1,8 @@
 // The text field: editing keys, UTF-8, selection with keys and mouse, the clipboard.
 #include "gui/widgets/TextView.h"
 
+#include <cmath>
+
 #include "WidgetHarness.h"
 
 namespace widgets_test {
@@ -113,6 +115,39 @@ TEST_F(TextViewTest, TheMousePlacesTheCaretAndADragSelects) {
     display->ReleaseButton(os::MOUSE_BUT_PRIMARY);
     Idle();
     EXPECT_EQ(Selected(), "<abcdef");
+}
+
+TEST_F(TextViewTest, LongTextScrollsInsideTheFrame) {
+    Type(std::string(80, 'W').c_str());
+    window->Flush();
+    Idle();
+    window->Lock();
+    const os::Rect frame = field->ConvertToWindow(field->GetBounds());
+    const os::Bitmap* buffer = window->GetBackBuffer();
+    auto pixel = [&](float x, float y) {
+        const uint8_t* row = const_cast<os::Bitmap*>(buffer)->LockRaster() +
+                             size_t(y) * size_t(buffer->GetBytesPerRow());
+        const uint32_t value = reinterpret_cast<const uint32_t*>(row)[size_t(x)];
+        const_cast<os::Bitmap*>(buffer)->UnlockRaster();
+        return value & 0xffffffu;
+    };
+    const float middle = std::round((frame.top + frame.bottom) / 2);
+    const os::Color32_s normal = os::get_default_color(os::COL_NORMAL);
+    const os::Color32_s focus = os::get_default_color(os::COL_FOCUS);
+    const uint32_t ring = uint32_t(focus.red) << 16 | uint32_t(focus.green) << 8 | focus.blue;
+    const uint32_t outside = uint32_t(normal.red) << 16 | uint32_t(normal.green) << 8 | normal.blue;
+    // The text scrolled out at the left leaves the frame (the focus ring) and what lies
+    // beside the field as they were.
+    for (float x : {frame.left + 1, frame.right - 1}) {
+        for (float y = frame.top + 1; y <= frame.bottom - 1; ++y)
+            EXPECT_EQ(pixel(x, y), ring) << x << ", " << y;
+    }
+    for (float x : {frame.left - 1, frame.left - 5, frame.right + 1})
+        EXPECT_EQ(pixel(x, middle), outside) << x;
+    window->Unlock();
+    // The caret stays in view: typing goes on at the end.
+    Type("!");
+    EXPECT_EQ(Value(), std::string(80, 'W') + "!");
 }
 
 TEST_F(TextViewTest, ClearEmptiesAndEnterSendsTheMessage) {
