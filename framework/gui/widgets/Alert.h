@@ -23,7 +23,8 @@ public:
     // Kinds of built-in picture.
     enum IconKind : int { ICON_NONE = 0, ICON_INFO = 1 };
 
-    // The button labels end with a null pointer. The picture is copied (may be null).
+    // The button labels end with a null pointer. The picture is copied (may be null); without
+    // one, ICON_INFO draws the information sign. `flags` is reserved (pass 0).
     Alert(const String& title, const String& text, Bitmap* picture, int flags, const char* button,
           ...);
     Alert(const String& title, const String& text, int iconKind, int flags, const char* button,

@@ -40,7 +40,7 @@ void Button::Click() {
     if (target != 0) {
         Handler* handler = Handler::FindByToken(target);
         if (handler != nullptr)
-            Messenger(handler).SendMessage(*message);
+            Messenger(handler).SendMessage(*message, nullptr, 0);
         return;
     }
     if (Window* window = GetWindow())
