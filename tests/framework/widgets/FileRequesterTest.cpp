@@ -146,6 +146,11 @@ TEST_F(FileRequesterTest, TheTypedPathIsWhereEnterGoes) {
     const std::string error = Find<os::StringView>("StatusLine")->GetString().str();
     requester->Unlock();
     EXPECT_NE(error.find("/no/such/place"), std::string::npos);
+    // A file's path chooses that file.
+    Press("a", os::QUAL_CTRL);
+    Type((root / "a.txt").c_str());
+    Press(os::KEY_ENTER);
+    EXPECT_EQ(ReplyPaths(), std::vector<std::string>{(root / "a.txt").string()});
 }
 
 TEST_F(FileRequesterTest, ADoubleClickOnAFileRepliesAndHides) {
