@@ -54,8 +54,8 @@ void RunProgress::Pausing(const RunStep& step, int count) {
     pauseSeconds = step.seconds;
     ++pauseCount;
     pausedSeconds += step.seconds;
-    pauseLabel = "[" + std::to_string(step.position + 1) + "/" + std::to_string(count) +
-                 "] pause of " + std::to_string(step.seconds) + " s";
+    pauseLabel =
+        os::String::Format("[%d/%d] pause of %d s", step.position + 1, count, step.seconds);
     // On a terminal the countdown shows the label; the finished pause leaves it behind.
     if (CountdownSeconds() == 0) {
         printf("%s\n", pauseLabel.c_str());

@@ -180,7 +180,7 @@ protected:
 TEST_F(StartupListRun, ThousandAndOneEntriesStartTheFirstThousand) {
     std::vector<LaunchEntry> entries;
     for (int i = 0; i < 1001; ++i)
-        entries.push_back({"P" + std::to_string(i), "/bin/true", ""});
+        entries.push_back({os::String::Format("P%d", i), "/bin/true", ""});
     SaveList(ListKind::Startup, entries);
     RunStartupList(pacer, recorder.Starter());
     ASSERT_EQ(recorder.started.size(), 1000u);
