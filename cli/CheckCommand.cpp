@@ -94,11 +94,14 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
             hidden.push_back(key);
     }
     if (!hidden.empty()) {
-        std::string text =
-            entries.size() < size_t(MAX_LIST_ENTRIES)
-                ? "empty name: " + std::to_string(hidden.size()) + " later entries are never read"
-                : "the list ends at key 999: " + std::to_string(hidden.size()) +
-                      " later entries are never read";
+        std::string count = std::to_string(hidden.size());
+        std::string text;
+        if (entries.size() >= size_t(MAX_LIST_ENTRIES))
+            text = "the list ends at key 999: ";
+        else
+            text = "an empty name ends the list: ";
+        text += count + (kind == ListKind::Startup ? " later entries are never started"
+                                                   : " later entries are not in the editor");
         problems.push_back({list, end, text});
     }
     for (const std::string& key : strange)

@@ -74,9 +74,9 @@ pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {
     return Spawn(Lookup::SearchPath, argv, std::move(onExit));
 }
 
-pid_t StartWebBrowser(const os::String& url) {
-    pid_t pid = StartProgram({WEB_BROWSER_PATH, url});
+pid_t StartWebBrowser(const os::String& url, ExitCallback onExit) {
+    pid_t pid = StartProgram({WEB_BROWSER_PATH, url}, onExit);
     if (pid < 0)
-        pid = StartProgram({"xdg-open", url});
+        pid = StartProgram({"xdg-open", url}, std::move(onExit));
     return pid;
 }

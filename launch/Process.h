@@ -40,4 +40,4 @@ pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {}
 inline constexpr const char* WEB_BROWSER_PATH = "/Applications/ABrowse/ABrowse";
 // Opens `url` in WEB_BROWSER_PATH, or with `xdg-open URL` where that browser does not exist.
 // The address is the one argument, never shell text.
-pid_t StartWebBrowser(const os::String& url);
+pid_t StartWebBrowser(const os::String& url, ExitCallback onExit = {});

@@ -143,7 +143,7 @@ TEST_F(CliRun, CheckReportsEachBrokenEntryWithItsListAndKey) {
         {"hidden behind an empty name",
          {{"A", "/bin/true", ""}, {"", "", ""}, {"H", "/bin/true", ""}},
          {},
-         {"startup key 1: empty name: 1 later entries are never read"}},
+         {"startup key 1: an empty name ends the list: 1 later entries are never started"}},
         {"beyond the menu",
          {},
          eleven,

@@ -139,6 +139,22 @@ TEST_F(ProcessTest, StartProgramPassesArgumentsWithoutAShell) {
     EXPECT_EQ(ReadFile(out), "a b\n$HOME;`x`\n");
 }
 
+TEST_F(ProcessTest, WebBrowserFallsBackToXdgOpenWithTheAddressAsOneArgument) {
+    if (access(WEB_BROWSER_PATH, X_OK) == 0)
+        GTEST_SKIP() << WEB_BROWSER_PATH << " exists here";
+    std::string out = home.path + "/opened";
+    WriteFile(home.path + "/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" + out + "'\n",
+              0755);
+    std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("PATH", home.path.c_str(), 1);
+    pid_t pid =
+        StartWebBrowser("https://example.org/index.php?id=Dawnrun&x=$(id) `y`", waiter.Callback());
+    setenv("PATH", oldPath.c_str(), 1);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(waiter.Wait(pid));
+    EXPECT_EQ(ReadFile(out), "1\nhttps://example.org/index.php?id=Dawnrun&x=$(id) `y`\n");
+}
+
 TEST_F(ProcessTest, StartsThatCannotHappenReturnMinusOne) {
     EXPECT_EQ(StartProgram({}), -1);
     EXPECT_EQ(StartProgram({""}), -1);
