@@ -26,12 +26,15 @@ constexpr std::array COMMANDS = {
                 "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"add-delay", "add-delay SECONDS [--force]",
                 "Appends a pause entry (name \"Delay\", empty path) of SECONDS whole seconds\n"
-                "to the start-up list. A pause lasts at most a day (86400 s).\n"},
+                "to the start-up list. A pause lasts at most a day (86400 s).\n"
+                "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"remove", "remove startup|quick KEY [--force]",
-                "Removes the entry under KEY; the entries below it move up one key.\n"},
+                "Removes the entry under KEY; the entries below it move up one key.\n"
+                "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"move", "move startup|quick FROM TO [--force]",
                 "Moves the entry under key FROM so that it is stored under key TO; the\n"
-                "entries between move by one key.\n"},
+                "entries between move by one key.\n"
+                "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"run", "run [--dry-run]",
                 "Runs the start-up list in the foreground, as the plug-in does at log-in:\n"
                 "each program in turn, one second apart, with the pauses of its pause\n"

@@ -10,7 +10,6 @@
 
 #include <sys/types.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 #include <vector>
