@@ -9,6 +9,7 @@
 #include "XvfbServer.h"
 #include "display/x11/X11Display.h"
 #include "gui/Desktop.h"
+#include "gui/Menu.h"
 #include "gui/Window.h"
 
 namespace {
@@ -70,17 +71,14 @@ private:
     size_t cursor = 0;
 };
 
-// A window that tells when it is asked whether it may close, and answers as told.
-class AskingWindow : public os::Window {
+// Counts how often a window was asked whether it may close; it outlives the window, which
+// deletes itself when it says yes.
+class AskRecord {
 public:
-    AskingWindow(const os::Rect& frame, bool allow)
-        : Window(frame, "asking", "Asking"), allow(allow) {}
-
-    bool OkToQuit() override {
+    void Note() {
         std::lock_guard guard(lock);
         ++asked;
         changed.notify_all();
-        return allow;
     }
     bool WaitAsked(int times) {
         std::unique_lock guard(lock);
@@ -88,10 +86,46 @@ public:
     }
 
 private:
-    bool allow;
     std::mutex lock;
     std::condition_variable changed;
     int asked = 0;
+};
+
+// A window that reports when it is asked whether it may close, and answers as told.
+class AskingWindow : public os::Window {
+public:
+    AskingWindow(const os::Rect& frame, AskRecord& record, bool allow)
+        : Window(frame, "asking", "Asking"), record(record), allow(allow) {}
+
+    bool OkToQuit() override {
+        record.Note();
+        return allow;
+    }
+
+private:
+    AskRecord& record; // observer, owned by the test
+    bool allow;
+};
+
+// A looper that notes the codes of the messages it gets.
+class CodeLooper : public os::Looper {
+public:
+    CodeLooper() : Looper("codes") {}
+    void HandleMessage(os::Message* message) override {
+        std::lock_guard guard(lock);
+        codes.push_back(message->GetCode());
+        changed.notify_all();
+    }
+    bool WaitForCode(int32_t code) {
+        std::unique_lock guard(lock);
+        return changed.wait_for(
+            guard, 5s, [&] { return std::find(codes.begin(), codes.end(), code) != codes.end(); });
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<int32_t> codes;
 };
 
 class X11DesktopTest : public ::testing::Test {
@@ -167,7 +201,8 @@ TEST_F(X11DesktopTest, RealInputReachesTheViewInItsCoordinates) {
 }
 
 TEST_F(X11DesktopTest, DeleteWindowRequestAsksOkToQuit) {
-    auto* window = new AskingWindow(os::Rect(100, 100, 299, 199), false);
+    AskRecord record;
+    auto* window = new AskingWindow(os::Rect(100, 100, 299, 199), record, false);
     ShowWithView(window);
     xcb_window_t x = display->GetWindowOf(window->GetSurface());
     xcb_client_message_event_t message{};
@@ -179,20 +214,60 @@ TEST_F(X11DesktopTest, DeleteWindowRequestAsksOkToQuit) {
     xcb_send_event(probe->Get(), 0, x, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(probe->Get());
-    ASSERT_TRUE(window->WaitAsked(1));
+    ASSERT_TRUE(record.WaitAsked(1));
     ASSERT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
     EXPECT_TRUE(probe->IsViewable(x)) << "a window that said no stays";
 }
 
 TEST_F(X11DesktopTest, KilledServerClosesTheWindowsWithoutACrash) {
-    auto* window = new AskingWindow(os::Rect(100, 100, 299, 199), true);
+    AskRecord record;
+    auto* window = new AskingWindow(os::Rect(100, 100, 299, 199), record, true);
     ShowWithView(window);
     server.Kill();
     // The loss reaches the window as a close request, which it may answer by saving.
-    ASSERT_TRUE(window->WaitAsked(1));
+    ASSERT_TRUE(record.WaitAsked(1));
     EXPECT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
     // A window opened after the loss does not crash either.
     auto* late = new os::Window(os::Rect(0, 0, 49, 49), "late", "Late");
     late->Show(true);
     EXPECT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
+}
+
+TEST_F(X11DesktopTest, MenuWaitsOutAnotherClientsGrabAndThenTakesTheClick) {
+    auto* looper = new CodeLooper;
+    looper->Run();
+    auto menu = std::make_unique<os::Menu>(os::Rect(0, 0, 10, 10), "menu", os::ITEMS_IN_COLUMN);
+    menu->AddItem("First", new os::Message(41));
+    menu->AddItem("Second", new os::Message(42));
+    menu->SetTargetForItems(looper);
+
+    // Another client holds the pointer while the menu opens.
+    xcb_grab_pointer_reply_t* held = xcb_grab_pointer_reply(
+        probe->Get(),
+        xcb_grab_pointer(probe->Get(), 0, probe->GetRoot(), XCB_EVENT_MASK_BUTTON_PRESS,
+                         XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+                         XCB_CURRENT_TIME),
+        nullptr);
+    ASSERT_TRUE(held && held->status == XCB_GRAB_STATUS_SUCCESS);
+    free(held);
+    menu->Open(os::Point(300, 300));
+    ASSERT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
+    EXPECT_EQ(os::Desktop::Get().GetGrabWindow(), nullptr);
+    os::Window* popup = os::Desktop::Get().GetWindows().back();
+    ASSERT_TRUE(popup->GetFlags() & os::WND_POPUP);
+    xcb_window_t x = display->GetWindowOf(popup->GetSurface());
+    EXPECT_TRUE(probe->IsOverrideRedirect(x));
+
+    // The keyboard grab shows up as focus arriving at the pop-up.
+    uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(probe->Get(), x, XCB_CW_EVENT_MASK, &mask);
+    xcb_ungrab_pointer(probe->Get(), XCB_CURRENT_TIME);
+    probe->Sync();
+    ASSERT_TRUE(probe->WaitForEvent(XCB_FOCUS_IN)) << "the menu never took the grab";
+    display->Sync();
+
+    ASSERT_EQ(Xdotool({"mousemove", "310", "305", "click", "1"}), 0);
+    EXPECT_TRUE(looper->WaitForCode(41));
+    menu.reset();
+    looper->Quit();
 }

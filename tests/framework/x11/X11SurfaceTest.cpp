@@ -173,3 +173,38 @@ TEST_F(X11DisplayTest, DescriptionNamesTheDisplay) {
     EXPECT_EQ(display->GetDescription(), "X11 display " + server->GetDisplay());
     EXPECT_EQ(display->GetScreenSize(), os::IPoint(1024, 768));
 }
+
+TEST_F(X11DisplayTest, FramedWindowReportsItsPlaceOnTheScreen) {
+    os::surface_id id = ShowSurface(os::Rect(10, 10, 109, 109));
+    // Play window manager: put the window into a frame at (200, 150), 5 and 20 pixels in.
+    xcb_connection_t* c = probe->Get();
+    xcb_window_t frame = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, frame, probe->GetRoot(), 200, 150, 300, 300, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(c, frame);
+    xcb_reparent_window(c, WindowOf(id), frame, 5, 20);
+    xcb_flush(c);
+    // A real ConfigureNotify of a framed window is relative to its frame.
+    uint32_t size[] = {120, 80};
+    xcb_configure_window(c, WindowOf(id), XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+    xcb_flush(c);
+    auto configured = sink.WaitFor(SinkEvent::CONFIGURED,
+                                   [](const SinkEvent& e) { return e.rect.Width() == 119; });
+    ASSERT_TRUE(configured);
+    EXPECT_EQ(configured->rect, os::Rect(205, 170, 324, 249));
+
+    // The window manager's synthetic one after moving the frame is in root coordinates.
+    xcb_configure_notify_event_t moved{};
+    moved.response_type = XCB_CONFIGURE_NOTIFY;
+    moved.event = moved.window = WindowOf(id);
+    moved.x = 405;
+    moved.y = 320;
+    moved.width = 120;
+    moved.height = 80;
+    xcb_send_event(c, 0, WindowOf(id), XCB_EVENT_MASK_STRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&moved));
+    xcb_flush(c);
+    configured = sink.WaitFor(SinkEvent::CONFIGURED);
+    ASSERT_TRUE(configured);
+    EXPECT_EQ(configured->rect, os::Rect(405, 320, 524, 399));
+}

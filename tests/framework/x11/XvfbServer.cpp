@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,8 +12,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
-
-extern char** environ;
 
 namespace {
 
@@ -60,7 +59,7 @@ XvfbServer::~XvfbServer() {
     }
 }
 
-bool XvfbServer::IsInstalled(const std::string& program) {
+std::string XvfbServer::Find(const std::string& program) {
     const char* path = getenv("PATH");
     std::string folders = path ? path : "/usr/bin:/bin";
     size_t start = 0;
@@ -70,39 +69,53 @@ bool XvfbServer::IsInstalled(const std::string& program) {
             end = folders.size();
         std::string candidate = folders.substr(start, end - start) + "/" + program;
         if (access(candidate.c_str(), X_OK) == 0)
-            return true;
+            return candidate;
         start = end + 1;
     }
-    return false;
+    return {};
 }
 
 bool XvfbServer::Start(std::string* why) {
-    if (!IsInstalled("Xvfb")) {
+    std::string program = Find("Xvfb");
+    if (program.empty()) {
         *why = "Xvfb is not installed";
         return false;
     }
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+    int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (devNull < 0 || pipe2(fds, O_CLOEXEC) != 0) {
+        if (devNull >= 0)
+            close(devNull);
         *why = "no pipe";
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], DISPLAY_FD);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     std::vector<std::string> arguments = {"Xvfb",      "-displayfd", std::to_string(DISPLAY_FD),
                                           "-screen",   "0",          "1024x768x24",
                                           "-nolisten", "tcp",        "-noreset"};
     std::vector<char*> argv = Pointers(arguments);
-    int failed = posix_spawnp(&pid, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls until exec. The server dies with the test program,
+        // even one that crashes, and holds none of its output pipes.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        dup2(fds[1], DISPLAY_FD);
+        dup2(devNull, STDIN_FILENO);
+        dup2(devNull, STDOUT_FILENO);
+        dup2(devNull, STDERR_FILENO);
+        execv(program.c_str(), argv.data());
+        _exit(127);
+    }
     close(fds[1]);
+    close(devNull);
     std::string number;
-    bool ready = failed == 0 && ReadDisplayNumber(fds[0], &number);
+    bool ready = pid > 0 && ReadDisplayNumber(fds[0], &number);
     close(fds[0]);
     if (!ready) {
         *why = "Xvfb did not start";
-        if (failed == 0)
+        if (pid > 0)
             Kill();
         pid = -1;
         return false;

@@ -23,8 +23,9 @@ public:
     // Runs a program with DISPLAY set to this server and waits for it; its exit status.
     int Run(const std::vector<std::string>& arguments) const;
 
-    // Whether a program can be found in $PATH.
-    static bool IsInstalled(const std::string& program);
+    // Where a program is in $PATH; empty when it is not installed.
+    static std::string Find(const std::string& program);
+    static bool IsInstalled(const std::string& program) { return !Find(program).empty(); }
 
 private:
     pid_t pid = -1;
