@@ -25,7 +25,11 @@ public:
         memset(&all, 0xff, sizeof all);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &all);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        // A process group of its own: a Ctrl-C meant for the Dock (or for `dawnrun run`) in a
+        // terminal must not end the programs it started.
+        posix_spawnattr_setpgroup(&attributes, 0);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
+                                                  POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_init(&actions);
         // Our own descriptors are close-on-exec, but a library's may not be.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);

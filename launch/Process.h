@@ -2,7 +2,8 @@
 //
 // Programs are started with posix_spawn, never by running library code in a forked child
 // (which could deadlock on a lock another thread held). The child starts with an empty
-// signal mask, every signal at its default disposition, and only descriptors 0, 1 and 2.
+// signal mask, every signal at its default disposition, only descriptors 0, 1 and 2, and a
+// process group of its own (so a terminal's Ctrl-C for the Dock does not reach it).
 // Every child is reaped by the process-wide ChildReaper, so none is left as a zombie, and
 // no other child's status is taken from its owner.
 //

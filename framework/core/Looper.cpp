@@ -277,8 +277,11 @@ void Looper::AddTimer(Handler* target, int id, bigtime_t period, bool oneShot) {
     period = std::clamp<bigtime_t>(period, 0, kForever);
     Timer timer{target->GetToken(), id, Clock::now() + std::chrono::microseconds(period),
                 std::chrono::microseconds(period), oneShot || period == 0};
+    // A one-shot timer may fire, and a looper that quits after it delete itself, before the
+    // wake-up below: hold the port so waking it never touches the deleted looper.
+    std::shared_ptr<Port> keep = port;
     {
-        std::lock_guard guard(port->mutex);
+        std::lock_guard guard(keep->mutex);
         auto same = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) {
             return t.target == timer.target && t.id == id;
         });
@@ -287,7 +290,7 @@ void Looper::AddTimer(Handler* target, int id, bigtime_t period, bool oneShot) {
         else
             timers.push_back(timer);
     }
-    port->wakeUp.notify_one();
+    keep->wakeUp.notify_one();
 }
 
 bool Looper::RemoveTimer(Handler* target, int id) {

@@ -41,11 +41,13 @@ mkfifo "$fifo"
 dock_pid=$!
 line=$(timeout 20 cat "$fifo") || fail "the installed dock did not start the start-up list: $(cat "$work/dock.err")"
 [[ $line == started ]] || fail "unexpected output from the started program: $line"
-grep -qi dawnrun "$work/dock.out" || fail "the dock did not report loading Dawnrun: $(cat "$work/dock.out")"
+
 
 kill -TERM "$dock_pid"
 status=0
 wait "$dock_pid" || status=$?
 dock_pid=
 [[ $status -eq 0 ]] || fail "dock exited with $status after SIGTERM"
+# Read only now: the dock's output may sit in its buffer until it exits.
+grep -qi dawnrun "$work/dock.out" || fail "the dock did not report loading Dawnrun: $(cat "$work/dock.out")"
 echo "install_tree: ok"

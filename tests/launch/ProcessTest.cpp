@@ -129,6 +129,20 @@ TEST_F(ProcessTest, ProgramStartsWithNoBlockedOrIgnoredSignals) {
     EXPECT_EQ(ReadFile(out), "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
 }
 
+TEST_F(ProcessTest, ProgramLeadsAProcessGroupOfItsOwn) {
+    // A terminal's Ctrl-C goes to the Dock's process group; the programs it started stay.
+    std::string out = home.path + "/group";
+    // Fields 1 and 5 of /proc/PID/stat: the process id and its group.
+    ChildExit exit = RunToEnd("exec >'" + out +
+                              "'; read -r p c s pp g rest </proc/$$/stat; "
+                              "echo $p $g");
+    EXPECT_EQ(exit.status, 0);
+    int pid = 0, group = 0;
+    ASSERT_EQ(sscanf(ReadFile(out).c_str(), "%d %d", &pid, &group), 2);
+    EXPECT_EQ(pid, group);
+    EXPECT_NE(group, getpgrp());
+}
+
 TEST_F(ProcessTest, StartProgramPassesArgumentsWithoutAShell) {
     std::string out = home.path + "/args";
     pid_t pid =
