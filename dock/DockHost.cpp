@@ -46,6 +46,9 @@ void DockHost::Shutdown() {
     // The removal requests are carried out before anything they name is destroyed.
     app->WaitIdle();
     DetachRemainingViews();
+    // Ends the walks of the launch code linked into the Dock itself. A plug-in keeps its own
+    // hidden copy of that code, whose walks end with the process; that is why `dock` leaves
+    // with _exit once this returns, even while one of them is in a pause.
     StopAllStartupRuns();
     app->Quit();
     app = nullptr;
