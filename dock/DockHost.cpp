@@ -9,7 +9,11 @@ DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge) {
     window = new DockWindow(screenSize, edge);
     window->Show(true); // also starts the window's thread
     app = new DockApp(window);
-    app->Run();
+}
+
+void DockHost::Run() {
+    if (!app->IsRunning())
+        app->Run();
 }
 
 DockHost::~DockHost() {
@@ -33,6 +37,7 @@ void DockHost::Shutdown() {
     if (shutDown)
         return;
     shutDown = true;
+    Run(); // requests still waiting are carried out before the withdrawal
     for (auto& loaded : plugins) {
         try {
             loaded->plugin->Delete();

@@ -23,14 +23,20 @@ public:
     DockHost& operator=(const DockHost&) = delete;
 
     // Loads one plug-in file; on failure returns false and says why in `error`. The plug-in's
-    // view reaches the strip once the application looper has handled its request (WaitIdle).
+    // view reaches the strip once the application looper runs and has handled its request.
     bool Load(const std::string& path, std::string* error);
+
+    // Starts the application looper, which from then on carries out the plug-ins' requests
+    // (the views of plug-ins loaded so far reach the strip). Until then they wait in its
+    // port, so the Dock can say what it loaded before any plug-in's view starts its work.
+    void Run();
 
     // Withdraws every plug-in (Delete), takes every view off the strip, stops the start-up
     // runs and destroys the plug-in objects, the window and the looper. Idempotent.
     void Shutdown();
 
-    // Returns once every request posted to the application looper so far has been handled.
+    // Returns once every request posted to the application looper so far has been handled;
+    // the looper must run.
     void WaitIdle() { app->WaitIdle(); }
 
     DockApp* GetApp() const { return app; }

@@ -64,9 +64,11 @@ int LoadPlugins(DockHost& host, const DockOptions& options) {
             continue;
         }
         ++loaded;
-        if (!options.quiet)
+        if (!options.quiet) {
             std::printf("dock: loaded %s from %s\n", host.GetPlugins().back()->identifier.c_str(),
                         file.c_str());
+            std::fflush(stdout);
+        }
     }
     return loaded;
 }
@@ -138,6 +140,7 @@ int main(int argc, char** argv) {
     }
     // The strip and the plug-ins' views are on screen before the Dock says it is up, so a
     // script that waits for the line can look at them at once.
+    host.Run();
     host.WaitIdle();
     os::Desktop::Get().WaitIdle();
     os::Desktop::Get().GetBackend()->Sync();

@@ -22,6 +22,7 @@ protected:
     }
     void Start(DockEdge edge = DockEdge::Top) {
         host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), edge);
+        host->Run();
         host->GetApp()->SetObserver([this](const os::Message& message) {
             std::lock_guard<std::mutex> hold(lock);
             posted.push_back(message.GetCode());

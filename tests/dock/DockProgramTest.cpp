@@ -66,7 +66,7 @@ TEST(DockProgram, LoadsTheGoodPluginBesideABadOne) {
         folder.path);
     // The run has started, so the plug-in is in and the Dock is waiting for signals.
     ASSERT_TRUE(testhome::WaitForFile(Home() / "up")) << dock.Err();
-    dock.Signal(SIGTERM);
+    dock.Signal(SIGINT); // ends it as SIGTERM does
     ASSERT_EQ(dock.Wait(), 0) << dock.Err();
     EXPECT_NE(dock.Out().find("loaded Dawnrun"), std::string::npos) << dock.Out();
     EXPECT_NE(dock.Out().find("display: headless"), std::string::npos) << dock.Out();

@@ -96,4 +96,23 @@ status=0
 wait "$dock_pid" || status=$?
 dock_pid=
 [[ $status -eq 0 ]] || fail "the dock ended with status $status after SIGTERM"
+
+# A display that goes away ends the Dock with a message and status 1.
+exec 4<&-
+"$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+dock_pid=$!
+exec 4<"$work/dock.out"
+up=
+while read -r -t 30 line <&4; do
+  [[ $line == "dock: display: X11"* ]] && { up=1; break; }
+done
+[[ -n $up ]] || fail "the dock did not come up again"
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null || true
+xvfb_pid=
+status=0
+wait "$dock_pid" || status=$?
+dock_pid=
+[[ $status -eq 1 ]] || fail "the dock ended with status $status when the display went away"
+grep -q "display went away" "$work/dock.err" || fail "the dock did not say the display went away"
 echo "e2e: ok"

@@ -29,6 +29,7 @@ protected:
     // Starts a host and loads the plug-in into it; returns once its view is on the strip.
     void Load() {
         host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), DockEdge::Top);
+        host->Run();
         host->GetApp()->SetObserver([this](const os::Message& message) {
             std::lock_guard<std::mutex> hold(lock);
             posted.push_back(message);
