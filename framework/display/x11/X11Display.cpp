@@ -65,7 +65,6 @@ void X11Display::Stop() {
     std::lock_guard guard(lock);
     surfaces.clear();
     windows.clear();
-    grab = 0;
     xcb_flush(connection->Get());
     translator.reset();
 }
@@ -103,9 +102,6 @@ void X11Display::DestroySurface(surface_id id) {
             return;
         windows.erase(it->second->GetWindow());
         surfaces.erase(it);
-        // The server ends a grab whose window goes away.
-        if (grab == id)
-            grab = 0;
         xcb_flush(connection->Get());
     }
     loop->Wake();
@@ -176,11 +172,8 @@ status_t X11Display::GrabInput(surface_id id) {
     loop->Wake();
     bool pointerHeld = pointer && pointer->status == XCB_GRAB_STATUS_SUCCESS;
     bool keyboardHeld = keyboardGrab && keyboardGrab->status == XCB_GRAB_STATUS_SUCCESS;
-    if (pointerHeld && keyboardHeld) {
-        std::lock_guard guard(lock);
-        grab = id;
+    if (pointerHeld && keyboardHeld)
         return OK;
-    }
     // Half a grab is no grab: give back the part that succeeded.
     if (pointerHeld)
         xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
@@ -195,15 +188,11 @@ status_t X11Display::GrabInput(surface_id id) {
 }
 
 void X11Display::ReleaseGrab() {
-    {
-        std::lock_guard guard(lock);
-        grab = 0;
-        if (connection->HasError())
-            return;
-        xcb_ungrab_pointer(connection->Get(), XCB_CURRENT_TIME);
-        xcb_ungrab_keyboard(connection->Get(), XCB_CURRENT_TIME);
-        xcb_flush(connection->Get());
-    }
+    if (connection->HasError())
+        return;
+    xcb_ungrab_pointer(connection->Get(), XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(connection->Get(), XCB_CURRENT_TIME);
+    xcb_flush(connection->Get());
     loop->Wake();
 }
 

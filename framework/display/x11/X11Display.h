@@ -78,7 +78,6 @@ private:
     std::map<surface_id, std::unique_ptr<x11::X11Surface>> surfaces;
     std::map<uint32_t, surface_id> windows; // X window -> surface
     surface_id nextSurface = 1;
-    surface_id grab = 0;
     bool started = false;
     // The time of the last input event, for requests ICCCM wants timestamped (0: none yet).
     std::atomic<uint32_t> lastInputTime = 0;

@@ -167,6 +167,10 @@ void X11Surface::SetTopLevelProperties() {
     if (spec.flags & SURFACE_NO_BORDER)
         connection.SetValues(window, connection[Atom::MOTIF_WM_HINTS],
                              connection[Atom::MOTIF_WM_HINTS], {MWM_HINTS_DECORATIONS, 0, 0, 0, 0});
+    SetSizeHints();
+}
+
+void X11Surface::SetSizeHints() {
     // The window system places its windows itself (CenterInScreen), so the position is
     // marked as the user's: window managers honour that one.
     PixelRect pixels = PixelsOf(spec.frame);
@@ -193,6 +197,10 @@ void X11Surface::SetDockProperties() {
                          {connection[Atom::NET_WM_STATE_ABOVE],
                           connection[Atom::NET_WM_STATE_STICKY],
                           connection[Atom::NET_WM_STATE_SKIP_TASKBAR]});
+    SetStrut();
+}
+
+void X11Surface::SetStrut() {
     // _NET_WM_STRUT: left, right, top, bottom; the partial form adds the start and end of
     // each edge's range (left y, right y, top x, bottom x).
     PixelRect pixels = PixelsOf(spec.frame);
@@ -243,11 +251,12 @@ void X11Surface::SetFrame(const Rect& frame) {
                          XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
                              XCB_CONFIG_WINDOW_HEIGHT,
                          values);
-    // The size hints and struts describe the frame, so they follow it.
+    // The size hints and struts describe the frame, so they follow it. The other properties
+    // stay: once a window is mapped its state belongs to the window manager.
     if (spec.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
-        SetDockProperties();
+        SetStrut();
     else if ((spec.flags & SURFACE_TOP_LEVEL) && sizeChanged)
-        SetTopLevelProperties();
+        SetSizeHints();
 }
 
 void X11Surface::NoteFrame(const Rect& frame) {

@@ -68,7 +68,9 @@ public:
 private:
     void SetKindProperties();
     void SetTopLevelProperties();
+    void SetSizeHints();
     void SetDockProperties();
+    void SetStrut();
     void SetCommonProperties();
     void PutImage(const uint8_t* raster, int bytesPerRow, const PixelRect& piece);
 
