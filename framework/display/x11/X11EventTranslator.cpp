@@ -114,12 +114,13 @@ void X11Display::EventTranslator::Expose(const xcb_expose_event_t& event) {
 void X11Display::EventTranslator::Configure(const xcb_configure_notify_event_t& event) {
     if (event.event != event.window)
         return;
-    surface_id id = display.FindSurface(event.window);
-    if (!id)
-        return;
+    surface_id id;
     bool reparented;
     {
         std::lock_guard guard(display.lock);
+        id = display.FindSurfaceLocked(event.window);
+        if (!id)
+            return;
         reparented = display.surfaces.at(id)->IsReparented();
     }
     Point origin(event.x, event.y);
