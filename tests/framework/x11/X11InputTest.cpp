@@ -142,6 +142,8 @@ TEST_F(X11InputTest, KeysArriveAsTextOrKeyNames) {
         {"space", os::KEY_SPACE, os::KEY_SPACE, 0},
     };
     Focus();
+    // Modifiers alone have no text and are no key presses of their own.
+    ASSERT_EQ(Xdotool({"key", "shift", "ctrl"}), 0);
     for (const Case& c : cases) {
         ASSERT_EQ(Xdotool({"key", c.key}), 0);
         auto down = sink.WaitFor(SinkEvent::KEY_DOWN);

@@ -208,3 +208,14 @@ TEST_F(X11DisplayTest, FramedWindowReportsItsPlaceOnTheScreen) {
     ASSERT_TRUE(configured);
     EXPECT_EQ(configured->rect, os::Rect(405, 320, 524, 399));
 }
+
+TEST_F(X11DisplayTest, UncoveredPixelsAreReportedAsOneExposedRectangle) {
+    os::surface_id below = ShowSurface(os::Rect(0, 0, 299, 199));
+    os::surface_id cover = ShowSurface(os::Rect(100, 50, 399, 149), os::SURFACE_POPUP);
+    display->ShowSurface(cover, false);
+    // The server keeps no copy of covered pixels: the window must present them again.
+    auto exposed = sink.WaitFor(SinkEvent::EXPOSED,
+                                [below](const SinkEvent& e) { return e.surface == below; });
+    ASSERT_TRUE(exposed);
+    EXPECT_EQ(exposed->rect, os::Rect(100, 50, 299, 149));
+}
