@@ -199,7 +199,7 @@ void X11Display::ReleaseGrab() {
 void X11Display::SetFocus(surface_id id) {
     WithSurface(id, [this](X11Surface& surface) {
         if (!surface.IsMapped()) {
-            surface.focusWhenMapped = true;
+            surface.AskFocusWhenMapped();
             return;
         }
         xcb_set_input_focus(connection->Get(), XCB_INPUT_FOCUS_POINTER_ROOT, surface.GetWindow(),

@@ -161,7 +161,7 @@ void X11Display::EventTranslator::Map(xcb_window_t window, bool mapped) {
     X11Surface& surface = *display.surfaces.at(id);
     surface.SetMapped(mapped);
     // Focus can only go to a viewable window; a request made before that is kept until now.
-    if (mapped && std::exchange(surface.focusWhenMapped, false)) {
+    if (mapped && surface.TakeFocusWhenMapped()) {
         xcb_set_input_focus(display.connection->Get(), XCB_INPUT_FOCUS_POINTER_ROOT, window,
                             XCB_CURRENT_TIME);
         xcb_flush(display.connection->Get());

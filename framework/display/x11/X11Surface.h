@@ -63,7 +63,8 @@ public:
     void AddExposed(const Rect& rect) { exposed = exposed | rect; }
     Rect TakeExposed() { return std::exchange(exposed, Rect()); }
     // Keyboard focus asked for before the window was mapped; given once it is.
-    bool focusWhenMapped = false;
+    void AskFocusWhenMapped() { focusWhenMapped = true; }
+    bool TakeFocusWhenMapped() { return std::exchange(focusWhenMapped, false); }
 
 private:
     void SetKindProperties();
@@ -80,6 +81,7 @@ private:
     xcb_gcontext_t gc = 0;
     bool mapped = false;
     bool reparented = false;
+    bool focusWhenMapped = false;
     Rect exposed;
     std::vector<uint8_t> scratch; // rows of one PutImage when they cannot be sent in place
 };
