@@ -20,8 +20,8 @@ public:
     void Stop() override { display->Stop(); }
     os::String GetDescription() const override { return display->GetDescription(); }
     os::IPoint GetScreenSize() const override { return display->GetScreenSize(); }
-    os::surface_id CreateSurface(const os::SurfaceSpec& spec) override {
-        return display->CreateSurface(spec);
+    os::surface_id CreateSurface(const os::SurfaceSpec& surface) override {
+        return display->CreateSurface(surface);
     }
     void DestroySurface(os::surface_id surface) override { display->DestroySurface(surface); }
     void ShowSurface(os::surface_id surface, bool show) override {

@@ -62,19 +62,19 @@ protected:
 TEST_F(DockHostTest, StripSpansTheTopEdgeAsADock) {
     Start();
     os::IPoint screen = os::Desktop::Get().GetScreenSize();
-    os::SurfaceSpec spec = StripSpec();
-    EXPECT_EQ(spec.frame, os::Rect(0, 0, float(screen.x - 1), 29));
-    EXPECT_EQ(spec.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_TOP));
-    EXPECT_EQ(spec.strut, 30);
+    os::SurfaceSpec strip = StripSpec();
+    EXPECT_EQ(strip.frame, os::Rect(0, 0, float(screen.x - 1), 29));
+    EXPECT_EQ(strip.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_TOP));
+    EXPECT_EQ(strip.strut, 30);
 }
 
 TEST_F(DockHostTest, StripCanSitOnTheBottomEdge) {
     Start(DockEdge::Bottom);
     os::IPoint screen = os::Desktop::Get().GetScreenSize();
-    os::SurfaceSpec spec = StripSpec();
-    EXPECT_EQ(spec.frame,
+    os::SurfaceSpec strip = StripSpec();
+    EXPECT_EQ(strip.frame,
               os::Rect(0, float(screen.y - 30), float(screen.x - 1), float(screen.y - 1)));
-    EXPECT_EQ(spec.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_BOTTOM));
+    EXPECT_EQ(strip.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_BOTTOM));
 }
 
 TEST_F(DockHostTest, ViewsSitSideBySideAtTheirPreferredSizes) {
