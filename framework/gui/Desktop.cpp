@@ -411,8 +411,8 @@ void Desktop::PointerLeft(surface_id surface) {
     Send(to, Message(WM_POINTER_LEFT));
 }
 
-void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t button,
-                         uint32_t buttons) {
+void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
+                         uint32_t qualifiers) {
     Messenger to = PointerTarget(surface, true, false);
     // Click to focus, as window managers do. The bookkeeping happens here, so that keys
     // typed right after the click already go to the clicked window; the window itself
@@ -435,6 +435,7 @@ void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t butto
     message.AddPoint("where", screen);
     message.AddInt32("button", int32_t(button));
     message.AddInt32("buttons", int32_t(buttons));
+    message.AddInt32("qualifiers", int32_t(qualifiers));
     Send(to, message);
 }
 
@@ -450,12 +451,14 @@ void Desktop::SendActivation(const Messenger& lost, const Messenger& gained) {
     }
 }
 
-void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons) {
+void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
+                       uint32_t qualifiers) {
     Messenger to = PointerTarget(surface, false, buttons == 0);
     Message message(WM_BUTTON_UP);
     message.AddPoint("where", screen);
     message.AddInt32("button", int32_t(button));
     message.AddInt32("buttons", int32_t(buttons));
+    message.AddInt32("qualifiers", int32_t(qualifiers));
     Send(to, message);
 }
 

@@ -82,10 +82,10 @@ private:
     // DisplaySink, called on the backend's thread.
     void PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) override;
     void PointerLeft(surface_id surface) override;
-    void ButtonDown(surface_id surface, const Point& screen, uint32_t button,
-                    uint32_t buttons) override;
-    void ButtonUp(surface_id surface, const Point& screen, uint32_t button,
-                  uint32_t buttons) override;
+    void ButtonDown(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
+                    uint32_t qualifiers) override;
+    void ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
+                  uint32_t qualifiers) override;
     void Wheel(surface_id surface, const Point& screen, const Point& delta) override;
     void KeyDown(surface_id surface, const String& text, const String& rawText,
                  uint32_t qualifiers) override;

@@ -23,12 +23,12 @@ class Painter;
 
 // Window flags.
 enum : uint32_t {
-    WND_NO_BORDER = 0x0001,       // no title bar or frame from the window manager
-    WND_POPUP = 0x0002,           // a menu or tooltip: override-redirect, above everything
-    WND_DOCK = 0x0004,            // a dock strip along a screen edge
+    WND_NO_BORDER = 0x0001, // no title bar or frame from the window manager
+    WND_POPUP = 0x0002,     // a menu or tooltip: override-redirect, above everything
+    WND_DOCK = 0x0004,      // a dock strip along a screen edge
     WND_NOT_RESIZABLE = 0x0008,
     WND_MODAL = 0x0010,
-    WND_NO_FOCUS = 0x0020,        // never takes keyboard focus
+    WND_NO_FOCUS = 0x0020, // never takes keyboard focus
 };
 
 class Window : public Looper {
@@ -40,18 +40,18 @@ public:
     // Adds a view to the window's top view (takes ownership). With `assignHandler` the view
     // also becomes the window's default handler for messages without a target.
     void AddChild(View* view, bool assignHandler = false);
-    void RemoveChild(View* view);  // gives ownership back
+    void RemoveChild(View* view); // gives ownership back
     View* FindView(const String& name) const;
     View* GetTopView() const { return topView.get(); }
 
     void Show(bool show = true);
     void Hide() { Show(false); }
     bool IsVisible() const { return visible; }
-    void MakeFocus(bool focus = true);  // the focused window gets keyboard input
+    void MakeFocus(bool focus = true); // the focused window gets keyboard input
     bool IsActive() const;
     void CenterInScreen();
 
-    Rect GetFrame() const { return frame; }  // in screen coordinates
+    Rect GetFrame() const { return frame; } // in screen coordinates
     Rect GetBounds() const { return frame.Bounds(); }
     void SetFrame(const Rect& newFrame);
     void MoveTo(const Point& position);
@@ -61,6 +61,9 @@ public:
     uint32_t GetFlags() const { return flags; }
 
     View* GetFocusChild() const { return focusView; }
+    // The QUAL_* keys held at the input event being handled (a click or a key), so a view
+    // can tell a Ctrl+click or Shift+click from a plain one. Window thread only.
+    uint32_t GetQualifiers() const { return qualifiers; }
     void SetFocusChild(View* view);
 
     // Messages without a target go to the default handler given to AddChild, if any.
@@ -91,10 +94,10 @@ private:
     friend class View;
     void Damage(const Rect& windowRect);
     void RequestPaint();
-    Painter* PrepareDraw(View* view);  // sets origin and clip for drawing outside Flush
-    void ForgetView(View* view);       // the view leaves the window or dies
+    Painter* PrepareDraw(View* view); // sets origin and clip for drawing outside Flush
+    void ForgetView(View* view);      // the view leaves the window or dies
     void PaintTree(View* view, const Rect& damaged, const Rect& parentVisible);
-    Rect VisibleRect(const View* view) const;  // window coordinates; invalid when hidden
+    Rect VisibleRect(const View* view) const; // window coordinates; invalid when hidden
     void ResizeBackBuffer();
     void ApplyFrame(const Rect& newFrame, bool fromDisplay);
     void DetachViews();
@@ -111,25 +114,26 @@ private:
     // Runs a hook; an exception out of it is reported with the handler's name and dropped.
     void CallHook(Handler* handler, const std::function<void()>& hook);
 
-    Desktop* desktop;  // observer: the window system this window lives in
+    Desktop* desktop; // observer: the window system this window lives in
     surface_id surface = 0;
     Rect frame;
     String title;
     uint32_t flags;
     bool visible = false;
-    bool detached = false;  // Quit() detached the views: no more input or painting
+    bool detached = false; // Quit() detached the views: no more input or painting
     std::unique_ptr<View> topView;
-    View* focusView = nullptr;       // observers
-    View* mouseView = nullptr;       // the view the pointer is over
-    View* grabView = nullptr;        // got the press; holds the pointer until all buttons are up
+    View* focusView = nullptr; // observers
+    View* mouseView = nullptr; // the view the pointer is over
+    View* grabView = nullptr;  // got the press; holds the pointer until all buttons are up
     Handler* defaultHandler = nullptr;
-    Point lastPointer;               // window coordinates
+    Point lastPointer;       // window coordinates
+    uint32_t qualifiers = 0; // of the input event being handled
     std::unique_ptr<Bitmap> backBuffer;
-    std::unique_ptr<Painter> painter;  // draws into backBuffer
-    View* paintingView = nullptr;      // the view Flush is painting now
-    std::vector<Rect> damage;          // window coordinates, disjoint after merging
-    std::vector<Rect> drawnDirectly;   // drawn outside Flush: present at the next Flush
-    bool paintPending = false;         // a WM_PAINT is in the port
+    std::unique_ptr<Painter> painter; // draws into backBuffer
+    View* paintingView = nullptr;     // the view Flush is painting now
+    std::vector<Rect> damage;         // window coordinates, disjoint after merging
+    std::vector<Rect> drawnDirectly;  // drawn outside Flush: present at the next Flush
+    bool paintPending = false;        // a WM_PAINT is in the port
 };
 
-}  // namespace os
+} // namespace os

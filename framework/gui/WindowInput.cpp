@@ -98,9 +98,11 @@ void Window::HandleWindowMessage(Message* message) {
         break;
     }
     case WM_BUTTON_DOWN:
+        qualifiers = uint32_t(Int(message, "qualifiers"));
         ButtonDown(where, uint32_t(Int(message, "buttons")));
         break;
     case WM_BUTTON_UP:
+        qualifiers = uint32_t(Int(message, "qualifiers"));
         ButtonUp(where, uint32_t(Int(message, "button")), uint32_t(Int(message, "buttons")));
         break;
     case WM_WHEEL: {
@@ -242,7 +244,8 @@ void Window::ButtonUp(const Point& where, uint32_t button, uint32_t buttons) {
     mouseView = HitTest(where);
 }
 
-void Window::KeyEvent(bool down, const String& text, const String& raw, uint32_t qualifiers) {
+void Window::KeyEvent(bool down, const String& text, const String& raw, uint32_t keyQualifiers) {
+    qualifiers = keyQualifiers;
     View* view = focusView;
     if (text == KEY_TAB && !(view && view->ConsumesTab())) {
         if (down)

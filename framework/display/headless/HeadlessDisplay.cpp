@@ -284,7 +284,7 @@ void HeadlessDisplay::PressButton(uint32_t button) {
     std::lock_guard inject(injectLock);
     Target target;
     Point at;
-    uint32_t held;
+    uint32_t held, keys;
     {
         std::lock_guard guard(lock);
         target = PointerTarget();
@@ -293,16 +293,17 @@ void HeadlessDisplay::PressButton(uint32_t button) {
         buttons |= button;
         at = pointer;
         held = buttons;
+        keys = heldQualifiers;
     }
     if (target.sink)
-        target.sink->ButtonDown(target.surface, at, button, held);
+        target.sink->ButtonDown(target.surface, at, button, held, keys);
 }
 
 void HeadlessDisplay::ReleaseButton(uint32_t button) {
     std::lock_guard inject(injectLock);
     Target target;
     Point at;
-    uint32_t held;
+    uint32_t held, keys;
     {
         std::lock_guard guard(lock);
         target = PointerTarget();
@@ -311,9 +312,10 @@ void HeadlessDisplay::ReleaseButton(uint32_t button) {
             implicitGrab = 0;
         at = pointer;
         held = buttons;
+        keys = heldQualifiers;
     }
     if (target.sink)
-        target.sink->ButtonUp(target.surface, at, button, held);
+        target.sink->ButtonUp(target.surface, at, button, held, keys);
 }
 
 void HeadlessDisplay::Click(const Point& screen, uint32_t button) {
@@ -341,6 +343,7 @@ void HeadlessDisplay::KeyDown(const String& text, uint32_t qualifiers, const Str
     {
         std::lock_guard guard(lock);
         target = KeyTarget();
+        heldQualifiers = qualifiers;
     }
     if (target.sink)
         target.sink->KeyDown(target.surface, text, rawText.empty() ? text : rawText, qualifiers);
@@ -352,6 +355,7 @@ void HeadlessDisplay::KeyUp(const String& text, uint32_t qualifiers, const Strin
     {
         std::lock_guard guard(lock);
         target = KeyTarget();
+        heldQualifiers = qualifiers;
     }
     if (target.sink)
         target.sink->KeyUp(target.surface, text, rawText.empty() ? text : rawText, qualifiers);

@@ -123,6 +123,9 @@ private:
     bool foreignGrab = false;
     Point pointer;
     uint32_t buttons = 0;
+    // The keys held as the last injected key event left them (KeyDown("", QUAL_CTRL) presses
+    // Ctrl, KeyUp("", 0) lets it go); clicks carry them, as a real display's do.
+    uint32_t heldQualifiers = 0;
     String clipboard;
     bool hasClipboard = false;
 };

@@ -26,6 +26,18 @@ uint32_t ButtonsOf(uint16_t state) {
     return buttons;
 }
 
+// The keys held at a click, from the core event's modifier state (Mod1 is Alt).
+uint32_t QualifiersOf(uint16_t state) {
+    uint32_t qualifiers = 0;
+    if (state & XCB_MOD_MASK_SHIFT)
+        qualifiers |= QUAL_SHIFT;
+    if (state & XCB_MOD_MASK_CONTROL)
+        qualifiers |= QUAL_CTRL;
+    if (state & XCB_MOD_MASK_1)
+        qualifiers |= QUAL_ALT;
+    return qualifiers;
+}
+
 Point RootPosition(int16_t x, int16_t y) {
     return {float(x), float(y)};
 }
@@ -203,10 +215,11 @@ void X11Display::EventTranslator::Button(const xcb_button_press_event_t& event, 
     // The state is the one before the event.
     uint32_t bit = buttonBits[button];
     uint32_t held = ButtonsOf(event.state);
+    uint32_t qualifiers = QualifiersOf(event.state);
     if (press)
-        sink->ButtonDown(id, where, bit, held | bit);
+        sink->ButtonDown(id, where, bit, held | bit, qualifiers);
     else
-        sink->ButtonUp(id, where, bit, held & ~bit);
+        sink->ButtonUp(id, where, bit, held & ~bit, qualifiers);
 }
 
 void X11Display::EventTranslator::Key(const xcb_key_press_event_t& event, bool press) {

@@ -347,7 +347,7 @@ void ListView::MouseDown(const Point& position, uint32_t buttons) {
     lastClickRow = doubleClick ? -1 : index;
     lastClickTime = now;
     if (index >= 0)
-        ClickRow(index, qualifiers, doubleClick);
+        ClickRow(index, GetWindow() ? GetWindow()->GetQualifiers() : 0, doubleClick);
 }
 
 void ListView::ClickRow(int index, uint32_t clickQualifiers, bool doubleClick) {
@@ -418,7 +418,6 @@ void ListView::MoveCursor(int index, bool extend) {
 }
 
 void ListView::KeyDown(const char* text, const char* rawText, uint32_t keyQualifiers) {
-    qualifiers = keyQualifiers;
     const String key(text);
     const bool extend = (keyQualifiers & QUAL_SHIFT) != 0;
     const int page = std::max(1, int((Measure().rows.Height() + 1) / GetRowHeight()) - 1);
@@ -439,11 +438,6 @@ void ListView::KeyDown(const char* text, const char* rawText, uint32_t keyQualif
         Send(invokeMessage.get());
     else if (!key.empty())
         View::KeyDown(text, rawText, keyQualifiers);
-}
-
-void ListView::KeyUp(const char* text, const char* rawText, uint32_t keyQualifiers) {
-    qualifiers = keyQualifiers;
-    View::KeyUp(text, rawText, keyQualifiers);
 }
 
 void ListView::Activated(bool) {

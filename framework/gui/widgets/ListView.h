@@ -79,7 +79,6 @@ public:
     void MouseUp(const Point& position, uint32_t buttons, Message* dragData) override;
     void WheelMoved(const Point& delta) override;
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
-    void KeyUp(const char* text, const char* rawText, uint32_t qualifiers) override;
     void Activated(bool isActive) override;
     void FrameSized(const Point& delta) override;
     Point GetPreferredSize(bool largest) const override;
@@ -117,8 +116,7 @@ private:
     int anchor = -1; // the fixed end of a Shift range
     float scrollY = 0;
     bool draggingKnob = false;
-    float knobGrab = 0;      // where in the knob it was grabbed
-    uint32_t qualifiers = 0; // as the last key event reported them, for Ctrl/Shift+click
+    float knobGrab = 0; // where in the knob it was grabbed
     int lastClickRow = -1;
     bigtime_t lastClickTime = 0;
     std::unique_ptr<Message> invokeMessage;

@@ -78,13 +78,17 @@ void RecordingSink::PointerLeft(os::surface_id surface) {
 }
 
 void RecordingSink::ButtonDown(os::surface_id surface, const os::Point& screen, uint32_t button,
-                               uint32_t buttons) {
-    Record(Pointer(SinkEvent::DOWN, surface, screen, button, buttons));
+                               uint32_t buttons, uint32_t qualifiers) {
+    SinkEvent event = Pointer(SinkEvent::DOWN, surface, screen, button, buttons);
+    event.qualifiers = qualifiers;
+    Record(event);
 }
 
 void RecordingSink::ButtonUp(os::surface_id surface, const os::Point& screen, uint32_t button,
-                             uint32_t buttons) {
-    Record(Pointer(SinkEvent::UP, surface, screen, button, buttons));
+                             uint32_t buttons, uint32_t qualifiers) {
+    SinkEvent event = Pointer(SinkEvent::UP, surface, screen, button, buttons);
+    event.qualifiers = qualifiers;
+    Record(event);
 }
 
 void RecordingSink::Wheel(os::surface_id surface, const os::Point& screen, const os::Point& delta) {

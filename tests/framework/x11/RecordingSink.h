@@ -51,9 +51,9 @@ public:
     void PointerMoved(os::surface_id surface, const os::Point& screen, uint32_t buttons) override;
     void PointerLeft(os::surface_id surface) override;
     void ButtonDown(os::surface_id surface, const os::Point& screen, uint32_t button,
-                    uint32_t buttons) override;
+                    uint32_t buttons, uint32_t qualifiers) override;
     void ButtonUp(os::surface_id surface, const os::Point& screen, uint32_t button,
-                  uint32_t buttons) override;
+                  uint32_t buttons, uint32_t qualifiers) override;
     void Wheel(os::surface_id surface, const os::Point& screen, const os::Point& delta) override;
     void KeyDown(os::surface_id surface, const os::String& text, const os::String& rawText,
                  uint32_t qualifiers) override;

@@ -103,6 +103,29 @@ TEST_F(X11InputTest, ButtonsMapToThePrimarySecondaryAndTertiaryMasks) {
     EXPECT_EQ(release->buttons, os::MOUSE_BUT_PRIMARY);
 }
 
+TEST_F(X11InputTest, ClicksCarryTheHeldQualifiers) {
+    // Ctrl+click and Shift+click in lists: a click tells which of them were held.
+    struct Case {
+        const char* key;
+        uint32_t qualifiers;
+    };
+    const Case cases[] = {{"ctrl", os::QUAL_CTRL},
+                          {"shift", os::QUAL_SHIFT},
+                          {"alt", os::QUAL_ALT},
+                          {"ctrl+shift", os::QUAL_CTRL | os::QUAL_SHIFT}};
+    ASSERT_EQ(Xdotool({"mousemove", "120", "140"}), 0);
+    for (const Case& c : cases) {
+        ASSERT_EQ(Xdotool({"keydown", c.key, "click", "1", "keyup", c.key}), 0);
+        auto down = sink.WaitFor(SinkEvent::DOWN);
+        ASSERT_TRUE(down) << c.key;
+        EXPECT_EQ(down->qualifiers, c.qualifiers) << c.key;
+    }
+    ASSERT_EQ(Xdotool({"click", "1"}), 0);
+    auto plain = sink.WaitFor(SinkEvent::DOWN);
+    ASSERT_TRUE(plain);
+    EXPECT_EQ(plain->qualifiers, 0u);
+}
+
 TEST_F(X11InputTest, WheelButtonsScroll) {
     struct Case {
         const char* xButton;
