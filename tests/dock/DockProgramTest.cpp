@@ -73,6 +73,18 @@ TEST(DockProgram, LoadsTheGoodPluginBesideABadOne) {
     EXPECT_NE(dock.Err().find("text.so"), std::string::npos);
 }
 
+TEST(DockProgram, WithoutPluginArgumentsLoadsItsPluginFolder) {
+    testhome::ClearLists();
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Up", "touch " + Home() / "up")});
+    testhome::TempFolder out;
+    DockProcess dock({"--headless"}, out.path);
+    ASSERT_TRUE(testhome::WaitForFile(Home() / "up")) << dock.Err();
+    dock.Signal(SIGTERM);
+    ASSERT_EQ(dock.Wait(), 0) << dock.Err();
+    EXPECT_NE(dock.Out().find("loaded Dawnrun from " DAWNRUN_PLUGIN_FILE), std::string::npos)
+        << dock.Out();
+}
+
 // The children of a process, from every one of its threads.
 std::vector<pid_t> ChildrenOf(pid_t pid) {
     std::vector<pid_t> children;
