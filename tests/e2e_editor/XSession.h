@@ -1,0 +1,66 @@
+// A private X server for one test, and the test's own connection to it.
+//
+// The server is Xvfb on a display number it picks itself and reports through -displayfd, so
+// nothing waits for it by sleeping. The connection watches the root window's children: every
+// wait below reads X events (MapNotify, UnmapNotify, DestroyNotify) with a deadline, and the
+// connection also plays the part of the window manager that Xvfb lacks when it asks a window
+// to close.
+// Threading: one thread, the test's.
+#pragma once
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace e2e {
+
+using std::chrono::milliseconds;
+
+struct WindowBox {
+    int x = 0, y = 0, width = 0, height = 0; // on the screen, outer edges
+};
+
+class XSession {
+public:
+    XSession() = default;
+    ~XSession();
+    XSession(const XSession&) = delete;
+    XSession& operator=(const XSession&) = delete;
+
+    // Starts Xvfb with a `screen` ("WxHxD") and connects; false, with the reason, when it
+    // cannot be done.
+    bool Start(const std::string& screen, std::string* why);
+    const std::string& GetDisplay() const { return display; } // ":N"
+
+    // The next window that is mapped (after the events already read) and passes `accept`;
+    // nullopt at the deadline. Windows that do not pass are passed over.
+    std::optional<xcb_window_t> WaitForMap(const std::function<bool(xcb_window_t)>& accept,
+                                           milliseconds timeout);
+    std::optional<xcb_window_t> WaitForTitle(const std::string& title, milliseconds timeout);
+    // A pop-up (override-redirect) window, such as a menu.
+    std::optional<xcb_window_t> WaitForPopup(milliseconds timeout);
+    // Whether `window` is unmapped or destroyed before the deadline.
+    bool WaitForGone(xcb_window_t window, milliseconds timeout);
+
+    std::string GetTitle(xcb_window_t window) const;
+    WindowBox GetBox(xcb_window_t window) const;
+    // What a window manager sends when the user closes a window.
+    void AskToClose(xcb_window_t window) const;
+
+private:
+    // The next event (of any kind) before `deadline`; null at the deadline.
+    xcb_generic_event_t* NextEvent(std::chrono::steady_clock::time_point deadline);
+    xcb_atom_t Atom(const char* name) const;
+    std::string Property(xcb_window_t window, xcb_atom_t property) const;
+
+    pid_t server = -1;
+    std::string display;
+    xcb_connection_t* connection = nullptr;
+    xcb_window_t root = 0;
+};
+
+} // namespace e2e
