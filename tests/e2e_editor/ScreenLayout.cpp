@@ -65,6 +65,16 @@ Spot ControlMap::RowCenter(const std::string& listView, int row) const {
             window.y + int(std::lround(y))};
 }
 
+WindowBox ControlMap::FirstCellStrip(const std::string& listView, int row) const {
+    const auto found = frames.find(listView);
+    if (found == frames.end())
+        return {};
+    const Spot middle = RowCenter(listView, row);
+    // Within the first column (the editor's is 100 wide), a few pixels above and below the
+    // middle: what the row's name paints is there.
+    return {window.x + int(found->second.left + LIST_BORDER) + 2, middle.y - 4, 80, 9};
+}
+
 std::string ControlMap::Describe() const {
     std::ostringstream text;
     text << "window " << window.width << "x" << window.height << "+" << window.x << "+" << window.y

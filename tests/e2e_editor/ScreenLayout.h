@@ -33,6 +33,8 @@ public:
     Spot Center(const std::string& view) const;
     // The middle of a row of a list view, on the screen (the list is not scrolled).
     Spot RowCenter(const std::string& listView, int row) const;
+    // A strip of the first column of that row, where its text is, on the screen.
+    WindowBox FirstCellStrip(const std::string& listView, int row) const;
     // The views' frames as text, for failure messages and the report.
     std::string Describe() const;
 

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 
 #include "Processes.h"
@@ -54,6 +55,15 @@ bool IsInstalled(const std::string& program) {
         start = end + 1;
     }
     return false;
+}
+
+// How many pixels of an area differ from its most common colour (its background).
+int Ink(const std::vector<uint32_t>& pixels) {
+    std::map<uint32_t, int> counts;
+    int most = 0;
+    for (uint32_t pixel : pixels)
+        most = std::max(most, ++counts[pixel]);
+    return int(pixels.size()) - most;
 }
 
 // What `dawnrun list startup` prints into a pipe for these entries.
@@ -271,6 +281,17 @@ TEST_F(StartupEditorOnX11, EditsTheListAndTheNextRunFollowsIt) {
         EXPECT_EQ(ListedStartup(), Tsv(edit.after));
     }
     expected = edits[std::size(edits) - 1].after;
+    // The last command was handled after the paint that "Del" caused had gone out to the X
+    // server, so the table shows the three rows left, and nothing below them.
+    for (int i = 0; i <= 3; ++i) {
+        const std::vector<uint32_t> strip =
+            x.GetScreenPixels(controls.FirstCellStrip("LaunchList", i));
+        ASSERT_FALSE(strip.empty());
+        if (i < 3)
+            EXPECT_GT(Ink(strip), 0) << "row " << i << " shows no name";
+        else
+            EXPECT_EQ(Ink(strip), 0) << "the row removed is still shown";
+    }
     Screenshot("editor-edited");
 
     // 4. Closed as a window manager closes it: it goes, and writes the list once more.

@@ -209,6 +209,22 @@ WindowBox XSession::GetBox(xcb_window_t window) const {
     return {onScreen->dst_x, onScreen->dst_y, geometry->width, geometry->height};
 }
 
+std::vector<uint32_t> XSession::GetScreenPixels(const WindowBox& area) const {
+    Reply<xcb_get_image_reply_t> image{xcb_get_image_reply(
+        connection,
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, root, int16_t(area.x), int16_t(area.y),
+                      uint16_t(area.width), uint16_t(area.height), ~0u),
+        nullptr)};
+    std::vector<uint32_t> pixels(size_t(area.width) * size_t(area.height));
+    // A 24-bit screen sends four bytes a pixel.
+    if (!image || size_t(xcb_get_image_data_length(image.get())) < pixels.size() * 4)
+        return {};
+    memcpy(pixels.data(), xcb_get_image_data(image.get()), pixels.size() * 4);
+    for (uint32_t& pixel : pixels)
+        pixel &= 0xffffff;
+    return pixels;
+}
+
 void XSession::AskToClose(xcb_window_t window) const {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -48,6 +49,8 @@ public:
 
     std::string GetTitle(xcb_window_t window) const;
     WindowBox GetBox(xcb_window_t window) const;
+    // The screen's pixels in `area` as 0xRRGGBB, rows top first; empty when unreadable.
+    std::vector<uint32_t> GetScreenPixels(const WindowBox& area) const;
     // What a window manager sends when the user closes a window.
     void AskToClose(xcb_window_t window) const;
 
