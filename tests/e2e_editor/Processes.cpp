@@ -3,13 +3,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -50,25 +51,56 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrid
     return environment;
 }
 
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        return access(name.c_str(), X_OK) == 0 ? name : std::string();
+    const char* path = std::getenv("PATH");
+    const std::string folders = path != nullptr ? path : "/usr/bin:/bin";
+    for (size_t start = 0; start <= folders.size();) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string candidate = folders.substr(start, end - start) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return {};
+}
+
 Process::Process(const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment, int outFd,
-                 const std::string& errPath) {
+                 const std::vector<std::string>& environment,
+                 const std::vector<Redirect>& redirects) {
+    const std::string program = FindProgram(arguments.at(0));
+    const int devNull = open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (program.empty() || devNull < 0) {
+        if (devNull >= 0)
+            close(devNull);
+        return;
+    }
     std::vector<std::string> args = arguments;
     std::vector<std::string> env = environment;
     std::vector<char*> argv = Pointers(args);
     std::vector<char*> envp = Pointers(env);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    if (outFd >= 0)
-        posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-    else
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.empty() ? "/dev/null" : errPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    const pid_t parent = getpid();
+    pid = fork();
+    if (pid == 0) {
+        // Only async-signal-safe calls from here to exec: the test may have threads.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent)
+            _exit(127);
+        for (int standard = 0; standard <= 2; ++standard)
+            dup2(devNull, standard);
+        for (const Redirect& redirect : redirects) {
+            if (redirect.to == redirect.from)
+                fcntl(redirect.to, F_SETFD, 0); // keep it across exec
+            else
+                dup2(redirect.from, redirect.to);
+        }
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    close(devNull);
     if (pid > 0)
         pidfd = int(syscall(SYS_pidfd_open, pid, 0));
 }
@@ -114,7 +146,10 @@ std::optional<int> RunProgram(const std::vector<std::string>& arguments,
     int pipeFds[2] = {-1, -1};
     if (output != nullptr && pipe2(pipeFds, O_CLOEXEC) != 0)
         return std::nullopt;
-    Process process(arguments, environment, pipeFds[1]);
+    std::vector<Redirect> redirects;
+    if (output != nullptr)
+        redirects.push_back({1, pipeFds[1]});
+    Process process(arguments, environment, redirects);
     if (pipeFds[1] >= 0)
         close(pipeFds[1]);
     if (output != nullptr) {

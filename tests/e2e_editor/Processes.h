@@ -19,13 +19,23 @@ using std::chrono::milliseconds;
 // The test's own environment with some variables set to other values ("NAME=value").
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& overrides);
 
-// A program running as a child. Killed (SIGKILL) and reaped on destruction if still running.
+// The full path of a program in PATH; "" when there is none.
+std::string FindProgram(const std::string& name);
+
+// One of a child's descriptors, given the parent's descriptor `from`.
+struct Redirect {
+    int to;
+    int from;
+};
+
+// A program running as a child. It dies with the test program, even one that crashes, and
+// is killed (SIGKILL) and reaped on destruction if still running.
 class Process {
 public:
-    // Starts `arguments[0]` (looked up in PATH) with `environment`. Its standard output goes
-    // to `outFd` (-1: /dev/null), its standard error to the file `errPath` ("": /dev/null).
+    // Starts `arguments[0]` (looked up in PATH) with `environment`. Standard input, output
+    // and error are /dev/null unless redirected.
     Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-            int outFd = -1, const std::string& errPath = "");
+            const std::vector<Redirect>& redirects = {});
     ~Process();
     Process(const Process&) = delete;
     Process& operator=(const Process&) = delete;

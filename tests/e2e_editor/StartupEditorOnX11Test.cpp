@@ -43,20 +43,6 @@ struct Entry {
     std::string name, path, parameter;
 };
 
-bool IsInstalled(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::string folders = path != nullptr ? path : "/usr/bin:/bin";
-    for (size_t start = 0; start <= folders.size();) {
-        size_t end = folders.find(':', start);
-        if (end == std::string::npos)
-            end = folders.size();
-        if (access((folders.substr(start, end - start) + "/" + program).c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
-}
-
 // How many pixels of an area differ from its most common colour (its background).
 int Ink(const std::vector<uint32_t>& pixels) {
     std::map<uint32_t, int> counts;
@@ -79,7 +65,7 @@ class StartupEditorOnX11 : public ::testing::Test {
 protected:
     void SetUp() override {
         for (const char* tool : {"Xvfb", "xdotool"})
-            if (!IsInstalled(tool))
+            if (FindProgram(tool).empty())
                 GTEST_SKIP() << tool << " is not installed";
         char pattern[] = "/tmp/dawnrun-e2e-editor-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -122,10 +108,13 @@ protected:
     void StartDock() {
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        const int err = open((work + "/dock.err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        ASSERT_GE(err, 0);
         dock = std::make_unique<Process>(
             std::vector<std::string>{DAWNRUN_DOCK_BINARY, "--plugin", DAWNRUN_PLUGIN_FILE},
-            environment, out[1], work + "/dock.err");
+            environment, std::vector<Redirect>{{1, out[1]}, {2, err}});
         close(out[1]);
+        close(err);
         dockOut.emplace(out[0]);
         ASSERT_TRUE(dock->IsStarted());
         const std::optional<xcb_window_t> strip = x.WaitForTitle("Dock", WAIT);
@@ -181,7 +170,7 @@ protected:
 
     // A picture for people to look at: no check depends on it.
     void Screenshot(const std::string& name) {
-        if (!IsInstalled("import"))
+        if (FindProgram("import").empty())
             return;
         const std::string path = shots + "/" + name + ".png";
         RunProgram({"import", "-display", x.GetDisplay(), "-window", "root", path}, environment,

@@ -3,8 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,8 +10,6 @@
 #include <cstring>
 #include <memory>
 #include <vector>
-
-extern char** environ;
 
 namespace e2e {
 
@@ -61,41 +57,30 @@ bool ReadDisplayNumber(int fd, std::string* number) {
 XSession::~XSession() {
     if (connection != nullptr)
         xcb_disconnect(connection);
-    if (server > 0) {
-        kill(server, SIGTERM);
-        waitpid(server, nullptr, 0);
+    if (server) {
+        server->Signal(SIGTERM);
+        server->Wait(START_TIMEOUT);
     }
 }
 
 bool XSession::Start(const std::string& screen, std::string* why) {
+    if (FindProgram("Xvfb").empty()) {
+        *why = "Xvfb is not installed";
+        return false;
+    }
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) {
         *why = std::string("no pipe: ") + std::strerror(errno);
         return false;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], DISPLAY_FD);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> arguments{"Xvfb",      "-displayfd", std::to_string(DISPLAY_FD),
-                                       "-screen",   "0",          screen,
-                                       "-nolisten", "tcp",        "-noreset"};
-    std::vector<char*> argv;
-    for (std::string& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    const int failed = posix_spawnp(&server, "Xvfb", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    server = std::make_unique<Process>(
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(DISPLAY_FD), "-screen", "0",
+                                 screen, "-nolisten", "tcp", "-noreset"},
+        EnvironmentWith({}), std::vector<Redirect>{{DISPLAY_FD, fds[1]}});
     close(fds[1]);
     std::string number;
-    const bool ready = failed == 0 && ReadDisplayNumber(fds[0], &number);
+    const bool ready = server->IsStarted() && ReadDisplayNumber(fds[0], &number);
     close(fds[0]);
-    if (failed != 0) {
-        server = -1;
-        *why = std::string("Xvfb cannot be started: ") + std::strerror(failed);
-        return false;
-    }
     if (!ready) {
         *why = "Xvfb did not report a display";
         return false;

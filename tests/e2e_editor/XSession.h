@@ -8,14 +8,16 @@
 // Threading: one thread, the test's.
 #pragma once
 
-#include <sys/types.h>
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "Processes.h"
 
 namespace e2e {
 
@@ -60,7 +62,7 @@ private:
     xcb_atom_t Atom(const char* name) const;
     std::string Property(xcb_window_t window, xcb_atom_t property) const;
 
-    pid_t server = -1;
+    std::unique_ptr<Process> server;
     std::string display;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
