@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "FaultSupport.h"
@@ -144,8 +145,12 @@ TEST(DisplayLoss, TheDockEndsWithAMessageWhenTheXServerDies) {
     std::optional<std::string> number = server.WaitForAnyLine();
     ASSERT_TRUE(number) << "Xvfb did not start: " << ReadBytes(folder.Path() + "/xvfb.err");
 
-    WatchedProgram dock({DAWNRUN_DOCK_BINARY, "--plugin", DAWNRUN_PLUGIN_FILE},
-                        {"DISPLAY=:" + *number, "HOME=" + folder.Path()},
+    std::vector<std::string> environment = {"DISPLAY=:" + *number, "HOME=" + folder.Path()};
+    // libxkbcommon-x11 copies atom names with strndup from unterminated reply buffers, which
+    // is sound but trips AddressSanitizer's strict string checks inside that library.
+    if (const char* asan = getenv("ASAN_OPTIONS"))
+        environment.push_back(std::string("ASAN_OPTIONS=") + asan + ":strict_string_checks=0");
+    WatchedProgram dock({DAWNRUN_DOCK_BINARY, "--plugin", DAWNRUN_PLUGIN_FILE}, environment,
                         folder.Path() + "/dock.err");
     ASSERT_TRUE(dock.WaitForLine("dock: display:")) << ReadBytes(folder.Path() + "/dock.err");
     kill(server.Pid(), SIGKILL);

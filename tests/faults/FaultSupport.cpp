@@ -400,9 +400,11 @@ bool HavePlugin() {
 
 os::View* NewDawnrunView(const std::string& file) {
     static std::mutex lock;
-    static std::map<std::string, LoadedPlugin> loaded;
+    // Never destroyed: the Dock owns the plug-in objects and keeps them to its end, and so
+    // does this stand-in, whatever becomes of their views.
+    static auto* loaded = new std::map<std::string, LoadedPlugin>;
     std::lock_guard hold(lock);
-    LoadedPlugin& entry = loaded[file];
+    LoadedPlugin& entry = (*loaded)[file];
     if (!entry.plugin) {
         void* module = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!module)
