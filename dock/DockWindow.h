@@ -33,6 +33,6 @@ public:
 private:
     void PlaceViews();
 
-    os::View* strip;                    // observer: the window's background view owns the rest
+    os::View* strip = nullptr;          // observer: the window owns it, and it owns the views
     std::vector<os::View*> pluginViews; // observers, left to right; owned through `strip`
 };
