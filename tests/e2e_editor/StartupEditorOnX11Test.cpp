@@ -117,16 +117,17 @@ protected:
         close(err);
         dockOut.emplace(out[0]);
         ASSERT_TRUE(dock->IsStarted());
-        const std::optional<xcb_window_t> strip = x.WaitForTitle("Dock", WAIT);
-        ASSERT_TRUE(strip) << "the Dock showed no strip";
-        icon = DockIconCenter(x.GetBox(*strip));
-        // Without an X server it would have come up headless, and said so.
+        // It names its display once the strip is on the screen (a Dock that could not reach
+        // the server would name the headless one).
         for (;;) {
             std::optional<std::string> line = dockOut->ReadLine(WAIT);
             ASSERT_TRUE(line) << "the Dock did not say it runs on X11";
             if (line->rfind("dock: display: X11", 0) == 0)
                 break;
         }
+        const std::optional<xcb_window_t> strip = x.WaitForTitle("Dock", WAIT);
+        ASSERT_TRUE(strip) << "the Dock showed no strip";
+        icon = DockIconCenter(x.GetBox(*strip));
     }
 
     [[nodiscard]] bool Xdo(const std::vector<std::string>& arguments) {
