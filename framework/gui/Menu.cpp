@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/Time.h"
 #include "gui/Desktop.h"
 #include "gui/MenuWindow.h"
 
@@ -100,7 +101,12 @@ void Menu::Open(const Point& screenPosition) {
     float top = std::max(0.0f, std::min(std::floor(screenPosition.y), float(screen.y - size.y)));
     Rect frame(left, top, left + float(size.x - 1), top + float(size.y - 1));
 
-    auto* popup = new MenuWindow(frame, std::move(entries), state);
+    MenuOpening opening;
+    if (auto* opener = dynamic_cast<Window*>(Looper::GetCurrent()))
+        opening.opener = Messenger(opener);
+    opening.screen = screenPosition;
+    opening.time = get_system_time();
+    auto* popup = new MenuWindow(frame, std::move(entries), state, std::move(opening));
     {
         std::lock_guard guard(state->lock);
         state->popup = popup;

@@ -1,7 +1,9 @@
 // Menus: os::Menu holds a column (or row) of os::MenuItem objects; choosing an item sends a
 // copy of its message to the item's target. Open() pops the menu up at a screen position in
 // a pop-up window of its own and returns at once; the menu closes itself when an item is
-// chosen, on a click outside or on Escape.
+// chosen, on a click outside or on Escape. Opened from a window's thread (a press), the menu
+// hands a second press at the same spot within half a second back to that window and
+// closes: a double click on what opened the menu reaches it.
 //
 // Threading: a menu belongs to the thread that builds it (usually a window's, with the window
 // locked). The open pop-up works on a copy of the items' labels, messages and targets, so it

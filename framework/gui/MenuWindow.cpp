@@ -3,9 +3,11 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Time.h"
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
 #include "gui/Desktop.h"
+#include "gui/WindowMessages.h"
 
 namespace os {
 
@@ -151,7 +153,10 @@ void MenuView::MouseMove(const Point& position, int transition, uint32_t, Messag
     Highlight(IsChoosable(index) ? index : -1);
 }
 
-void MenuView::MouseDown(const Point& position, uint32_t) {
+void MenuView::MouseDown(const Point& position, uint32_t buttons) {
+    auto* window = static_cast<MenuWindow*>(GetWindow());
+    if (window->PassRepeatedPressOn(ConvertToScreen(position), buttons))
+        return;
     Rect bounds = GetBounds();
     bool inside = position.x >= bounds.left && position.x < bounds.right + 1 &&
                   position.y >= bounds.top && position.y < bounds.bottom + 1;
@@ -195,8 +200,9 @@ void MenuView::Choose(int index) {
 // --- MenuWindow ---------------------------------------------------------------------------
 
 MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-                       std::shared_ptr<Menu::PopupState> state)
-    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS), state(std::move(state)) {
+                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening)
+    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS), state(std::move(state)),
+      opening(std::move(opening)) {
     auto* view = new MenuView(std::move(entries));
     view->SetFrame(GetBounds());
     AddChild(view);
@@ -236,6 +242,24 @@ void MenuWindow::TryGrab() {
     }
     std::fprintf(stderr, "menu: no input grab (%d); closing\n", int(result));
     CloseMenu();
+}
+
+// A menu opens under the pointer, so the second press of a double click lands on it; the
+// opener (the dock icon runs "sync" on a double press) must hear of it, not the menu.
+bool MenuWindow::PassRepeatedPressOn(const Point& screen, uint32_t buttons) {
+    if (!opening.opener.IsValid() || get_system_time() - opening.time > REPEAT_PRESS_TIME ||
+        std::fabs(screen.x - opening.screen.x) > REPEAT_PRESS_DISTANCE ||
+        std::fabs(screen.y - opening.screen.y) > REPEAT_PRESS_DISTANCE)
+        return false;
+    uint32_t qualifiers = GetQualifiers();
+    CloseMenu();
+    Message press(WM_BUTTON_DOWN);
+    press.AddPoint("where", screen);
+    press.AddInt32("button", int32_t(buttons));
+    press.AddInt32("buttons", int32_t(buttons));
+    press.AddInt32("qualifiers", int32_t(qualifiers));
+    opening.opener.SendMessage(press);
+    return true;
 }
 
 void MenuWindow::CloseMenu(const MenuEntry* chosen) {

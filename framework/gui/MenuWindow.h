@@ -65,16 +65,30 @@ private:
     bool movedOverItems = false; // the pointer moved onto an item since the menu opened
 };
 
+// Where and when a menu was opened, and the window whose press opened it.
+struct MenuOpening {
+    Messenger opener; // the window on whose thread Open() was called; may be invalid
+    Point screen;     // the point the menu was opened at
+    bigtime_t time = 0;
+};
+
 class MenuWindow : public Window {
 public:
     static constexpr int GRAB_ATTEMPTS = 50;
     static constexpr bigtime_t GRAB_RETRY_DELAY = 20000; // 50 tries in one second
+    // A press this soon after the opening and this close to its point is the second press of
+    // a double click on whatever opened the menu: it goes back there instead.
+    static constexpr bigtime_t REPEAT_PRESS_TIME = 500000;
+    static constexpr float REPEAT_PRESS_DISTANCE = 3;
 
     MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-               std::shared_ptr<Menu::PopupState> state);
+               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {});
 
     // Closes the pop-up from its own thread; then `chosen`, if any, is sent.
     void CloseMenu(const MenuEntry* chosen = nullptr);
+    // Hands a repeated press (see REPEAT_PRESS_TIME) back to the opener and closes the menu;
+    // false when the press is the menu's own.
+    bool PassRepeatedPressOn(const Point& screen, uint32_t buttons);
 
     void HandleMessage(Message* message) override;
     void TimerTick(int id) override;
@@ -85,6 +99,7 @@ private:
     void TryGrab();
 
     std::shared_ptr<Menu::PopupState> state;
+    MenuOpening opening;
     int grabAttempts = 0;
     bool closing = false;
 };

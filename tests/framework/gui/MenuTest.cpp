@@ -310,5 +310,30 @@ TEST_F(GuiTest, AMenuOpenedFromAPressTakesThePointerAndItsItemReachesTheView) {
     dock->Unlock();
 }
 
+TEST_F(GuiTest, TheSecondPressOfADoubleClickGoesBackToWhatOpenedTheMenu) {
+    // The dock icon runs "sync" on a double press; its menu, open under the pointer after
+    // the first press, must not swallow the second.
+    Window* dock = Open({200, 776, 299, 799}, "dock", WND_DOCK | WND_NO_BORDER);
+    auto* button = new MenuButton;
+    dock->AddChild(button);
+    Show(dock);
+    display->Click({210, 780});
+    Idle();
+    ASSERT_TRUE(button->menu.IsOpen());
+    dock->Lock();
+    button->TakeEvents();
+    dock->Unlock();
+    display->Click({211, 781});
+    Idle();
+    dock->Lock();
+    auto events = button->TakeEvents();
+    EXPECT_TRUE(button->codes.empty()) << "the second press chose an item";
+    dock->Unlock();
+    EXPECT_NE(std::find(events.begin(), events.end(), "down 1 (11,5)"), events.end())
+        << "the view did not get the second press";
+    // The view opened its menu again from that press, as a press on it does.
+    EXPECT_TRUE(button->menu.IsOpen());
+}
+
 } // namespace
 } // namespace os::test
