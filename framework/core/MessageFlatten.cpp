@@ -89,9 +89,8 @@ std::vector<uint8_t> Message::Flatten() const {
         for (const auto& value : field.values)
             size += 4 + value.size();
     }
-    std::vector<uint8_t> out;
+    std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
     out.reserve(size);
-    out.insert(out.end(), std::begin(kMagic), std::end(kMagic));
     Put32(out, kVersion);
     Put32(out, uint32_t(code));
     Put32(out, uint32_t(fields.size()));

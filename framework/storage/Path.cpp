@@ -23,11 +23,10 @@ Path& Path::Append(const String& component) {
     }
     std::string& text = path.str();
     text.resize(TrimmedLength(text));
-    if (!text.empty() && text != "/") {
+    // One separator between the two; appending "/x" to nothing names the absolute "/x".
+    bool separate = text.empty() ? start > 0 : text != "/";
+    if (separate)
         text += '/';
-    } else if (text.empty() && start > 0) {
-        text = "/"; // appending "/x" to nothing names the absolute "/x"
-    }
     text.append(piece, start);
     return *this;
 }

@@ -82,6 +82,9 @@ FileRequester::FileRequester(int mode, Messenger* target, const String& path, ui
           cancelLabel.empty() ? String("Cancel") : cancelLabel);
     if (path.empty() || !GoTo(path))
         GoTo(HomeFolder());
+    // A dialog opens in the middle of the screen, not over the Dock at the top-left corner;
+    // whoever opens it may move it before showing it.
+    CenterInScreen();
 }
 
 FileRequester::~FileRequester() = default;

@@ -106,7 +106,8 @@ TEST(MessageDamageTest, DuplicateNamesAndBadBooleansAreDamaged) {
     ExpectDamaged(twice);
 
     std::vector<uint8_t> badBool = single;
-    badBool.back() = 2;
+    ASSERT_FALSE(badBool.empty());
+    badBool[badBool.size() - 1] = 2;
     ExpectDamaged(badBool);
 }
 

@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "WidgetHarness.h"
+#include "gui/Desktop.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ListView.h"
 #include "gui/widgets/StringView.h"
@@ -114,6 +115,17 @@ TEST_F(FileRequesterTest, ListsFoldersFirstThenFilesSortedWithoutHiddenOnes) {
     EXPECT_EQ(Names(), (std::vector<std::string>{"A_dir/", "b_dir/", "a.txt", "M.bin", "z.txt"}));
     EXPECT_EQ(Find<os::Button>("ButtonOk")->GetLabel(), "OK");
     EXPECT_EQ(Find<os::Button>("ButtonCancel")->GetLabel(), "Cancel");
+}
+
+TEST_F(FileRequesterTest, OpensInTheMiddleOfTheScreen) {
+    // Not at the top-left corner, where it would cover the Dock's strip.
+    Open(root.string());
+    requester->Lock();
+    os::Rect frame = requester->GetFrame();
+    requester->Unlock();
+    os::Rect screen = os::Desktop::Get().GetScreenFrame();
+    EXPECT_NEAR(frame.left + frame.Width() / 2, screen.Width() / 2, 1);
+    EXPECT_NEAR(frame.top + frame.Height() / 2, screen.Height() / 2, 1);
 }
 
 TEST_F(FileRequesterTest, EnterOpensAFolderAndUpGoesBack) {
