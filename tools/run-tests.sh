@@ -5,7 +5,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-supp=$PWD/tools/sanitizers
 flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz}
 
 run_suite() {  # build folder, cmake arguments...
@@ -27,11 +26,10 @@ for flavour in $flavours; do
     normal) run_suite build -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
     asan)
       ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1 \
-      LSAN_OPTIONS=suppressions=$supp/lsan.supp \
       UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_suite build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=address ;;
     tsan)
-      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp \
+      TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=thread ;;
     fuzz) fuzz/run.sh 30 ;;
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
