@@ -102,8 +102,10 @@ void ListEditor::LoadSettings() {
         const std::vector<LaunchEntry> entries = ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
         for (size_t i = 0; i < entries.size(); ++i)
             launchList->InsertRow(int(i), MakeRow(entries[i]), true);
+    } catch (const os::DamagedData&) {
+        loadedDamaged = true; // shows as empty; its bytes are kept (see SaveSettings)
     } catch (...) {
-        // A missing or damaged list shows as empty (or as far as it could be read).
+        // A missing or unreadable list shows as empty.
     }
 }
 
@@ -113,6 +115,12 @@ void ListEditor::SaveSettings() {
     entries.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         entries.push_back(EntryAt(i));
+    // Every save replaces the whole file, so a damaged list the editor could not read would
+    // be lost with the first one: it is renamed aside instead, for the user to recover.
+    if (loadedDamaged) {
+        SetAsideDamagedList(traits.list);
+        loadedDamaged = false;
+    }
     try {
         SaveList(traits.list, entries);
     } catch (...) {

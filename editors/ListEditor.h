@@ -100,4 +100,6 @@ private:
     os::String requesterPath;
     // Every requester opened here, closed with the editor (they outlive it otherwise).
     std::vector<os::Messenger> requesters;
+    // The list file was there but damaged: its bytes are set aside before the first save.
+    bool loadedDamaged = false;
 };

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 
 #include "storage/File.h"
@@ -88,6 +90,28 @@ std::vector<LaunchEntry> ListFile::Walk(int maxEntries) const {
 
 void SaveList(ListKind kind, const std::vector<LaunchEntry>& entries) {
     SaveListPath(RequirePath(kind), entries);
+}
+
+std::optional<os::String> SetAsideDamagedList(ListKind kind) {
+    std::optional<os::String> path = ListFilePath(kind);
+    if (!path)
+        return std::nullopt;
+    try {
+        ListFile::LoadPath(*path);
+        return std::nullopt;
+    } catch (const os::DamagedData&) {
+    } catch (...) {
+        return std::nullopt; // missing or unreadable: nothing to keep
+    }
+    char stamp[32];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    os::String aside = *path + ".damaged-" + stamp;
+    if (rename(path->c_str(), aside.c_str()) != 0)
+        return std::nullopt;
+    return aside;
 }
 
 void SaveListPath(const os::String& path, const std::vector<LaunchEntry>& entries) {

@@ -66,3 +66,9 @@ private:
 // in which case the old file is left as it was.
 void SaveList(ListKind kind, const std::vector<LaunchEntry>& entries);
 void SaveListPath(const os::String& path, const std::vector<LaunchEntry>& entries);
+
+// Renames a list file that cannot be read as a list out of the way, to the list's name
+// followed by ".damaged-" and the time (YYYYmmdd-HHMMSS), before a writer that could not
+// read it replaces it: the damaged bytes stay there for the user to recover from. Returns
+// the new name; nothing when the file is missing, reads as a list, or cannot be renamed.
+std::optional<os::String> SetAsideDamagedList(ListKind kind);

@@ -222,6 +222,27 @@ TEST_F(EditorCommands, ClosingWritesTheListOnceMore) {
     EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
 }
 
+TEST_F(EditorCommands, ADamagedListIsKeptAsideNotOverwritten) {
+    // The editor shows a damaged list as empty; its saves must not destroy what is left.
+    fs::create_directories(FilePath(ListKind::Startup).parent_path());
+    std::ofstream(FilePath(ListKind::Startup)) << "not a settings file";
+    Latch gone;
+    auto* editor = Open(new Watched<DawnrunSettings>(&gone));
+    display->RequestClose(editor->GetSurface());
+    ASSERT_TRUE(gone.Wait());
+    EXPECT_TRUE(FileList(ListKind::Startup).empty());
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(FilePath(ListKind::Startup).parent_path())) {
+        if (entry.path().filename().string().rfind("Dawnrun.damaged-", 0) == 0) {
+            std::ifstream in(entry.path());
+            std::string bytes((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_EQ(bytes, "not a settings file");
+            ++kept;
+        }
+    }
+    EXPECT_EQ(kept, 1);
+}
+
 TEST_F(EditorCommands, ClosingTheEditorClosesItsRequesters) {
     Latch gone;
     auto* editor = Open(new Watched<QuickLaunchSettings>(&gone));

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +130,18 @@ TEST_F(ListFileTest, SaveCreatesEveryMissingFolderLevel) {
     ASSERT_EQ(stat((homeBelow + "/Settings/Dawnrun/Dawnrun").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk().size(), 1u);
+}
+
+TEST_F(ListFileTest, OnlyADamagedListIsSetAside) {
+    EXPECT_FALSE(SetAsideDamagedList(ListKind::Startup)) << "no file";
+    SaveList(ListKind::Startup, Entries(1));
+    EXPECT_FALSE(SetAsideDamagedList(ListKind::Startup)) << "a whole list";
+    WriteFile(home.Startup(), "not a settings file");
+    std::optional<os::String> aside = SetAsideDamagedList(ListKind::Startup);
+    ASSERT_TRUE(aside);
+    EXPECT_EQ(aside->str().rfind(home.Startup() + ".damaged-", 0), 0u) << aside->str();
+    EXPECT_EQ(ReadFile(aside->str()), "not a settings file");
+    EXPECT_EQ(access(home.Startup().c_str(), F_OK), -1);
 }
 
 TEST_F(ListFileTest, FailedSaveThrowsAndChangesNothing) {
