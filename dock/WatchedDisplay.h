@@ -20,7 +20,7 @@ public:
     void Stop() override { display->Stop(); }
     os::String GetDescription() const override { return display->GetDescription(); }
     os::IPoint GetScreenSize() const override { return display->GetScreenSize(); }
-    os::surface_id CreateSurface(const os::SurfaceSpec& surface) override {
+    os::surface_id CreateSurface(const os::SurfaceParams& surface) override {
         return display->CreateSurface(surface);
     }
     void DestroySurface(os::surface_id surface) override { display->DestroySurface(surface); }

@@ -45,7 +45,7 @@ enum : uint32_t {
     SURFACE_MODAL = 0x0800,
 };
 
-struct SurfaceSpec {
+struct SurfaceParams {
     Rect frame;       // screen coordinates, inclusive edges (width = frame.Width() + 1)
     String title;     // shown by the window manager
     String name;      // instance name (X11: first half of WM_CLASS), e.g. "dawnrun"
@@ -105,7 +105,7 @@ public:
     virtual IPoint GetScreenSize() const = 0;
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
-    virtual surface_id CreateSurface(const SurfaceSpec& spec) = 0;
+    virtual surface_id CreateSurface(const SurfaceParams& params) = 0;
     virtual void DestroySurface(surface_id surface) = 0;
     virtual void ShowSurface(surface_id surface, bool show) = 0; // showing also raises
     // New frame in screen coordinates (inclusive edges); moves and resizes in one step.

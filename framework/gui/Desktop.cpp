@@ -143,10 +143,10 @@ Window* Desktop::GetGrabWindow() const {
 
 // --- Windows ------------------------------------------------------------------------------
 
-surface_id Desktop::AddWindow(Window* window, const SurfaceSpec& spec) {
-    surface_id surface = backend->CreateSurface(spec);
+surface_id Desktop::AddWindow(Window* window, const SurfaceParams& params) {
+    surface_id surface = backend->CreateSurface(params);
     std::lock_guard guard(lock);
-    bool focusable = !(spec.flags & SURFACE_NO_FOCUS);
+    bool focusable = !(params.flags & SURFACE_NO_FOCUS);
     windows.push_back({window, surface, Messenger(window), window->GetName(), focusable, false});
     return surface;
 }

@@ -55,7 +55,7 @@ public:
     status_t WaitIdle(bigtime_t timeout = 5000000);
 
     // --- For os::Window ------------------------------------------------------------------
-    surface_id AddWindow(Window* window, const SurfaceSpec& spec);
+    surface_id AddWindow(Window* window, const SurfaceParams& params);
     void RemoveWindow(Window* window); // from the window's destructor
     void NoteStarted(Window* window);  // its thread runs: it can quit by itself
     void RaiseWindow(Window* window);

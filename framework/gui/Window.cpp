@@ -17,31 +17,31 @@ IPoint PixelSize(const Rect& frame) {
             std::max(1, int(std::lround(frame.Height())) + 1)};
 }
 
-SurfaceSpec MakeSpec(const Rect& frame, const String& name, const String& title, uint32_t flags,
-                     const IPoint& screen) {
-    SurfaceSpec spec;
-    spec.frame = frame;
-    spec.title = title;
-    spec.name = name;
-    spec.className = program_invocation_short_name;
+SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& title, uint32_t flags,
+                       const IPoint& screen) {
+    SurfaceParams params;
+    params.frame = frame;
+    params.title = title;
+    params.name = name;
+    params.className = program_invocation_short_name;
     if (flags & WND_POPUP) {
-        spec.flags = SURFACE_POPUP;
+        params.flags = SURFACE_POPUP;
     } else if (flags & WND_DOCK) {
         bool top = frame.top + frame.Height() / 2 < screen.y / 2.0f;
-        spec.flags = top ? SURFACE_DOCK_TOP : SURFACE_DOCK_BOTTOM;
-        spec.strut = int(std::lround(frame.Height())) + 1;
+        params.flags = top ? SURFACE_DOCK_TOP : SURFACE_DOCK_BOTTOM;
+        params.strut = int(std::lround(frame.Height())) + 1;
     } else {
-        spec.flags = SURFACE_TOP_LEVEL;
+        params.flags = SURFACE_TOP_LEVEL;
     }
     if (flags & WND_NO_BORDER)
-        spec.flags |= SURFACE_NO_BORDER;
+        params.flags |= SURFACE_NO_BORDER;
     if (flags & WND_NOT_RESIZABLE)
-        spec.flags |= SURFACE_NOT_RESIZABLE;
+        params.flags |= SURFACE_NOT_RESIZABLE;
     if (flags & (WND_NO_FOCUS | WND_POPUP))
-        spec.flags |= SURFACE_NO_FOCUS;
+        params.flags |= SURFACE_NO_FOCUS;
     if (flags & WND_MODAL)
-        spec.flags |= SURFACE_MODAL;
-    return spec;
+        params.flags |= SURFACE_MODAL;
+    return params;
 }
 
 // Adds `rect` to a damage list, merging rectangles that overlap or touch, so that Flush

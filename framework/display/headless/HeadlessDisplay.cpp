@@ -100,19 +100,19 @@ void HeadlessDisplay::SetForeignGrab(bool held) {
     foreignGrab = held;
 }
 
-int HeadlessDisplay::Layer(const SurfaceSpec& spec) {
-    if (spec.flags & SURFACE_POPUP)
+int HeadlessDisplay::Layer(const SurfaceParams& params) {
+    if (params.flags & SURFACE_POPUP)
         return 2;
-    if (spec.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
+    if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
         return 1;
     return 0;
 }
 
-surface_id HeadlessDisplay::CreateSurface(const SurfaceSpec& spec) {
+surface_id HeadlessDisplay::CreateSurface(const SurfaceParams& params) {
     std::lock_guard guard(lock);
     surface_id id = nextSurface++;
-    IPoint size = SizeOf(spec.frame);
-    Surface surface{spec, std::make_unique<Bitmap>(size.x, size.y, CS_RGB32), false, {}};
+    IPoint size = SizeOf(params.frame);
+    Surface surface{params, std::make_unique<Bitmap>(size.x, size.y, CS_RGB32), false, {}};
     surfaces.emplace(id, std::move(surface));
     stacking.push_back(id);
     Restack(id);
@@ -132,10 +132,10 @@ void HeadlessDisplay::DestroySurface(surface_id id) {
 
 void HeadlessDisplay::Restack(surface_id id) {
     std::erase(stacking, id);
-    int layer = Layer(surfaces.at(id).spec);
+    int layer = Layer(surfaces.at(id).params);
     // Topmost position within its layer: before the first surface of a higher layer.
     auto at = std::find_if(stacking.begin(), stacking.end(), [&](surface_id other) {
-        return Layer(surfaces.at(other).spec) > layer;
+        return Layer(surfaces.at(other).params) > layer;
     });
     stacking.insert(at, id);
 }
@@ -164,7 +164,7 @@ void HeadlessDisplay::SetSurfaceFrame(surface_id id, const Rect& frame) {
         CopyPixels(surface.pixels.get(), surface.pixels->GetBounds(), pixels.get(), {0, 0});
         surface.pixels = std::move(pixels);
     }
-    surface.spec.frame = frame;
+    surface.params.frame = frame;
 }
 
 void HeadlessDisplay::RaiseSurface(surface_id id) {
@@ -177,7 +177,7 @@ void HeadlessDisplay::SetSurfaceTitle(surface_id id, const String& title) {
     std::lock_guard guard(lock);
     auto it = surfaces.find(id);
     if (it != surfaces.end())
-        it->second.spec.title = title;
+        it->second.params.title = title;
 }
 
 void HeadlessDisplay::Present(surface_id id, Bitmap* backBuffer, const Rect& rect) {
@@ -234,7 +234,7 @@ void HeadlessDisplay::GetClipboardText(std::function<void(bool ok, const String&
 surface_id HeadlessDisplay::SurfaceAtLocked(const Point& screen) const {
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const Surface& surface = surfaces.at(*it);
-        const Rect& f = surface.spec.frame;
+        const Rect& f = surface.params.frame;
         // Pixel (x, y) covers [x, x + 1): a frame's right edge pixel is still inside.
         if (surface.shown && screen.x >= f.left && screen.x < f.right + 1 && screen.y >= f.top &&
             screen.y < f.bottom + 1)
@@ -425,7 +425,7 @@ std::unique_ptr<Bitmap> HeadlessDisplay::Screenshot() const {
         const Surface& surface = surfaces.at(id);
         if (!surface.shown)
             continue;
-        const Rect& f = surface.spec.frame;
+        const Rect& f = surface.params.frame;
         CopyPixels(surface.pixels.get(), surface.pixels->GetBounds(), screen.get(),
                    {int(std::floor(f.left)), int(std::floor(f.top))});
     }
@@ -479,13 +479,13 @@ bool HeadlessDisplay::IsShown(surface_id id) const {
 Rect HeadlessDisplay::GetSurfaceFrame(surface_id id) const {
     std::lock_guard guard(lock);
     auto it = surfaces.find(id);
-    return it == surfaces.end() ? Rect() : it->second.spec.frame;
+    return it == surfaces.end() ? Rect() : it->second.params.frame;
 }
 
-SurfaceSpec HeadlessDisplay::GetSurfaceSpec(surface_id id) const {
+SurfaceParams HeadlessDisplay::GetSurfaceSpec(surface_id id) const {
     std::lock_guard guard(lock);
     auto it = surfaces.find(id);
-    return it == surfaces.end() ? SurfaceSpec() : it->second.spec;
+    return it == surfaces.end() ? SurfaceParams() : it->second.params;
 }
 
 surface_id HeadlessDisplay::GetGrab() const {

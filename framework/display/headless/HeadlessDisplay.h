@@ -34,7 +34,7 @@ public:
     void Stop() override;
     String GetDescription() const override;
     IPoint GetScreenSize() const override;
-    surface_id CreateSurface(const SurfaceSpec& spec) override;
+    surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
     void SetSurfaceFrame(surface_id surface, const Rect& frame) override;
@@ -80,7 +80,7 @@ public:
     std::vector<surface_id> GetStacking() const; // visible surfaces, bottom first
     bool IsShown(surface_id surface) const;
     Rect GetSurfaceFrame(surface_id surface) const; // invalid for an unknown surface
-    SurfaceSpec GetSurfaceSpec(surface_id surface) const;
+    SurfaceParams GetSurfaceSpec(surface_id surface) const;
     surface_id GetGrab() const;
     surface_id GetFocus() const;
     surface_id SurfaceAt(const Point& screen) const; // topmost visible, or 0
@@ -93,7 +93,7 @@ public:
 
 private:
     struct Surface {
-        SurfaceSpec spec;
+        SurfaceParams params;
         std::unique_ptr<Bitmap> pixels;
         bool shown = false;
         std::vector<Rect> presented;
@@ -106,7 +106,7 @@ private:
     Target KeyTarget() const;
     surface_id SurfaceAtLocked(const Point& screen) const;
     void Restack(surface_id surface); // moves to the top of its layer
-    static int Layer(const SurfaceSpec& spec);
+    static int Layer(const SurfaceParams& params);
 
     mutable std::mutex lock;
     std::condition_variable changed; // grabs taken and released, surfaces destroyed

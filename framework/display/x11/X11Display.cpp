@@ -78,14 +78,14 @@ IPoint X11Display::GetScreenSize() const {
     return {screen.width_in_pixels, screen.height_in_pixels};
 }
 
-surface_id X11Display::CreateSurface(const SurfaceSpec& spec) {
+surface_id X11Display::CreateSurface(const SurfaceParams& params) {
     surface_id id;
     {
         std::lock_guard guard(lock);
         if (connection->HasError())
             return 0;
         id = nextSurface++;
-        auto surface = std::make_unique<X11Surface>(*connection, spec);
+        auto surface = std::make_unique<X11Surface>(*connection, params);
         windows[surface->GetWindow()] = id;
         surfaces[id] = std::move(surface);
         xcb_flush(connection->Get());
@@ -204,7 +204,7 @@ void X11Display::SetFocus(surface_id id) {
         }
         xcb_set_input_focus(connection->Get(), XCB_INPUT_FOCUS_POINTER_ROOT, surface.GetWindow(),
                             XCB_CURRENT_TIME);
-        if (surface.GetSpec().flags & SURFACE_TOP_LEVEL)
+        if (surface.GetParams().flags & SURFACE_TOP_LEVEL)
             AskWindowManagerToActivate(surface.GetWindow());
     });
 }

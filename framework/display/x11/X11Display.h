@@ -39,7 +39,7 @@ public:
     void Stop() override;
     String GetDescription() const override; // "X11 display :1"
     IPoint GetScreenSize() const override;
-    surface_id CreateSurface(const SurfaceSpec& spec) override;
+    surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
     void SetSurfaceFrame(surface_id surface, const Rect& frame) override;

@@ -64,10 +64,10 @@ void X11EventLoop::Wake() {
 }
 
 void X11EventLoop::ArmTimer(bigtime_t delay) {
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(delay / 1000000);
-    spec.it_value.tv_nsec = long(delay % 1000000) * 1000;
-    timerfd_settime(timerFd, 0, &spec, nullptr);
+    itimerspec when{};
+    when.it_value.tv_sec = time_t(delay / 1000000);
+    when.it_value.tv_nsec = long(delay % 1000000) * 1000;
+    timerfd_settime(timerFd, 0, &when, nullptr);
 }
 
 void X11EventLoop::Run() {

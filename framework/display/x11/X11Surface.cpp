@@ -94,10 +94,10 @@ std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestByt
     return pieces;
 }
 
-X11Surface::X11Surface(const X11Connection& connection, const SurfaceSpec& spec)
-    : connection(connection), spec(spec) {
+X11Surface::X11Surface(const X11Connection& connection, const SurfaceParams& params)
+    : connection(connection), params(params) {
     xcb_connection_t* c = connection.Get();
-    PixelRect pixels = PixelsOf(spec.frame);
+    PixelRect pixels = PixelsOf(params.frame);
     window = xcb_generate_id(c);
     // No background: the server leaves exposed pixels alone until we present them, which
     // avoids a flash of background colour. A border pixel and colormap are needed when the
@@ -123,10 +123,10 @@ X11Surface::~X11Surface() {
 }
 
 void X11Surface::SetCommonProperties() {
-    SetTitle(spec.title);
+    SetTitle(params.title);
     std::string name =
-        spec.name.empty() ? std::string(program_invocation_short_name) : spec.name.str();
-    std::string className = spec.className.str();
+        params.name.empty() ? std::string(program_invocation_short_name) : params.name.str();
+    std::string className = params.className.str();
     if (className.empty()) {
         className = name;
         if (!className.empty())
@@ -137,7 +137,7 @@ void X11Surface::SetCommonProperties() {
     connection.SetBytes(window, connection[Atom::WM_CLIENT_MACHINE], XCB_ATOM_STRING, HostName());
     connection.SetValues(window, connection[Atom::NET_WM_PID], XCB_ATOM_CARDINAL,
                          {uint32_t(getpid())});
-    bool takesFocus = !(spec.flags & SURFACE_NO_FOCUS);
+    bool takesFocus = !(params.flags & SURFACE_NO_FOCUS);
     connection.SetValues(
         window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS,
         {INPUT_HINT | STATE_HINT, uint32_t(takesFocus), NORMAL_STATE, 0, 0, 0, 0, 0, 0});
@@ -147,7 +147,7 @@ void X11Surface::SetKindProperties() {
     if (IsPopup()) {
         connection.SetValues(window, connection[Atom::NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM,
                              {connection[Atom::NET_WM_WINDOW_TYPE_POPUP_MENU]});
-    } else if (spec.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM)) {
+    } else if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM)) {
         SetDockProperties();
     } else {
         SetTopLevelProperties();
@@ -157,14 +157,14 @@ void X11Surface::SetKindProperties() {
 void X11Surface::SetTopLevelProperties() {
     connection.SetValues(window, connection[Atom::WM_PROTOCOLS], XCB_ATOM_ATOM,
                          {connection[Atom::WM_DELETE_WINDOW]});
-    bool modal = spec.flags & SURFACE_MODAL;
+    bool modal = params.flags & SURFACE_MODAL;
     connection.SetValues(
         window, connection[Atom::NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM,
         {connection[modal ? Atom::NET_WM_WINDOW_TYPE_DIALOG : Atom::NET_WM_WINDOW_TYPE_NORMAL]});
     if (modal)
         connection.SetValues(window, connection[Atom::NET_WM_STATE], XCB_ATOM_ATOM,
                              {connection[Atom::NET_WM_STATE_MODAL]});
-    if (spec.flags & SURFACE_NO_BORDER)
+    if (params.flags & SURFACE_NO_BORDER)
         connection.SetValues(window, connection[Atom::MOTIF_WM_HINTS],
                              connection[Atom::MOTIF_WM_HINTS], {MWM_HINTS_DECORATIONS, 0, 0, 0, 0});
     SetSizeHints();
@@ -173,14 +173,14 @@ void X11Surface::SetTopLevelProperties() {
 void X11Surface::SetSizeHints() {
     // The window system places its windows itself (CenterInScreen), so the position is
     // marked as the user's: window managers honour that one.
-    PixelRect pixels = PixelsOf(spec.frame);
+    PixelRect pixels = PixelsOf(params.frame);
     std::vector<uint32_t> hints(18, 0);
     hints[0] = US_POSITION | P_SIZE;
     hints[1] = uint32_t(pixels.x);
     hints[2] = uint32_t(pixels.y);
     hints[3] = uint32_t(pixels.width);
     hints[4] = uint32_t(pixels.height);
-    if (spec.flags & SURFACE_NOT_RESIZABLE) {
+    if (params.flags & SURFACE_NOT_RESIZABLE) {
         hints[0] |= P_MIN_SIZE | P_MAX_SIZE;
         hints[5] = hints[7] = uint32_t(pixels.width);
         hints[6] = hints[8] = uint32_t(pixels.height);
@@ -203,9 +203,9 @@ void X11Surface::SetDockProperties() {
 void X11Surface::SetStrut() {
     // _NET_WM_STRUT: left, right, top, bottom; the partial form adds the start and end of
     // each edge's range (left y, right y, top x, bottom x).
-    PixelRect pixels = PixelsOf(spec.frame);
-    auto strut = uint32_t(std::max(0, spec.strut));
-    bool top = spec.flags & SURFACE_DOCK_TOP;
+    PixelRect pixels = PixelsOf(params.frame);
+    auto strut = uint32_t(std::max(0, params.strut));
+    bool top = params.flags & SURFACE_DOCK_TOP;
     std::vector<uint32_t> partial(12, 0);
     partial[top ? 2 : 3] = strut;
     partial[top ? 8 : 10] = uint32_t(pixels.x);
@@ -241,9 +241,9 @@ void X11Surface::Raise() {
 }
 
 void X11Surface::SetFrame(const Rect& frame) {
-    bool sizeChanged = !(PixelsOf(frame).width == PixelsOf(spec.frame).width &&
-                         PixelsOf(frame).height == PixelsOf(spec.frame).height);
-    spec.frame = frame;
+    bool sizeChanged = !(PixelsOf(frame).width == PixelsOf(params.frame).width &&
+                         PixelsOf(frame).height == PixelsOf(params.frame).height);
+    params.frame = frame;
     PixelRect pixels = PixelsOf(frame);
     uint32_t values[] = {uint32_t(pixels.x), uint32_t(pixels.y), uint32_t(pixels.width),
                          uint32_t(pixels.height)};
@@ -253,18 +253,18 @@ void X11Surface::SetFrame(const Rect& frame) {
                          values);
     // The size hints and struts describe the frame, so they follow it. The other properties
     // stay: once a window is mapped its state belongs to the window manager.
-    if (spec.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
+    if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
         SetStrut();
-    else if ((spec.flags & SURFACE_TOP_LEVEL) && sizeChanged)
+    else if ((params.flags & SURFACE_TOP_LEVEL) && sizeChanged)
         SetSizeHints();
 }
 
 void X11Surface::NoteFrame(const Rect& frame) {
-    spec.frame = frame;
+    params.frame = frame;
 }
 
 void X11Surface::SetTitle(const String& title) {
-    spec.title = title;
+    params.title = title;
     connection.SetBytes(window, connection[Atom::NET_WM_NAME], connection[Atom::UTF8_STRING],
                         title.str());
     std::string latin1;

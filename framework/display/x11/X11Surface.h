@@ -33,14 +33,14 @@ std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestByt
 class X11Surface {
 public:
     // Creates the window (hidden) with its properties. `connection` must outlive it.
-    X11Surface(const X11Connection& connection, const SurfaceSpec& spec);
+    X11Surface(const X11Connection& connection, const SurfaceParams& params);
     ~X11Surface(); // destroys the window
     X11Surface(const X11Surface&) = delete;
     X11Surface& operator=(const X11Surface&) = delete;
 
     xcb_window_t GetWindow() const { return window; }
-    const SurfaceSpec& GetSpec() const { return spec; }
-    bool IsPopup() const { return spec.flags & SURFACE_POPUP; }
+    const SurfaceParams& GetParams() const { return params; }
+    bool IsPopup() const { return params.flags & SURFACE_POPUP; }
 
     void Show(bool show);
     void SetFrame(const Rect& frame);
@@ -57,7 +57,7 @@ public:
     bool IsReparented() const { return reparented; }
     void SetReparented(bool isReparented) { reparented = isReparented; }
     // The last frame the window was given or reported; Configured() is sent on changes.
-    const Rect& GetFrame() const { return spec.frame; }
+    const Rect& GetFrame() const { return params.frame; }
     void NoteFrame(const Rect& frame);
     // Expose events come in runs; the damage is collected until the run ends.
     void AddExposed(const Rect& rect) { exposed = exposed | rect; }
@@ -76,7 +76,7 @@ private:
     void PutImage(const uint8_t* raster, int bytesPerRow, const PixelRect& piece);
 
     const X11Connection& connection; // observer
-    SurfaceSpec spec;
+    SurfaceParams params;
     xcb_window_t window = 0;
     xcb_gcontext_t gc = 0;
     bool mapped = false;

@@ -19,14 +19,14 @@ std::unique_ptr<os::BitmapImage> Decode(std::vector<uint8_t> bytes, size_t chunk
 }
 
 // A 3 x 2 RGBA picture with every kind of alpha: opaque, half and fully transparent.
-PngSpec SmallRgba() {
-    PngSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.colorType = PNG_COLOR_TYPE_RGBA;
-    spec.samples = {255, 0,  0,  255, 0,   255, 0,  128, 0,  0,  255, 0,
-                    10,  20, 30, 255, 200, 100, 50, 128, 90, 90, 90,  255};
-    return spec;
+PngRecipe SmallRgba() {
+    PngRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.colorType = PNG_COLOR_TYPE_RGBA;
+    recipe.samples = {255, 0,  0,  255, 0,   255, 0,  128, 0,  0,  255, 0,
+                      10,  20, 30, 255, 200, 100, 50, 128, 90, 90, 90,  255};
+    return recipe;
 }
 
 } // namespace
@@ -68,7 +68,7 @@ TEST(BitmapImageDecode, ShortReadsFromTheStreamAreJoined) {
 
 struct KindCase {
     const char* name;
-    PngSpec spec;
+    PngRecipe recipe;
     Argb first; // pixel (0, 0)
     Argb last;  // pixel (width - 1, height - 1)
 };
@@ -81,15 +81,15 @@ class BitmapImageKinds : public testing::TestWithParam<KindCase> {};
 
 TEST_P(BitmapImageKinds, DecodeToPremultipliedRgb32) {
     const KindCase& c = GetParam();
-    auto image = Decode(EncodePng(c.spec));
-    ASSERT_EQ(image->GetSize(), os::Point(float(c.spec.width), float(c.spec.height)));
+    auto image = Decode(EncodePng(c.recipe));
+    ASSERT_EQ(image->GetSize(), os::Point(float(c.recipe.width), float(c.recipe.height)));
     const os::Bitmap& b = *image->GetBitmap();
     EXPECT_EQ(PixelAt(b, 0, 0), c.first);
-    EXPECT_EQ(PixelAt(b, c.spec.width - 1, c.spec.height - 1), c.last);
+    EXPECT_EQ(PixelAt(b, c.recipe.width - 1, c.recipe.height - 1), c.last);
 }
 
-PngSpec Spec(int w, int h, int type, int depth, std::vector<uint8_t> samples) {
-    PngSpec s;
+PngRecipe Recipe(int w, int h, int type, int depth, std::vector<uint8_t> samples) {
+    PngRecipe s;
     s.width = w;
     s.height = h;
     s.colorType = type;
@@ -98,18 +98,18 @@ PngSpec Spec(int w, int h, int type, int depth, std::vector<uint8_t> samples) {
     return s;
 }
 
-PngSpec WithPalette(PngSpec s, std::vector<uint8_t> palette, std::vector<uint8_t> alphas = {}) {
+PngRecipe WithPalette(PngRecipe s, std::vector<uint8_t> palette, std::vector<uint8_t> alphas = {}) {
     s.palette = std::move(palette);
     s.transparency = std::move(alphas);
     return s;
 }
 
-PngSpec WithKey(PngSpec s, std::vector<uint8_t> key) {
+PngRecipe WithKey(PngRecipe s, std::vector<uint8_t> key) {
     s.transparency = std::move(key);
     return s;
 }
 
-PngSpec Interlaced(PngSpec s) {
+PngRecipe Interlaced(PngRecipe s) {
     s.interlaced = true;
     return s;
 }
@@ -124,60 +124,61 @@ std::vector<uint8_t> Ramp81() {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, BitmapImageKinds,
-    testing::Values(
-        KindCase{"grey8",
-                 Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}),
-                 {255, 0, 0, 0},
-                 {255, 200, 200, 200}},
-        // 1-bit grey: bits 1, 0 of one byte; 1 is white.
-        KindCase{"grey1",
-                 Spec(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x80}),
-                 {255, 255, 255, 255},
-                 {255, 0, 0, 0}},
-        KindCase{"grey16",
-                 Spec(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xff, 0xff, 0x80, 0x00}),
-                 {255, 255, 255, 255},
-                 {255, 128, 128, 128}},
-        KindCase{"greyAlpha",
-                 Spec(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128}),
-                 {128, 100, 100, 100},
-                 {128, 100, 100, 100}},
-        KindCase{"greyKey",
-                 WithKey(Spec(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 9}), {0, 7}),
-                 {0, 0, 0, 0},
-                 {255, 9, 9, 9}},
-        KindCase{"rgb16",
-                 Spec(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xff, 0xff, 0x00, 0x00, 0x80, 0x00}),
-                 {255, 255, 0, 128},
-                 {255, 255, 0, 128}},
-        KindCase{
-            "rgba16",
-            Spec(1, 1, PNG_COLOR_TYPE_RGBA, 16, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x80, 0x00}),
-            {128, 128, 128, 128},
-            {128, 128, 128, 128}},
-        KindCase{"rgbKey",
-                 WithKey(Spec(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}), {0, 1, 0, 2, 0, 3}),
-                 {0, 0, 0, 0},
-                 {255, 4, 5, 6}},
-        KindCase{
-            "palette8",
-            WithPalette(Spec(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}), {10, 20, 30, 40, 50, 60}),
-            {255, 40, 50, 60},
-            {255, 10, 20, 30}},
-        // 2-bit palette with alphas for the first two entries only.
-        KindCase{"palette2Trns",
-                 WithPalette(Spec(3, 1, PNG_COLOR_TYPE_PALETTE, 2, {0b00011000}),
-                             {200, 0, 0, 0, 200, 0, 0, 0, 200}, {0, 128}),
-                 {0, 0, 0, 0},
-                 {255, 0, 0, 200}},
-        KindCase{"interlacedGrey",
-                 Interlaced(Spec(9, 9, PNG_COLOR_TYPE_GRAY, 8, Ramp81())),
-                 {255, 0, 0, 0},
-                 {255, 240, 240, 240}}),
+    testing::Values(KindCase{"grey8",
+                             Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 8, {0, 200}),
+                             {255, 0, 0, 0},
+                             {255, 200, 200, 200}},
+                    // 1-bit grey: bits 1, 0 of one byte; 1 is white.
+                    KindCase{"grey1",
+                             Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 1, {0x80}),
+                             {255, 255, 255, 255},
+                             {255, 0, 0, 0}},
+                    KindCase{"grey16",
+                             Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 16, {0xff, 0xff, 0x80, 0x00}),
+                             {255, 255, 255, 255},
+                             {255, 128, 128, 128}},
+                    KindCase{"greyAlpha",
+                             Recipe(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {200, 128}),
+                             {128, 100, 100, 100},
+                             {128, 100, 100, 100}},
+                    KindCase{"greyKey",
+                             WithKey(Recipe(2, 1, PNG_COLOR_TYPE_GRAY, 8, {7, 9}), {0, 7}),
+                             {0, 0, 0, 0},
+                             {255, 9, 9, 9}},
+                    KindCase{
+                        "rgb16",
+                        Recipe(1, 1, PNG_COLOR_TYPE_RGB, 16, {0xff, 0xff, 0x00, 0x00, 0x80, 0x00}),
+                        {255, 255, 0, 128},
+                        {255, 255, 0, 128}},
+                    KindCase{"rgba16",
+                             Recipe(1, 1, PNG_COLOR_TYPE_RGBA, 16,
+                                    {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x80, 0x00}),
+                             {128, 128, 128, 128},
+                             {128, 128, 128, 128}},
+                    KindCase{"rgbKey",
+                             WithKey(Recipe(2, 1, PNG_COLOR_TYPE_RGB, 8, {1, 2, 3, 4, 5, 6}),
+                                     {0, 1, 0, 2, 0, 3}),
+                             {0, 0, 0, 0},
+                             {255, 4, 5, 6}},
+                    KindCase{"palette8",
+                             WithPalette(Recipe(2, 1, PNG_COLOR_TYPE_PALETTE, 8, {1, 0}),
+                                         {10, 20, 30, 40, 50, 60}),
+                             {255, 40, 50, 60},
+                             {255, 10, 20, 30}},
+                    // 2-bit palette with alphas for the first two entries only.
+                    KindCase{"palette2Trns",
+                             WithPalette(Recipe(3, 1, PNG_COLOR_TYPE_PALETTE, 2, {0b00011000}),
+                                         {200, 0, 0, 0, 200, 0, 0, 0, 200}, {0, 128}),
+                             {0, 0, 0, 0},
+                             {255, 0, 0, 200}},
+                    KindCase{"interlacedGrey",
+                             Interlaced(Recipe(9, 9, PNG_COLOR_TYPE_GRAY, 8, Ramp81())),
+                             {255, 0, 0, 0},
+                             {255, 240, 240, 240}}),
     [](const testing::TestParamInfo<KindCase>& info) { return std::string(info.param.name); });
 
 TEST(BitmapImageDecode, InterlacedRowsLandInPlace) {
-    auto image = Decode(EncodePng(Interlaced(Spec(9, 9, PNG_COLOR_TYPE_GRAY, 8, Ramp81()))));
+    auto image = Decode(EncodePng(Interlaced(Recipe(9, 9, PNG_COLOR_TYPE_GRAY, 8, Ramp81()))));
     ASSERT_EQ(image->GetSize(), os::Point(9, 9));
     for (int i = 0; i < 81; ++i)
         ASSERT_EQ(PixelAt(*image->GetBitmap(), i % 9, i / 9).r, i * 3) << i;

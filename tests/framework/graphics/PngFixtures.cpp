@@ -42,13 +42,13 @@ void AppendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
 
 } // namespace
 
-std::vector<uint8_t> EncodePng(const PngSpec& spec) {
+std::vector<uint8_t> EncodePng(const PngRecipe& recipe) {
     // Everything with a destructor exists before setjmp, so an error jump skips none of it.
     std::vector<uint8_t> out;
     std::vector<png_color> colours;
-    for (size_t i = 0; i + 2 < spec.palette.size(); i += 3)
-        colours.push_back({spec.palette[i], spec.palette[i + 1], spec.palette[i + 2]});
-    std::vector<png_bytep> rows(size_t(spec.height));
+    for (size_t i = 0; i + 2 < recipe.palette.size(); i += 3)
+        colours.push_back({recipe.palette[i], recipe.palette[i + 1], recipe.palette[i + 2]});
+    std::vector<png_bytep> rows(size_t(recipe.height));
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
     if (setjmp(png_jmpbuf(png))) {
@@ -56,29 +56,29 @@ std::vector<uint8_t> EncodePng(const PngSpec& spec) {
         return {};
     }
     png_set_write_fn(png, &out, Append, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bitDepth, spec.colorType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, recipe.width, recipe.height, recipe.bitDepth, recipe.colorType,
+                 recipe.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!colours.empty())
         png_set_PLTE(png, info, colours.data(), int(colours.size()));
     png_color_16 key{};
-    if (!spec.transparency.empty()) {
-        if (spec.colorType == PNG_COLOR_TYPE_PALETTE) {
-            png_set_tRNS(png, info, spec.transparency.data(), int(spec.transparency.size()),
+    if (!recipe.transparency.empty()) {
+        if (recipe.colorType == PNG_COLOR_TYPE_PALETTE) {
+            png_set_tRNS(png, info, recipe.transparency.data(), int(recipe.transparency.size()),
                          nullptr);
         } else {
-            key.gray = key.red = uint16_t(spec.transparency[0] << 8 | spec.transparency[1]);
-            if (spec.transparency.size() >= 6) {
-                key.green = uint16_t(spec.transparency[2] << 8 | spec.transparency[3]);
-                key.blue = uint16_t(spec.transparency[4] << 8 | spec.transparency[5]);
+            key.gray = key.red = uint16_t(recipe.transparency[0] << 8 | recipe.transparency[1]);
+            if (recipe.transparency.size() >= 6) {
+                key.green = uint16_t(recipe.transparency[2] << 8 | recipe.transparency[3]);
+                key.blue = uint16_t(recipe.transparency[4] << 8 | recipe.transparency[5]);
             }
             png_set_tRNS(png, info, nullptr, 0, &key);
         }
     }
     png_write_info(png, info);
     size_t rowBytes = png_get_rowbytes(png, info);
-    for (int y = 0; y < spec.height; ++y)
-        rows[size_t(y)] = const_cast<png_bytep>(spec.samples.data() + y * rowBytes);
+    for (int y = 0; y < recipe.height; ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(recipe.samples.data() + y * rowBytes);
     png_write_image(png, rows.data());
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);

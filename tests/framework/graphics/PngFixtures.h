@@ -29,7 +29,7 @@ private:
     size_t position = 0;
 };
 
-struct PngSpec {
+struct PngRecipe {
     int width = 1;
     int height = 1;
     int colorType = 0; // PNG_COLOR_TYPE_*
@@ -41,7 +41,7 @@ struct PngSpec {
 };
 
 // Empty if libpng refuses the description.
-std::vector<uint8_t> EncodePng(const PngSpec& spec);
+std::vector<uint8_t> EncodePng(const PngRecipe& recipe);
 std::vector<uint8_t> ReadFile(const std::string& path);
 
 // A PNG that stops after a well-formed header chunk of the given size.

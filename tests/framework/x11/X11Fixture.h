@@ -31,11 +31,11 @@ protected:
     // A surface of `flags` over `frame`, shown and exposed (so it can be drawn and read).
     os::surface_id ShowSurface(const os::Rect& frame, uint32_t flags = os::SURFACE_TOP_LEVEL,
                                const char* title = "test") {
-        os::SurfaceSpec spec;
-        spec.frame = frame;
-        spec.title = title;
-        spec.flags = flags;
-        os::surface_id id = display->CreateSurface(spec);
+        os::SurfaceParams params;
+        params.frame = frame;
+        params.title = title;
+        params.flags = flags;
+        os::surface_id id = display->CreateSurface(params);
         display->ShowSurface(id, true);
         auto exposed =
             sink.WaitFor(SinkEvent::EXPOSED, [id](const SinkEvent& e) { return e.surface == id; });

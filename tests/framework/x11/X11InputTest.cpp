@@ -264,9 +264,9 @@ TEST_F(X11InputTest, GrabHeldByAnotherClientAsksForARetry) {
 }
 
 TEST_F(X11InputTest, FocusAskedBeforeMappingArrivesOnceShown) {
-    os::SurfaceSpec spec;
-    spec.frame = os::Rect(500, 100, 599, 199);
-    os::surface_id later = display->CreateSurface(spec);
+    os::SurfaceParams params;
+    params.frame = os::Rect(500, 100, 599, 199);
+    os::surface_id later = display->CreateSurface(params);
     display->SetFocus(later);
     display->ShowSurface(later, true);
     auto focus = sink.WaitFor(

@@ -35,9 +35,9 @@ TEST(X11DisplayLostTest, KilledServerIsReportedOnceAndNothingCrashes) {
     RecordingSink sink;
     os::X11Display display(server.GetDisplay().c_str());
     display.Start(&sink);
-    os::SurfaceSpec spec;
-    spec.frame = os::Rect(0, 0, 99, 99);
-    os::surface_id id = display.CreateSurface(spec);
+    os::SurfaceParams params;
+    params.frame = os::Rect(0, 0, 99, 99);
+    os::surface_id id = display.CreateSurface(params);
     display.ShowSurface(id, true);
     ASSERT_TRUE(sink.WaitFor(SinkEvent::EXPOSED));
 
@@ -57,7 +57,7 @@ TEST(X11DisplayLostTest, KilledServerIsReportedOnceAndNothingCrashes) {
     display.Sync();
     EXPECT_NE(display.GrabInput(id), os::OK);
     display.ReleaseGrab();
-    EXPECT_EQ(display.CreateSurface(spec), 0u);
+    EXPECT_EQ(display.CreateSurface(params), 0u);
     display.SetClipboardText("text");
     bool replied = false, ok = true;
     display.GetClipboardText([&](bool isOk, const os::String&) {

@@ -8,22 +8,22 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-os::SurfaceSpec Spec(const os::Rect& frame, uint32_t flags, int strut = 0) {
-    os::SurfaceSpec spec;
-    spec.frame = frame;
-    spec.title = "Dawnrun Settings";
-    spec.name = "dawnrun";
-    spec.className = "Dock";
-    spec.flags = flags;
-    spec.strut = strut;
-    return spec;
+os::SurfaceParams Params(const os::Rect& frame, uint32_t flags, int strut = 0) {
+    os::SurfaceParams params;
+    params.frame = frame;
+    params.title = "Dawnrun Settings";
+    params.name = "dawnrun";
+    params.className = "Dock";
+    params.flags = flags;
+    params.strut = strut;
+    return params;
 }
 
 } // namespace
 
 TEST_F(X11DisplayTest, TopLevelWindowCarriesTitleClassAndDeleteProtocol) {
     os::surface_id id =
-        display->CreateSurface(Spec(os::Rect(10, 20, 309, 219), os::SURFACE_TOP_LEVEL));
+        display->CreateSurface(Params(os::Rect(10, 20, 309, 219), os::SURFACE_TOP_LEVEL));
     display->Sync();
     xcb_window_t window = WindowOf(id);
     xcb_atom_t type;
@@ -50,7 +50,7 @@ TEST_F(X11DisplayTest, TopLevelWindowCarriesTitleClassAndDeleteProtocol) {
 
 TEST_F(X11DisplayTest, FixedSizeWindowsSayTheirSizeToTheWindowManager) {
     os::surface_id id = display->CreateSurface(
-        Spec(os::Rect(10, 20, 309, 219), os::SURFACE_TOP_LEVEL | os::SURFACE_NOT_RESIZABLE));
+        Params(os::Rect(10, 20, 309, 219), os::SURFACE_TOP_LEVEL | os::SURFACE_NOT_RESIZABLE));
     display->Sync();
     std::vector<uint32_t> hints = probe->GetValues(WindowOf(id), "WM_NORMAL_HINTS");
     ASSERT_EQ(hints.size(), 18u);
@@ -78,7 +78,7 @@ TEST_F(X11DisplayTest, DockStripReservesItsEdgeOnEveryDesktop) {
     };
     for (const Case& c : cases) {
         int strut = int(c.frame.Height()) + 1;
-        os::surface_id id = display->CreateSurface(Spec(c.frame, c.flags, strut));
+        os::surface_id id = display->CreateSurface(Params(c.frame, c.flags, strut));
         display->Sync();
         xcb_window_t window = WindowOf(id);
         EXPECT_THAT(probe->GetAtomNames(window, "_NET_WM_WINDOW_TYPE"),
@@ -94,7 +94,7 @@ TEST_F(X11DisplayTest, DockStripReservesItsEdgeOnEveryDesktop) {
 
 TEST_F(X11DisplayTest, DockStrutFollowsTheStripWhenItMoves) {
     os::surface_id id =
-        display->CreateSurface(Spec(os::Rect(0, 0, 511, 23), os::SURFACE_DOCK_TOP, 24));
+        display->CreateSurface(Params(os::Rect(0, 0, 511, 23), os::SURFACE_DOCK_TOP, 24));
     display->SetSurfaceFrame(id, os::Rect(200, 0, 599, 23));
     display->Sync();
     std::vector<uint32_t> partial = probe->GetValues(WindowOf(id), "_NET_WM_STRUT_PARTIAL");
