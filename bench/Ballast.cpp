@@ -28,9 +28,10 @@ size_t GrowResidentSize(int* argc, char** argv) {
             argv[out++] = argv[i];
     }
     *argc = out;
-    static std::vector<char*> blocks;  // kept for the whole run on purpose
-    const size_t block = 16u << 20;
-    while (ResidentMiB() + 16 <= wanted) {
+    static std::vector<char*> blocks; // kept for the whole run on purpose
+    // Small blocks, so the size lands within a MiB of the wish.
+    const size_t block = 1u << 20;
+    while (ResidentMiB() < wanted) {
         char* memory = static_cast<char*>(malloc(block));
         memset(memory, 1, block);
         blocks.push_back(memory);

@@ -40,7 +40,7 @@ private:
     os::View* caught = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 void PrepareHome(const std::vector<LaunchEntry>& startup, const std::vector<LaunchEntry>& quick) {
     char folder[] = "/tmp/dawnrun-bench-XXXXXX";
@@ -58,7 +58,7 @@ os::View* LoadDawnrunView() {
     auto entry = reinterpret_cast<init_dock_plugin_t>(dlsym(plugin, "init_dock_plugin"));
     if (!entry)
         throw std::runtime_error("no init_dock_plugin");
-    auto* app = new ViewCatcher;  // runs for the whole benchmark
+    auto* app = new ViewCatcher; // runs for the whole benchmark
     app->Run();
     os::DockPlugin* dawnrun = entry();
     dawnrun->SetApp(app);

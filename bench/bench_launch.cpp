@@ -2,69 +2,122 @@
 // to return for a quick-launch command, against a bare posix_spawn of `/bin/sh -c true` (the
 // floor) and against fork() + system() as a naive plug-in would start it. Run at two
 // resident sizes (--resident-mb=N) to show which of them grow with the host.
-#include <benchmark/benchmark.h>
+//
+// The three are timed in turn, one start each per round, and each child is waited for
+// outside the timing, so a busy machine slows all three alike and no child overlaps the
+// next start. Prints one line per figure: name, median in microseconds.
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Ballast.h"
 #include "PluginHost.h"
 #include "core/Message.h"
+#include "gui/View.h"
+#include "launch/Process.h"
 
 extern char** environ;
 
 namespace {
 
-void PosixSpawn(benchmark::State& state) {
+using Clock = std::chrono::steady_clock;
+
+double Microseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+double Median(std::vector<double> samples) {
+    std::sort(samples.begin(), samples.end());
+    return samples[samples.size() / 2];
+}
+
+double TimePosixSpawn() {
     char shell[] = "sh", option[] = "-c", command[] = "true";
     char* argv[] = {shell, option, command, nullptr};
-    for (auto _ : state) {
-        pid_t pid = -1;
-        posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ);
-        state.PauseTiming();
-        waitpid(pid, nullptr, 0);
-        state.ResumeTiming();
+    pid_t pid = -1;
+    Clock::time_point start = Clock::now();
+    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ);
+    double took = Microseconds(start, Clock::now());
+    waitpid(pid, nullptr, 0);
+    return took;
+}
+
+double TimeForkSystem() {
+    Clock::time_point start = Clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        int status = system("true");
+        _exit(status == 0 ? 0 : 1);
     }
+    double took = Microseconds(start, Clock::now());
+    waitpid(pid, nullptr, 0);
+    return took;
 }
 
-void ForkSystem(benchmark::State& state) {
-    for (auto _ : state) {
-        pid_t pid = fork();
-        if (pid == 0) {
-            int status = system("true");
-            _exit(status == 0 ? 0 : 1);
-        }
-        state.PauseTiming();
-        waitpid(pid, nullptr, 0);
-        state.ResumeTiming();
+// The quick-launch entry opens `fifo` for writing and ends: the open tells that it runs,
+// the end of the file that it has gone.
+double TimeQuickLaunch(os::View* view, const std::string& fifo) {
+    os::Message command(7); // the quick-launch command of key "0"
+    Clock::time_point start = Clock::now();
+    view->HandleMessage(&command);
+    double took = Microseconds(start, Clock::now());
+    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char byte;
+    while (fd >= 0 && read(fd, &byte, 1) > 0) {
     }
+    close(fd);
+    return took;
 }
 
-void QuickLaunch(benchmark::State& state, os::View* view) {
-    os::Message command(7);  // the quick-launch command of key "0"
-    for (auto _ : state)
-        view->HandleMessage(&command);
+double TimeStartCommandLine(const std::string& fifo) {
+    Clock::time_point start = Clock::now();
+    StartCommandLine("\"/bin/sh\" -c 'exec 9>" + fifo + "'");
+    double took = Microseconds(start, Clock::now());
+    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char byte;
+    while (fd >= 0 && read(fd, &byte, 1) > 0) {
+    }
+    close(fd);
+    return took;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     size_t resident = GrowResidentSize(&argc, argv);
-    PrepareHome({}, {{"True", "/bin/true", ""}});
+    int rounds = argc > 1 ? atoi(argv[1]) : 300;
+    char folder[] = "/tmp/dawnrun-bench-fifo-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    std::string fifo = std::string(folder) + "/ran";
+    mkfifo(fifo.c_str(), 0600);
+    PrepareHome({}, {{"Probe", "/bin/sh", "-c 'exec 9>" + fifo + "'"}});
     os::View* view = LoadDawnrunView();
-    std::string size = "/" + std::to_string(resident) + "MB";
-    // A fixed count keeps the number of short-lived children the same for all three.
-    const int count = 300;
-    benchmark::RegisterBenchmark(("posix_spawn" + size).c_str(), PosixSpawn)->Iterations(count);
-    benchmark::RegisterBenchmark(("fork_system" + size).c_str(), ForkSystem)->Iterations(count);
-    benchmark::RegisterBenchmark(("quick_launch" + size).c_str(), QuickLaunch, view)
-        ->Iterations(count);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    // The plug-in and its children are left to the process's end, as the Dock leaves them.
+
+    std::vector<double> spawn, forked, quick, direct;
+    for (int round = 0; round < rounds; ++round) {
+        spawn.push_back(TimePosixSpawn());
+        forked.push_back(TimeForkSystem());
+        quick.push_back(TimeQuickLaunch(view, fifo));
+        direct.push_back(TimeStartCommandLine(fifo));
+    }
+    std::string size = std::to_string(resident) + "MB";
+    printf("posix_spawn/%s %.1f\n", size.c_str(), Median(spawn));
+    printf("fork_system/%s %.1f\n", size.c_str(), Median(forked));
+    printf("quick_launch/%s %.1f\n", size.c_str(), Median(quick));
+    printf("start_command_line/%s %.1f\n", size.c_str(), Median(direct));
+    unlink(fifo.c_str());
+    rmdir(folder);
+    // The plug-in and its reaper are left to the process's end, as the Dock leaves them.
+    fflush(stdout);
     _exit(0);
 }

@@ -52,12 +52,12 @@ void FlushAlone(benchmark::State& state) {
 }
 
 void SetQuickMenu(benchmark::State& state, os::View* view) {
-    os::Message reload(6);  // "Force reload...": rebuilds the quick-launch menu
+    os::Message reload(6); // "Force reload...": rebuilds the quick-launch menu
     for (auto _ : state)
         view->HandleMessage(&reload);
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     PrepareHome({}, MakeList(10));

@@ -1,7 +1,7 @@
 // Start-up pacing on the real clock: a run of 30 entries of `true` (about 30 s). For each
-// start, the gap between the moment the program was started and its due time (one second
-// after the previous start's due time, from the walk's first start); then the largest and
-// the mean gap, and the mean of the first and of the last ten, which shows any drift.
+// start, the gap between the moment the program had started (its spawn returned) and its
+// due time (k seconds into the walk for entry k); then the largest and the mean gap, and
+// the mean of the first and of the last ten, which shows any drift.
 #include <cstdio>
 #include <vector>
 
@@ -15,14 +15,13 @@ int main(int argc, char** argv) {
     std::vector<RunStep> steps = PlanStartupRun(list);
     RealPacer pacer;
     std::vector<os::bigtime_t> lateness;
-    os::bigtime_t first = -1;
     ExecuteStartupRun(steps, pacer, [&](const RunStep& step) {
-        os::bigtime_t now = pacer.Now();
-        if (first < 0)
-            first = now;
-        os::bigtime_t due = first + os::bigtime_t(step.position) * MICROSECONDS_PER_SECOND;
+        // The program has started once the spawn returns: its shell is running.
         pid_t pid = StartCommandLine(step.commandLine);
-        lateness.push_back(now - due);
+        os::bigtime_t started = pacer.Now();
+        // Walk time 0 is the walk's start, and entry k is due k seconds into it.
+        os::bigtime_t due = os::bigtime_t(step.position) * MICROSECONDS_PER_SECOND;
+        lateness.push_back(started - due);
         return pid;
     });
     os::bigtime_t worst = 0, sum = 0, head = 0, tail = 0;

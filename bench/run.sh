@@ -25,13 +25,17 @@ gbench() {
 }
 value() { awk -v n="$1" '$1 == n { print $2 }' "$2"; }
 
-echo "Quick launch (20 MB and 1 GB host) ..." >&2
-for mb in 20 1024; do gbench "$bin/bench_launch" --resident-mb=$mb; done >"$work/launch"
-for size in $(awk '{ split($1, p, "/"); print p[2] }' "$work/launch" | sort -u); do
+echo "Quick launch (20 MB and 1 GB host, about 30 s) ..." >&2
+for mb in 20 1024; do "$bin/bench_launch" --resident-mb=$mb 300; done >"$work/launch"
+for size in $(awk '{ split($1, p, "/"); print p[2] }' "$work/launch" | sort -u -n); do
   spawn=$(value "posix_spawn/$size" "$work/launch")
   row "quick launch HandleMessage ($size)" "$(value "quick_launch/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
+  row "  StartCommandLine alone ($size)" "$(value "start_command_line/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
   row "fork + system ($size)" "$(value "fork_system/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
 done
+small=$(awk '$1 ~ /^quick_launch\// { print $2; exit }' "$work/launch")
+large=$(awk '$1 ~ /^quick_launch\// { v = $2 } END { print v }' "$work/launch")
+row "quick launch, 1 GB against 20 MB" "$large" us "$small" "quick launch (20 MB)"
 
 echo "Lists ..." >&2
 gbench "$bin/bench_lists" >"$work/lists"
@@ -45,7 +49,9 @@ row "SetQuickMenu (10 entries)" "$(value "set_quick_menu/10" "$work/lists")" us 
 if [[ -x $bin/bench_paint ]]; then
   echo "Painting ..." >&2
   gbench "$bin/bench_paint" >"$work/paint"
-  while read -r name t; do row "$name" "$t" us "-" ""; done <"$work/paint"
+  row "dock view full paint" "$(value dock_paint "$work/paint")" us "-" ""
+  row "list view scroll step, 1000 rows" "$(value list_scroll/1000 "$work/paint")" us \
+    "$(value list_scroll/40 "$work/paint")" "same, 40 rows"
 fi
 
 echo "Start-up pacing (30 entries, about 30 s) ..." >&2
