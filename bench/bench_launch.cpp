@@ -5,7 +5,7 @@
 //
 // The three are timed in turn, one start each per round, and each child is waited for
 // outside the timing, so a busy machine slows all three alike and no child overlaps the
-// next start. Prints one line per figure: name, median in microseconds.
+// next start. Prints one line per figure: name, lower quartile in microseconds.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -23,6 +23,7 @@
 #include "PluginHost.h"
 #include "core/Message.h"
 #include "gui/View.h"
+#include "launch/ListFile.h"
 #include "launch/Process.h"
 
 extern char** environ;
@@ -35,9 +36,11 @@ double Microseconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::micro>(to - from).count();
 }
 
-double Median(std::vector<double> samples) {
+// The lower quartile: the machine is shared, and the upper half of the samples is mostly
+// other programs' scheduling, not the cost of the start.
+double LowerQuartile(std::vector<double> samples) {
     std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 2];
+    return samples[samples.size() / 4];
 }
 
 double TimePosixSpawn() {
@@ -90,6 +93,13 @@ double TimeStartCommandLine(const std::string& fifo) {
     return took;
 }
 
+// What a quick launch does besides starting: read the list file afresh.
+double TimeListLoad() {
+    Clock::time_point start = Clock::now();
+    ListFile::Load(ListKind::QuickLaunch);
+    return Microseconds(start, Clock::now());
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -103,18 +113,20 @@ int main(int argc, char** argv) {
     PrepareHome({}, {{"Probe", "/bin/sh", "-c 'exec 9>" + fifo + "'"}});
     os::View* view = LoadDawnrunView();
 
-    std::vector<double> spawn, forked, quick, direct;
+    std::vector<double> spawn, forked, quick, direct, load;
     for (int round = 0; round < rounds; ++round) {
-        spawn.push_back(TimePosixSpawn());
-        forked.push_back(TimeForkSystem());
         quick.push_back(TimeQuickLaunch(view, fifo));
         direct.push_back(TimeStartCommandLine(fifo));
+        spawn.push_back(TimePosixSpawn());
+        forked.push_back(TimeForkSystem());
+        load.push_back(TimeListLoad());
     }
     std::string size = std::to_string(resident) + "MB";
-    printf("posix_spawn/%s %.1f\n", size.c_str(), Median(spawn));
-    printf("fork_system/%s %.1f\n", size.c_str(), Median(forked));
-    printf("quick_launch/%s %.1f\n", size.c_str(), Median(quick));
-    printf("start_command_line/%s %.1f\n", size.c_str(), Median(direct));
+    printf("posix_spawn/%s %.1f\n", size.c_str(), LowerQuartile(spawn));
+    printf("fork_system/%s %.1f\n", size.c_str(), LowerQuartile(forked));
+    printf("quick_launch/%s %.1f\n", size.c_str(), LowerQuartile(quick));
+    printf("start_command_line/%s %.1f\n", size.c_str(), LowerQuartile(direct));
+    printf("list_load/%s %.1f\n", size.c_str(), LowerQuartile(load));
     unlink(fifo.c_str());
     rmdir(folder);
     // The plug-in and its reaper are left to the process's end, as the Dock leaves them.

@@ -11,6 +11,7 @@
 #include "PluginHost.h"
 #include "core/Message.h"
 #include "launch/ListFile.h"
+#include "storage/AtomicFile.h"
 #include "storage/File.h"
 
 namespace {
@@ -51,6 +52,18 @@ void FlushAlone(benchmark::State& state) {
     unlink(scratch.c_str());
 }
 
+// The same bytes replaced the way a save replaces them (temporary, flush, rename, flush of
+// the folder): a save's cost less building and flattening the list.
+void AtomicReplaceAlone(benchmark::State& state) {
+    SaveList(ListKind::Startup, MakeList(int(state.range(0))));
+    os::String path = *ListFilePath(ListKind::Startup);
+    std::vector<char> bytes(size_t(os::File(path).GetSize()), 'x');
+    os::String scratch = *SettingsFolder() + "/replace-scratch";
+    for (auto _ : state)
+        os::WriteFileAtomically(scratch, bytes.data(), bytes.size());
+    unlink(scratch.c_str());
+}
+
 void SetQuickMenu(benchmark::State& state, os::View* view) {
     os::Message reload(6); // "Force reload...": rebuilds the quick-launch menu
     for (auto _ : state)
@@ -64,6 +77,7 @@ int main(int argc, char** argv) {
     os::View* view = LoadDawnrunView();
     benchmark::RegisterBenchmark("list_save", Save)->Arg(10)->Arg(1000);
     benchmark::RegisterBenchmark("list_flush_alone", FlushAlone)->Arg(10)->Arg(1000);
+    benchmark::RegisterBenchmark("list_replace_alone", AtomicReplaceAlone)->Arg(10)->Arg(1000);
     benchmark::RegisterBenchmark("list_load", Load)->Arg(10)->Arg(1000);
     benchmark::RegisterBenchmark("set_quick_menu/10", SetQuickMenu, view);
     benchmark::Initialize(&argc, argv);

@@ -31,6 +31,7 @@ for size in $(awk '{ split($1, p, "/"); print p[2] }' "$work/launch" | sort -u -
   spawn=$(value "posix_spawn/$size" "$work/launch")
   row "quick launch HandleMessage ($size)" "$(value "quick_launch/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
   row "  StartCommandLine alone ($size)" "$(value "start_command_line/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
+  row "  ListFile::Load alone ($size)" "$(value "list_load/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
   row "fork + system ($size)" "$(value "fork_system/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
 done
 small=$(awk '$1 ~ /^quick_launch\// { print $2; exit }' "$work/launch")
@@ -42,6 +43,7 @@ gbench "$bin/bench_lists" >"$work/lists"
 for n in 10 1000; do
   flush=$(value "list_flush_alone/$n" "$work/lists")
   row "list save, $n entries" "$(value "list_save/$n" "$work/lists")" us "$flush" "flush alone ($n)"
+  row "  atomic replace alone, $n entries" "$(value "list_replace_alone/$n" "$work/lists")" us "$flush" "flush alone ($n)"
   row "list load, $n entries" "$(value "list_load/$n" "$work/lists")" us "-" ""
 done
 row "SetQuickMenu (10 entries)" "$(value "set_quick_menu/10" "$work/lists")" us "-" ""
