@@ -3,12 +3,15 @@
 // floor) and against fork() + system() as a naive plug-in would start it. Run at two
 // resident sizes (--resident-mb=N) to show which of them grow with the host.
 //
-// The three are timed in turn, one start each per round, and each child is waited for
-// outside the timing, so a busy machine slows all three alike and no child overlaps the
-// next start. Prints one line per figure: name, lower quartile in microseconds.
+// The spawning starts are timed in turn, one each per round, and each child is waited for
+// outside the timing, so a busy machine slows them alike and no child overlaps the next
+// start; fork() + system() is timed after them (see below). Prints one line per figure: name, lower
+// quartile in microseconds.
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,30 +69,42 @@ double TimeForkSystem() {
     return took;
 }
 
-// The quick-launch entry opens `fifo` for writing and ends: the open tells that it runs,
-// the end of the file that it has gone.
+// The command line of the quick-launch entry, as the view joins its path and parameter: it
+// writes its pid to `fifo` and ends.
+std::string ReportingCommand(const std::string& fifo) {
+    return "\"/bin/sh\" -c 'echo $$ > " + fifo + "'";
+}
+
+// Reads the child's pid from `fifo`, then waits until the reaper has taken its status (a
+// pidfd reports POLLHUP then), so the child's end stays out of the next timing.
+void WaitUntilReaped(const std::string& fifo) {
+    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char text[32] = {};
+    ssize_t got = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
+    close(fd);
+    int pidfd = got > 0 ? int(syscall(SYS_pidfd_open, atoi(text), 0)) : -1;
+    if (pidfd < 0)
+        return; // already reaped
+    pollfd reaped{pidfd, 0, 0};
+    poll(&reaped, 1, 10000);
+    close(pidfd);
+}
+
 double TimeQuickLaunch(os::View* view, const std::string& fifo) {
     os::Message command(7); // the quick-launch command of key "0"
     Clock::time_point start = Clock::now();
     view->HandleMessage(&command);
     double took = Microseconds(start, Clock::now());
-    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-    char byte;
-    while (fd >= 0 && read(fd, &byte, 1) > 0) {
-    }
-    close(fd);
+    WaitUntilReaped(fifo);
     return took;
 }
 
 double TimeStartCommandLine(const std::string& fifo) {
+    std::string line = ReportingCommand(fifo);
     Clock::time_point start = Clock::now();
-    StartCommandLine("\"/bin/sh\" -c 'exec 9>" + fifo + "'");
+    StartCommandLine(line);
     double took = Microseconds(start, Clock::now());
-    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-    char byte;
-    while (fd >= 0 && read(fd, &byte, 1) > 0) {
-    }
-    close(fd);
+    WaitUntilReaped(fifo);
     return took;
 }
 
@@ -110,7 +125,7 @@ int main(int argc, char** argv) {
         return 1;
     std::string fifo = std::string(folder) + "/ran";
     mkfifo(fifo.c_str(), 0600);
-    PrepareHome({}, {{"Probe", "/bin/sh", "-c 'exec 9>" + fifo + "'"}});
+    PrepareHome({}, {{"Probe", "/bin/sh", "-c 'echo $$ > " + fifo + "'"}});
     os::View* view = LoadDawnrunView();
 
     std::vector<double> spawn, forked, quick, direct, load;
@@ -118,9 +133,12 @@ int main(int argc, char** argv) {
         quick.push_back(TimeQuickLaunch(view, fifo));
         direct.push_back(TimeStartCommandLine(fifo));
         spawn.push_back(TimePosixSpawn());
-        forked.push_back(TimeForkSystem());
         load.push_back(TimeListLoad());
     }
+    // Every fork leaves the parent's memory copy-on-write, and the next writes to it fault:
+    // timed in the same rounds, that would be charged to whoever runs after the fork.
+    for (int round = 0; round < rounds; ++round)
+        forked.push_back(TimeForkSystem());
     std::string size = std::to_string(resident) + "MB";
     printf("posix_spawn/%s %.1f\n", size.c_str(), LowerQuartile(spawn));
     printf("fork_system/%s %.1f\n", size.c_str(), LowerQuartile(forked));
