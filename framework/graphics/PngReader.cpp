@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "graphics/PixelFormat.h"
+#include "storage/MemoryIO.h"
 #include "storage/StreamableIO.h"
 
 namespace os {
@@ -17,6 +20,7 @@ namespace {
 // struct, so no C++ object is ever skipped by a jump.
 struct PngReadContext {
     StreamableIO* stream = nullptr;
+    size_t streamSize = 0; // bytes of the whole file
     png_structp png = nullptr;
     png_infop info = nullptr;
     png_bytep* rows = nullptr;
@@ -74,6 +78,17 @@ void RequestRgba(png_structp png, png_infop info) {
     png_read_update_info(png, info);
 }
 
+// Only the image header, the palette, transparency and the pixels matter here. libpng would
+// allocate (and clear) the full claimed length of a text or profile chunk before reading it,
+// so a 50-byte file claiming a 2 GiB comment would cost 2 GiB; skipped chunks are read
+// through a small buffer and cost nothing.
+void SkipUnusedChunks(png_structp png) {
+    static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0tIME\0pHYs\0"
+                                     "sBIT\0bKGD\0hIST\0cHRM\0gAMA\0sRGB\0oFFs\0pCAL\0sCAL";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, unused, int(sizeof unused / 5));
+}
+
 bool ReadHeader(PngReadContext* context) {
     context->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, context, OnPngError, OnPngWarning);
     if (!context->png)
@@ -86,10 +101,15 @@ bool ReadHeader(PngReadContext* context) {
     png_set_read_fn(context->png, context, ReadFromStream);
     png_set_user_limits(context->png, kMaxPngSide, kMaxPngSide);
     png_set_chunk_malloc_max(context->png, 8u << 20);
+    SkipUnusedChunks(context->png);
     png_read_info(context->png, context->info);
     context->width = png_get_image_width(context->png, context->info);
     context->height = png_get_image_height(context->png, context->info);
     if (int64_t(context->width) * context->height > kMaxPngPixels)
+        return false;
+    // Deflate packs at most 1032 bytes into one, and a byte of a 1-bit image holds 8 pixels:
+    // a file claiming more pixels than that cannot hold them, so nothing is reserved for it.
+    if (uint64_t(context->width) * context->height > uint64_t(context->streamSize) * 8 * 1032)
         return false;
     RequestRgba(context->png, context->info);
     return png_get_bit_depth(context->png, context->info) == 8 &&
@@ -128,13 +148,39 @@ void ConvertToRgb32(Bitmap* bitmap) {
     }
 }
 
+// The whole file, so that its size bounds what it can describe; nullopt past kMaxPngFileBytes
+// or when the stream fails.
+std::optional<std::vector<uint8_t>> ReadWholeStream(StreamableIO* stream) {
+    std::vector<uint8_t> bytes;
+    try {
+        uint8_t block[65536];
+        for (;;) {
+            ssize_t got = stream->Read(block, sizeof block);
+            if (got < 0 || size_t(got) > sizeof block)
+                return std::nullopt;
+            if (got == 0)
+                return bytes;
+            if (bytes.size() + size_t(got) > kMaxPngFileBytes)
+                return std::nullopt;
+            bytes.insert(bytes.end(), block, block + got);
+        }
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<Bitmap> DecodePng(StreamableIO* stream, uint32_t flags) {
     if (!stream)
         return nullptr;
+    std::optional<std::vector<uint8_t>> file = ReadWholeStream(stream);
+    if (!file)
+        return nullptr;
+    MemoryIO memory(std::move(*file));
     PngReadContext context;
-    context.stream = stream;
+    context.stream = &memory;
+    context.streamSize = size_t(memory.GetSize());
     std::unique_ptr<Bitmap> bitmap;
     if (ReadHeader(&context)) {
         try {

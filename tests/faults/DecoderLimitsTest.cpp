@@ -99,19 +99,27 @@ TEST(DecoderLimits, AnHonestTextChunkReservesNothingLarge) {
     }
 }
 
-// Fails today: for a tEXt, zTXt or iTXt chunk libpng allocates and zeroes the claimed length
-// before it reads the chunk (2 GiB resident and seconds of CPU for 49 bytes), and the
-// decoder (framework/graphics/PngReader.cpp, ReadHeader) neither skips the text chunks,
-// which it never uses, nor caps them: png_set_chunk_malloc_max does not bound these in
-// libpng 1.6.39. Found by fuzz_png_decode (a 73-byte case). Enable once the decoder skips
-// the chunks it ignores (png_set_keep_unknown_chunks with PNG_HANDLE_CHUNK_NEVER).
-TEST(DecoderLimits, DISABLED_AClaimedTwoGigabyteChunkReservesNothingLarge) {
+// For a text or profile chunk libpng allocates and clears the claimed length before it reads
+// the chunk (2 GiB and seconds of CPU for 49 bytes, found by fuzz_png_decode); the decoder
+// skips those chunks, which it never uses.
+TEST(DecoderLimits, AClaimedTwoGigabyteChunkReservesNothingLarge) {
     for (const char* type : kTextChunks) {
         SCOPED_TRACE(type);
         long grown = DecodeAndMeasureMiB(PngClaiming(type, 0x7ffffff0u));
         EXPECT_GE(grown, 0) << "-2: a truncated stream gave an image";
         EXPECT_LT(grown, 64) << "MiB reserved for a 49-byte PNG";
     }
+}
+
+// 16384 x 4096 pixels take 256 MiB; even as a 1-bit image they need some 8 KiB of deflated
+// data, so a 60-byte file that claims them gets nothing reserved.
+TEST(DecoderLimits, AHeaderClaimingMorePixelsThanTheFileCanHoldReservesNothingLarge) {
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    PutChunk(png, "IHDR", {0, 0, 0x40, 0, 0, 0, 0x10, 0, 8, 6, 0, 0, 0}, 13);
+    PutChunk(png, "IDAT", {0x78, 0x9c, 0x63, 0x60}, 4);
+    long grown = DecodeAndMeasureMiB(png);
+    EXPECT_GE(grown, 0) << "-2: a truncated stream gave an image";
+    EXPECT_LT(grown, 64) << "MiB reserved for a " << png.size() << "-byte PNG";
 }
 
 } // namespace

@@ -248,14 +248,14 @@ TEST(BitmapImageDecode, AbsurdSizesAreRefusedBeforeTheirPixelsAreRead) {
         EXPECT_EQ(Decode(HeaderOnlyPng(w, h))->GetSize(), os::Point(0, 0)) << w << "x" << h;
 }
 
-TEST(BitmapImageDecode, StopsReadingAtTheEndChunk) {
+TEST(BitmapImageDecode, BytesAfterTheEndChunkAreIgnored) {
+    // The decoder reads the whole stream (its size bounds what the file can describe) but
+    // the image ends at the end chunk.
     std::vector<uint8_t> bytes = EncodePng(SmallRgba());
-    size_t pngSize = bytes.size();
     bytes.insert(bytes.end(), {'t', 'a', 'i', 'l'});
     ByteStream stream(bytes);
     os::BitmapImage image(&stream, 0);
     EXPECT_EQ(image.GetSize(), os::Point(3, 2));
-    EXPECT_EQ(stream.Position(), pngSize);
 }
 
 TEST(BitmapImageRaw, Rgba32IsPremultipliedAndRgb32Copied) {
