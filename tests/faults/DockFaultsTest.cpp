@@ -62,7 +62,7 @@ const PluginDamage kDamages[] = {
      }},
 };
 
-class DamagedIcon : public testing::Test {
+class DamagedPluginFile : public testing::Test {
 protected:
     void SetUp() override {
         if (!HavePlugin())
@@ -87,7 +87,7 @@ protected:
     size_t archiveAt = 0;
 };
 
-TEST_F(DamagedIcon, AttachingTheViewKeepsTheHostAliveAndItStillHasASize) {
+TEST_F(DamagedPluginFile, AttachingTheViewKeepsTheHostAliveAndItStillHasASize) {
     int index = 0;
     for (const PluginDamage& damage : kDamages) {
         SCOPED_TRACE(damage.what);
@@ -113,7 +113,7 @@ TEST_F(DamagedIcon, AttachingTheViewKeepsTheHostAliveAndItStillHasASize) {
     }
 }
 
-TEST_F(DamagedIcon, TheDockRunsWithTheDamagedPluginAndEndsNormally) {
+TEST_F(DamagedPluginFile, TheDockRunsWithTheDamagedPluginAndEndsNormally) {
     int index = 0;
     for (const PluginDamage& damage : kDamages) {
         SCOPED_TRACE(damage.what);
