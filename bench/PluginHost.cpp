@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 
 #include "core/Looper.h"
 #include "dock/DockPlugin.h"
@@ -43,10 +44,13 @@ private:
 } // namespace
 
 void PrepareHome(const std::vector<LaunchEntry>& startup, const std::vector<LaunchEntry>& quick) {
-    char folder[] = "/tmp/dawnrun-bench-XXXXXX";
-    if (!mkdtemp(folder))
+    // Under TMPDIR when set: run.sh points it at its scratch folder, which it removes.
+    const char* temporary = getenv("TMPDIR");
+    std::string folder =
+        std::string(temporary && *temporary ? temporary : "/tmp") + "/dawnrun-bench-XXXXXX";
+    if (!mkdtemp(folder.data()))
         throw std::runtime_error("mkdtemp failed");
-    setenv("HOME", folder, 1);
+    setenv("HOME", folder.c_str(), 1);
     SaveList(ListKind::Startup, startup);
     SaveList(ListKind::QuickLaunch, quick);
 }

@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bin=$build/bin
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+# The benchmarks make their home folders under TMPDIR, so they go with $work.
+export TMPDIR=$work
 
 rows=()
 row() {  # figure, value, unit, reference value (or "-"), reference name
