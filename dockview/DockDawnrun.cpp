@@ -115,5 +115,9 @@ void DockDawnrun::DetachedFromWindow() {
 }
 
 os::Point DockDawnrun::GetPreferredSize(bool) const {
-    return icon ? icon->GetSize() : ICON_SIZE;
+    // An icon that could not be decoded is empty; asking for 0 x 0 would take the view, and
+    // with it both menus, off the strip.
+    if (!icon || icon->GetSize().x <= 0 || icon->GetSize().y <= 0)
+        return ICON_SIZE;
+    return icon->GetSize();
 }

@@ -24,13 +24,10 @@ for target in fuzz/*.cpp; do
   # the bytes could not back.
   malloc_limit=64
   if [[ $name == png_decode ]]; then
-    # libpng allocates (and zeroes) the length a text chunk claims, up to 2 GiB, before it
-    # reads the chunk, whatever the stream holds; the decoder does not yet tell it to skip
-    # the chunks it never uses. Until it does, requests above 256 MiB fail here as they would under a
-    # memory limit, so the run goes on to find other faults. The known case is pinned by
-    # DISABLED_DecoderLimits in tests/faults.
-    asan=allocator_may_return_null=1:max_allocation_size_mb=256
-    malloc_limit=1024
+    # A PNG of a few KB can honestly describe an image of some hundred MiB (deflate packs
+    # about a thousand bytes into one, and a byte of a 1-bit image holds 8 pixels); the
+    # decoder refuses anything the file's size cannot back.
+    malloc_limit=256
   fi
   echo "== fuzz $name for ${seconds}s"
   if ! ASAN_OPTIONS=$asan \

@@ -61,7 +61,7 @@ ListFile ListFile::Load(ListKind kind) {
 ListFile ListFile::LoadPath(const os::String& path) {
     os::Settings settings(new os::File(path, O_RDONLY));
     settings.Load();
-    return ListFile(settings.GetMessage());
+    return ListFile(std::move(settings.GetMessage()));
 }
 
 LaunchEntry ListFile::Get(int position) const {

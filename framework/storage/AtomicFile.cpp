@@ -1,5 +1,6 @@
 #include "storage/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/random.h>
@@ -109,6 +110,32 @@ void SyncFolder(const Path& folder) {
     }
 }
 
+// A save killed between creating its temporary file and the rename leaves the temporary
+// behind. Each later save of the same file removes those that are clearly abandoned: a save
+// takes milliseconds, so one untouched for a minute is nobody's any more.
+constexpr time_t ABANDONED_AFTER_SECONDS = 60;
+
+bool IsTemporaryOf(const std::string& name, const std::string& leaf) {
+    std::string prefix = "." + leaf + ".";
+    return name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0;
+}
+
+void RemoveAbandonedTemporaries(const Path& folder, const String& leaf) {
+    DIR* directory = ::opendir(folder.GetPath().c_str());
+    if (!directory)
+        return;
+    time_t now = ::time(nullptr);
+    while (dirent* entry = ::readdir(directory)) {
+        if (!IsTemporaryOf(entry->d_name, leaf.str()))
+            continue;
+        struct stat info;
+        if (::fstatat(::dirfd(directory), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && now - info.st_mtime > ABANDONED_AFTER_SECONDS)
+            ::unlinkat(::dirfd(directory), entry->d_name, 0);
+    }
+    ::closedir(directory);
+}
+
 } // namespace
 
 void WriteFileAtomically(const String& path, const void* data, size_t size) {
@@ -154,6 +181,7 @@ void WriteFileAtomically(const String& path, const void* data, size_t size) {
         Fail(path, "replacing", error);
     }
     SyncFolder(folder);
+    RemoveAbandonedTemporaries(folder, leaf);
 }
 
 } // namespace os

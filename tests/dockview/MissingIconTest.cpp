@@ -55,4 +55,24 @@ TEST_F(DamagedIcon, AttachReportsTheDamageAndTheMenusStillReachTheView) {
     EXPECT_TRUE(testhome::WaitForFile(testhome::Home() / "mark"));
 }
 
+// A whole archive whose icon is not a PNG: the image decodes to nothing, and the view keeps
+// the icon's size, so it stays on the strip with its menus.
+class UndecodableIcon : public harness::ViewOnWindow {
+protected:
+    void SetUp() override {
+        std::vector<uint8_t> archive =
+            os::build_resource_archive({{"icon24x24.png", {'n', 'o', 't', ' ', 'p', 'n', 'g'}}});
+        std::ofstream(file.path + "/garbled.so", std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()), long(archive.size()));
+        harness::ViewOnWindow::SetUp();
+    }
+    os::String PluginFile() const override { return file.path + "/garbled.so"; }
+    testhome::TempFolder file;
+};
+
+TEST_F(UndecodableIcon, KeepsTheIconsSize) {
+    EXPECT_EQ(view->GetPreferredSize(true), os::Point(24, 24));
+    EXPECT_EQ(view->GetPreferredSize(false), os::Point(24, 24));
+}
+
 } // namespace

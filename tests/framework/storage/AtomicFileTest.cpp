@@ -1,5 +1,6 @@
 #include "storage/AtomicFile.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -32,6 +33,20 @@ TEST(AtomicFile, NewFileGetsTheUsualModeAndNoTemporaryStays) {
     EXPECT_EQ(PermissionBits(folder / "list"), 0644u);
     EXPECT_EQ(PermissionBits(folder / "other"), 0640u);
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"list", "other"}));
+}
+
+TEST(AtomicFile, TemporariesAbandonedByAKilledSaveAreRemovedLater) {
+    // One that a save being written right now holds must stay; one a minute old is nobody's.
+    TempFolder folder;
+    Write(folder / "list", "first");
+    WriteBytes(folder / ".list.Abc123", "abandoned");
+    WriteBytes(folder / ".list.Def456", "being written");
+    WriteBytes(folder / ".other.Ghi789", "another file's");
+    timespec old[2] = {{::time(nullptr) - 3600, 0}, {::time(nullptr) - 3600, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / ".list.Abc123").c_str(), old, 0), 0);
+    ASSERT_EQ(::utimensat(AT_FDCWD, (folder / ".other.Ghi789").c_str(), old, 0), 0);
+    Write(folder / "list", "second");
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{".list.Def456", ".other.Ghi789", "list"}));
 }
 
 TEST(AtomicFile, ReplacingKeepsPermissionsAndOpenReadersKeepTheOldBytes) {
