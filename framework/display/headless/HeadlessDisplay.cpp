@@ -338,18 +338,15 @@ void HeadlessDisplay::Wheel(const Point& delta) {
 }
 
 void HeadlessDisplay::KeyDown(const String& text, uint32_t qualifiers, const String& rawText) {
-    std::lock_guard inject(injectLock);
-    Target target;
-    {
-        std::lock_guard guard(lock);
-        target = KeyTarget();
-        heldQualifiers = qualifiers;
-    }
-    if (target.sink)
-        target.sink->KeyDown(target.surface, text, rawText.empty() ? text : rawText, qualifiers);
+    InjectKey(true, text, qualifiers, rawText);
 }
 
 void HeadlessDisplay::KeyUp(const String& text, uint32_t qualifiers, const String& rawText) {
+    InjectKey(false, text, qualifiers, rawText);
+}
+
+void HeadlessDisplay::InjectKey(bool down, const String& text, uint32_t qualifiers,
+                                const String& rawText) {
     std::lock_guard inject(injectLock);
     Target target;
     {
@@ -357,8 +354,13 @@ void HeadlessDisplay::KeyUp(const String& text, uint32_t qualifiers, const Strin
         target = KeyTarget();
         heldQualifiers = qualifiers;
     }
-    if (target.sink)
-        target.sink->KeyUp(target.surface, text, rawText.empty() ? text : rawText, qualifiers);
+    if (!target.sink)
+        return;
+    const String& raw = rawText.empty() ? text : rawText;
+    if (down)
+        target.sink->KeyDown(target.surface, text, raw, qualifiers);
+    else
+        target.sink->KeyUp(target.surface, text, raw, qualifiers);
 }
 
 void HeadlessDisplay::PressKey(const String& text, uint32_t qualifiers) {
