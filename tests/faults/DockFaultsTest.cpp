@@ -13,6 +13,7 @@
 #include "gui/Desktop.h"
 #include "gui/View.h"
 #include "gui/Window.h"
+#include "launch/ListFile.h"
 #include "storage/File.h"
 #include "storage/Resources.h"
 
@@ -88,6 +89,11 @@ protected:
 };
 
 TEST_F(DamagedPluginFile, AttachingTheViewKeepsTheHostAliveAndItStillHasASize) {
+    // Each attach starts a start-up run, which reads HOME on its own thread: its one program
+    // reports its start, so the test knows the run is done with HOME before it is changed.
+    StartSignal started{folder.Path()};
+    SaveList(ListKind::Startup,
+             {{"Probe", "/bin/sh", "-c " + ShellQuote(started.ReportCommand())}});
     int index = 0;
     for (const PluginDamage& damage : kDamages) {
         SCOPED_TRACE(damage.what);
@@ -110,6 +116,7 @@ TEST_F(DamagedPluginFile, AttachingTheViewKeepsTheHostAliveAndItStillHasASize) {
         window->Show();
         EXPECT_EQ(os::Desktop::Get().WaitIdle(), os::OK) << "painting the view did not end";
         window->Quit();
+        EXPECT_EQ(started.WaitLines(1).size(), 1u) << "the attach started no start-up run";
     }
 }
 
