@@ -18,8 +18,13 @@ run_suite() {  # build folder, cmake arguments...
   fi
   grep -i 'warning:' "$dir/build.log" | sort -u | head -20 || true
   echo "== $dir: tests"
-  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600)
+  (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) | tee "$dir/ctest.log"
+  local total
+  total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -1)
+  passed=$((passed + ${total:-0}))
 }
+
+passed=0
 
 for flavour in $flavours; do
   case $flavour in
@@ -35,3 +40,6 @@ for flavour in $flavours; do
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
   esac
 done
+
+# Reached only when every flavour passed (set -e and pipefail stop at the first failure).
+echo "suite: $passed passed, 0 failed"
