@@ -16,6 +16,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> again = message.Flatten();
     os::Message copy = os::Message::Unflatten(again.data(), again.size());
     if (copy.Flatten() != again)
-        abort();  // flattening is not stable: a save would change what a load gave
+        abort(); // flattening is not stable: a save would change what a load gave
     return 0;
 }

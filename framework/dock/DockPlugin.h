@@ -16,9 +16,9 @@ namespace os {
 class View;
 
 enum : int32_t {
-    DOCK_ADD_VIEW = 100,      // "plugin", "view": attach the view to the dock window
-    DOCK_REMOVE_VIEW = 101,   // "plugin", "view", "thread": detach and free the view
-    DOCK_DROP_PLUGIN = 103,   // "plugin": the plug-in's icon was dragged off the dock
+    DOCK_ADD_VIEW = 100,    // "plugin", "view": attach the view to the dock window
+    DOCK_REMOVE_VIEW = 101, // "plugin", "view", "thread": detach and free the view
+    DOCK_DROP_PLUGIN = 103, // "plugin": the plug-in's icon was dragged off the dock
 };
 
 class DockPlugin {
@@ -42,11 +42,11 @@ public:
     void SetPluginId(image_id id) { pluginId = id; }
 
 private:
-    Looper* app = nullptr;  // observer: the Dock's application looper
+    Looper* app = nullptr; // observer: the Dock's application looper
     image_id pluginId = -1;
 };
 
-}  // namespace os
+} // namespace os
 
 // The entry point every plug-in exports.
 extern "C" os::DockPlugin* init_dock_plugin();

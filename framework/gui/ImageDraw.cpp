@@ -10,8 +10,8 @@ void BitmapImage::Draw(const Point& position, View* view) {
         return;
     Rect source = pixels->GetBounds();
     if (!source.IsValid())
-        return;  // an image that failed to decode is 0 x 0
+        return; // an image that failed to decode is 0 x 0
     view->DrawBitmap(pixels, source, source + position);
 }
 
-}  // namespace os
+} // namespace os

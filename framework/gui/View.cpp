@@ -276,8 +276,7 @@ float View::GetStringWidth(const String& text) const {
 
 View::FontHeight View::GetFontHeight() const {
     FontHeight height{};
-    Painter::FontMetrics(fontSize, fontBold, &height.ascender, &height.descender,
-                         &height.lineGap);
+    Painter::FontMetrics(fontSize, fontBold, &height.ascender, &height.descender, &height.lineGap);
     return height;
 }
 
@@ -312,4 +311,4 @@ void View::Sync() {
 
 void View::BeginDrag(Message*, const Point&, const Bitmap*, Handler*) {}
 
-}  // namespace os
+} // namespace os

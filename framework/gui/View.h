@@ -32,17 +32,17 @@ enum : uint32_t {
 enum : uint32_t {
     WID_FULL_UPDATE_ON_H_RESIZE = 0x01,
     WID_FULL_UPDATE_ON_V_RESIZE = 0x02,
-    WID_WILL_DRAW = 0x04,         // the view paints itself
-    WID_TRANSPARENT = 0x08,       // the parent's pixels show where the view does not paint
-    WID_CLEAR_BACKGROUND = 0x10,  // the background colour is filled before Paint
+    WID_WILL_DRAW = 0x04,        // the view paints itself
+    WID_TRANSPARENT = 0x08,      // the parent's pixels show where the view does not paint
+    WID_CLEAR_BACKGROUND = 0x10, // the background colour is filled before Paint
 };
 
 // Pointer transition codes passed to MouseMove.
 enum : int {
-    MOUSE_INSIDE = 0,   // the pointer moves over the view; also the move that enters it
-    MOUSE_ENTERED = 1,  // reserved: entering reports MOUSE_INSIDE
-    MOUSE_EXITED = 2,   // the move that leaves the view
-    MOUSE_OUTSIDE = 3,  // a move outside the view while it holds the pointer (a button is down)
+    MOUSE_INSIDE = 0,  // the pointer moves over the view; also the move that enters it
+    MOUSE_ENTERED = 1, // reserved: entering reports MOUSE_INSIDE
+    MOUSE_EXITED = 2,  // the move that leaves the view
+    MOUSE_OUTSIDE = 3, // a move outside the view while it holds the pointer (a button is down)
 };
 
 // Mouse buttons (a bit mask in `buttons`).
@@ -61,10 +61,10 @@ enum : uint32_t {
 
 // Drawing modes.
 enum drawing_mode : int {
-    DM_COPY = 0,    // source pixels replace the destination
-    DM_OVER = 1,    // fully transparent source pixels are skipped, the rest copied
-    DM_INVERT = 2,  // the destination's colour channels are inverted
-    DM_BLEND = 4,   // source alpha composited over the destination (Porter-Duff over)
+    DM_COPY = 0,   // source pixels replace the destination
+    DM_OVER = 1,   // fully transparent source pixels are skipped, the rest copied
+    DM_INVERT = 2, // the destination's colour channels are inverted
+    DM_BLEND = 4,  // source alpha composited over the destination (Porter-Duff over)
 };
 
 class View : public Handler {
@@ -81,28 +81,28 @@ public:
                            Message* dragData);
     virtual void MouseDown(const Point& position, uint32_t buttons);
     virtual void MouseUp(const Point& position, uint32_t buttons, Message* dragData);
-    virtual void WheelMoved(const Point& delta);  // y > 0: scroll down
+    virtual void WheelMoved(const Point& delta); // y > 0: scroll down
     // `text` is the UTF-8 text of the key (or a KEY_* name for keys without text).
     virtual void KeyDown(const char* text, const char* rawText, uint32_t qualifiers);
     virtual void KeyUp(const char* text, const char* rawText, uint32_t qualifiers);
-    virtual void Activated(bool isActive);  // keyboard focus gained or lost
+    virtual void Activated(bool isActive); // keyboard focus gained or lost
     virtual void FrameMoved(const Point& delta);
     virtual void FrameSized(const Point& delta);
-    virtual Point GetPreferredSize(bool largest) const;  // default: the frame's size
+    virtual Point GetPreferredSize(bool largest) const; // default: the frame's size
     // True when the view takes Tab and Shift+Tab itself (a text editor) instead of letting
     // them move the keyboard focus to the next or previous tab stop.
     virtual bool ConsumesTab() const { return false; }
 
     // --- Tree ------------------------------------------------------------------------
-    void AddChild(View* child, bool assignHandler = true);  // takes ownership
-    void RemoveChild(View* child);                           // gives ownership back
+    void AddChild(View* child, bool assignHandler = true); // takes ownership
+    void RemoveChild(View* child);                         // gives ownership back
     View* GetParent() const { return parent; }
     Window* GetWindow() const { return window; }
     const std::vector<View*>& GetChildren() const { return children; }
-    View* FindView(const String& name);  // this view or a descendant
+    View* FindView(const String& name); // this view or a descendant
 
     // --- Geometry --------------------------------------------------------------------
-    Rect GetFrame() const { return frame; }  // in the parent's coordinates
+    Rect GetFrame() const { return frame; } // in the parent's coordinates
     Rect GetBounds() const { return frame.Bounds() + scrollOffset; }
     void SetFrame(const Rect& newFrame);
     void MoveTo(const Point& position);
@@ -112,7 +112,7 @@ public:
     Point ConvertToWindow(const Point& point) const;
     Point ConvertFromWindow(const Point& point) const;
     Rect ConvertToWindow(const Rect& rect) const;
-    void ScrollTo(const Point& offset);  // the bounds' top-left corner
+    void ScrollTo(const Point& offset); // the bounds' top-left corner
     Point GetScrollOffset() const { return scrollOffset; }
     uint32_t GetResizeMask() const { return resizeMask; }
     uint32_t GetFlags() const { return flags; }
@@ -122,7 +122,7 @@ public:
     // --- Focus -----------------------------------------------------------------------
     void MakeFocus(bool focus = true);
     bool HasFocus() const;
-    void SetTabStop(bool stop) { tabStop = stop; }  // Tab moves focus only between tab stops
+    void SetTabStop(bool stop) { tabStop = stop; } // Tab moves focus only between tab stops
     bool IsTabStop() const { return tabStop; }
 
     // --- Drawing (only inside Paint, or with the window locked; then Flush) ----------
@@ -135,12 +135,12 @@ public:
     drawing_mode GetDrawingMode() const { return drawingMode; }
     void MovePenTo(const Point& position) { penPosition = position; }
     Point GetPenPosition() const { return penPosition; }
-    void DrawLine(const Point& from, const Point& to);  // both end pixels included
-    void DrawLine(const Point& to);                      // from the pen position
-    void StrokeRect(const Rect& rect);                   // one-pixel outline
-    void FillRect(const Rect& rect);                     // in the foreground colour
+    void DrawLine(const Point& from, const Point& to); // both end pixels included
+    void DrawLine(const Point& to);                    // from the pen position
+    void StrokeRect(const Rect& rect);                 // one-pixel outline
+    void FillRect(const Rect& rect);                   // in the foreground colour
     void FillRect(const Rect& rect, const Color32_s& colour);
-    void EraseRect(const Rect& rect);                    // in the background colour
+    void EraseRect(const Rect& rect); // in the background colour
     // Text at the pen position (baseline); the pen moves past it.
     void DrawString(const String& text);
     void DrawString(const Point& baseline, const String& text);
@@ -161,7 +161,7 @@ public:
     void Invalidate(const Rect& rect, bool recursive = false);
     void Invalidate(bool recursive = false);
     void Flush();
-    void Sync();  // Flush and wait until presented
+    void Sync(); // Flush and wait until presented
 
     // Starts dragging `data` with `bitmap` under the pointer at `hotSpot`. The window system
     // has no drag and drop yet: the call is accepted and nothing is dragged.
@@ -178,7 +178,7 @@ private:
     void AttachTree(Window* newWindow);
     void DetachTree();
     void LayoutChildren(const Point& delta);
-    Painter* BeginDraw();  // the window's painter, set up for this view; null outside
+    Painter* BeginDraw(); // the window's painter, set up for this view; null outside
     void DamageInParent(const Rect& frameInParent);
 
     Rect frame;
@@ -187,9 +187,9 @@ private:
     uint32_t flags;
     bool visible = true;
     bool tabStop = false;
-    View* parent = nullptr;              // observer
-    Window* window = nullptr;            // observer
-    std::vector<View*> children;         // owned
+    View* parent = nullptr;      // observer
+    Window* window = nullptr;    // observer
+    std::vector<View*> children; // owned
     Color32_s fgColor{0, 0, 0, 255};
     Color32_s bgColor{255, 255, 255, 255};
     drawing_mode drawingMode = DM_COPY;
@@ -214,4 +214,4 @@ constexpr const char* KEY_ENTER = "\n";
 constexpr const char* KEY_ESCAPE = "\x1b";
 constexpr const char* KEY_SPACE = " ";
 
-}  // namespace os
+} // namespace os

@@ -22,12 +22,12 @@ enum : int32_t {
     WM_CLOSE_REQUESTED,
     WM_EXPOSED,
     WM_CONFIGURED,
-    WM_ACTIVATED,     // "active": the window gained or lost keyboard focus
-    WM_TAKE_FOCUS,    // the user clicked an inactive window: make it the active one
-    WM_PAINT,         // a coalesced paint request from Invalidate
-    WM_SYNC,          // WaitIdle's round trip
-    WM_FORCE_QUIT,    // the desktop is shutting down: quit without asking OkToQuit
-    WM_GRAB_RETRY,    // timer id of a pop-up's retried input grab
+    WM_ACTIVATED,  // "active": the window gained or lost keyboard focus
+    WM_TAKE_FOCUS, // the user clicked an inactive window: make it the active one
+    WM_PAINT,      // a coalesced paint request from Invalidate
+    WM_SYNC,       // WaitIdle's round trip
+    WM_FORCE_QUIT, // the desktop is shutting down: quit without asking OkToQuit
+    WM_GRAB_RETRY, // timer id of a pop-up's retried input grab
 };
 
-}  // namespace os
+} // namespace os

@@ -1,10 +1,11 @@
 // Linked into the sanitizer builds of `dock` and into every test program. They paint text and
-// read the X keyboard, so Pango, fontconfig and libxkbcommon-x11 run in them: Pango's helper threads hand results
-// over with glib's futex locks, which the thread checker cannot see; fontconfig links its
-// patterns by encoded offsets, which the leak checker cannot follow; libxkbcommon-x11 copies
-// the X server's atom names with strndup, rightly, as they are not NUL-terminated, which
-// strict string checks take for an overflow. Reports about those libraries' own memory are
-// silenced for them alone; the sanitizer runtimes look these hooks up in the executable.
+// read the X keyboard, so Pango, fontconfig and libxkbcommon-x11 run in them: Pango's helper
+// threads hand results over with glib's futex locks, which the thread checker cannot see;
+// fontconfig links its patterns by encoded offsets, which the leak checker cannot follow;
+// libxkbcommon-x11 copies the X server's atom names with strndup, rightly, as they are not
+// NUL-terminated, which strict string checks take for an overflow. Reports about those libraries'
+// own memory are silenced for them alone; the sanitizer runtimes look these hooks up in the
+// executable.
 extern "C" const char* __tsan_default_suppressions() {
     return "race:libfontconfig.so\n"
            "race:libglib-2.0.so\n"
