@@ -40,14 +40,20 @@ mkfifo "$work/started" "$work/quick"
 "$dawnrun" add quick Terminal /bin/sh "-c 'echo terminal > $work/quick'" >/dev/null
 
 mkfifo "$work/dock.out"
-"$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
-dock_pid=$!
-exec 4<"$work/dock.out"
-up=
-while read -r -t 30 line <&4; do
-  [[ $line == "dock: display: X11"* ]] && { up=1; break; }
-done
-[[ -n $up ]] || fail "the dock did not come up on X11"
+# Starts the dock and waits for its word that its strip is on the X display (the output
+# FIFO stays open on descriptor 4 meanwhile).
+start_dock() {  # what to say when it does not come up
+  "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+  dock_pid=$!
+  exec 4<"$work/dock.out"
+  local line
+  while read -r -t 30 line <&4; do
+    [[ $line == "dock: display: X11"* ]] && return 0
+  done
+  fail "$1"
+}
+
+start_dock "the dock did not come up on X11"
 read -r -t 30 line <"$work/started" || fail "attaching the view did not start the start-up list"
 
 # The strip: a window named Dock across the top, 30 pixels high.
@@ -99,14 +105,7 @@ dock_pid=
 
 # A display that goes away ends the Dock with a message and status 1.
 exec 4<&-
-"$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
-dock_pid=$!
-exec 4<"$work/dock.out"
-up=
-while read -r -t 30 line <&4; do
-  [[ $line == "dock: display: X11"* ]] && { up=1; break; }
-done
-[[ -n $up ]] || fail "the dock did not come up again"
+start_dock "the dock did not come up again"
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null || true
 xvfb_pid=

@@ -281,25 +281,14 @@ void HeadlessDisplay::MovePointer(const Point& screen) {
 }
 
 void HeadlessDisplay::PressButton(uint32_t button) {
-    std::lock_guard inject(injectLock);
-    Target target;
-    Point at;
-    uint32_t held, keys;
-    {
-        std::lock_guard guard(lock);
-        target = PointerTarget();
-        if (buttons == 0 && !grab)
-            implicitGrab = target.surface;
-        buttons |= button;
-        at = pointer;
-        held = buttons;
-        keys = heldQualifiers;
-    }
-    if (target.sink)
-        target.sink->ButtonDown(target.surface, at, button, held, keys);
+    InjectButton(true, button);
 }
 
 void HeadlessDisplay::ReleaseButton(uint32_t button) {
+    InjectButton(false, button);
+}
+
+void HeadlessDisplay::InjectButton(bool down, uint32_t button) {
     std::lock_guard inject(injectLock);
     Target target;
     Point at;
@@ -307,14 +296,21 @@ void HeadlessDisplay::ReleaseButton(uint32_t button) {
     {
         std::lock_guard guard(lock);
         target = PointerTarget();
-        buttons &= ~button;
-        if (buttons == 0)
+        // The first press grabs the pointer for its surface until the last release.
+        if (down && buttons == 0 && !grab)
+            implicitGrab = target.surface;
+        buttons = down ? buttons | button : buttons & ~button;
+        if (!down && buttons == 0)
             implicitGrab = 0;
         at = pointer;
         held = buttons;
         keys = heldQualifiers;
     }
-    if (target.sink)
+    if (!target.sink)
+        return;
+    if (down)
+        target.sink->ButtonDown(target.surface, at, button, held, keys);
+    else
         target.sink->ButtonUp(target.surface, at, button, held, keys);
 }
 

@@ -92,6 +92,7 @@ public:
     static constexpr uint32_t BACKGROUND_PIXEL = 0xff3c4650; // the empty desktop
 
 private:
+    void InjectButton(bool down, uint32_t button);
     void InjectKey(bool down, const String& text, uint32_t qualifiers, const String& rawText);
     struct Surface {
         SurfaceParams params;
