@@ -36,7 +36,11 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
 }
 
 void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position) {
-    menu->Open(ConvertToScreen(position));
+    // Beside the icon, not at the pointer: below a strip along the top edge, above one along
+    // the bottom, and never covering the icon.
+    const os::Rect bounds = GetBounds();
+    const os::Point topLeft = ConvertToScreen(bounds.LeftTop());
+    menu->Open(ConvertToScreen(position), bounds + topLeft);
 }
 
 void DockDawnrun::RunSync() {

@@ -81,8 +81,10 @@ public:
     static constexpr bigtime_t REPEAT_PRESS_TIME = 500000;
     static constexpr float REPEAT_PRESS_DISTANCE = 3;
 
+    // `anchor`: what the menu opened next to, in screen coordinates (invalid: a point).
     MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {});
+               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {},
+               const Rect& anchor = Rect());
 
     // Closes the pop-up from its own thread; then `chosen`, if any, is sent.
     void CloseMenu(const MenuEntry* chosen = nullptr);
