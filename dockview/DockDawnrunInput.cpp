@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "dock/DockPlugin.h"
+#include "gui/Window.h"
 #include "dockview/DockDawnrun.h"
 #include "launch/Process.h"
 
@@ -36,11 +37,13 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
 }
 
 void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position) {
-    // Beside the icon, not at the pointer: below a strip along the top edge, above one along
-    // the bottom, and never covering the icon.
+    // Beside the strip, under the icon, not at the pointer: below a strip along the top edge,
+    // above one along the bottom, never covering the icon or the strip's band.
     const os::Rect bounds = GetBounds();
     const os::Point topLeft = ConvertToScreen(bounds.LeftTop());
-    menu->Open(ConvertToScreen(position), bounds + topLeft);
+    const os::Rect strip = GetWindow()->GetFrame();
+    const os::Rect anchor(topLeft.x, strip.top, topLeft.x + bounds.Width(), strip.bottom);
+    menu->Open(ConvertToScreen(position), anchor);
 }
 
 void DockDawnrun::RunSync() {

@@ -34,8 +34,9 @@ Rect PlacePopup(const IPoint& size, const Point& point, const Rect& anchor, cons
     auto height = float(size.y);
     float left, top;
     if (anchor.IsValid()) {
-        Rect pixels(std::floor(anchor.left), std::floor(anchor.top), std::ceil(anchor.right),
-                    std::ceil(anchor.bottom));
+        // Inclusive edges: the pixel a fractional edge lies in is the anchor's.
+        Rect pixels(std::floor(anchor.left), std::floor(anchor.top), std::floor(anchor.right),
+                    std::floor(anchor.bottom));
         left = KeepInside(pixels.left, width, screen.left, screen.right);
         top = TopBeside(pixels, height, screen);
     } else {
