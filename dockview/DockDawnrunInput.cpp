@@ -4,8 +4,8 @@
 #include <mutex>
 
 #include "dock/DockPlugin.h"
-#include "gui/Window.h"
 #include "dockview/DockDawnrun.h"
+#include "gui/Window.h"
 #include "launch/Process.h"
 
 namespace {

@@ -334,11 +334,7 @@ Rect X11Surface::DockFrameOn(const IPoint& size) const {
 }
 
 bool X11Surface::PutBackFrom(const Rect& frame) {
-    if (PixelsOf(frame) == PixelsOf(params.frame)) {
-        putBacks = 0;
-        return false;
-    }
-    if (putBacks >= MAX_PUT_BACKS)
+    if (PixelsOf(frame) == PixelsOf(params.frame) || putBacks >= MAX_PUT_BACKS)
         return false;
     int undone = putBacks + 1;
     SetFrame(params.frame);

@@ -65,7 +65,12 @@ public:
     // The window manager reparents top-level windows into frames; their plain
     // ConfigureNotify positions are then relative to the frame.
     bool IsReparented() const { return reparented; }
-    void SetReparented(bool isReparented) { reparented = isReparented; }
+    // A new parent is a window manager taking the window over: the strip may be put back
+    // again as often as it moves.
+    void SetReparented(bool isReparented) {
+        reparented = isReparented;
+        putBacks = 0;
+    }
     // The last frame the window was given or reported; Configured() is sent on changes.
     const Rect& GetFrame() const { return params.frame; }
     void NoteFrame(const Rect& frame);
@@ -73,7 +78,8 @@ public:
     Rect DockFrameOn(const IPoint& size) const;
     // Dock strips: the window manager (or anyone) put the strip at `frame`. Sends it back to
     // its place and returns true, unless it is there already or it was sent back too often
-    // in a row (then the window manager wins, and the frame is taken as it is).
+    // since the window system last placed it or a window manager took it over (then the
+    // window manager wins, and the frame is taken as it is).
     bool PutBackFrom(const Rect& frame);
     // Expose events come in runs; the damage is collected until the run ends.
     void AddExposed(const Rect& rect) { exposed = exposed | rect; }
@@ -99,7 +105,7 @@ private:
     bool mapped = false;
     bool reparented = false;
     bool focusWhenMapped = false;
-    int putBacks = 0; // dock strips: moves undone since the strip was last where it belongs
+    int putBacks = 0; // dock strips: moves undone since it was placed or last reparented
     Rect exposed;
     std::vector<uint8_t> scratch; // rows of one PutImage when they cannot be sent in place
 };
