@@ -32,8 +32,6 @@ enum : uint32_t {
 };
 
 constexpr uint32_t ALL_DESKTOPS = 0xffffffff;
-// A window manager that keeps moving the strip elsewhere is not fought for ever.
-constexpr int MAX_PUT_BACKS = 3;
 
 constexpr uint32_t EVENT_MASK = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY |
                                 XCB_EVENT_MASK_KEY_PRESS | XCB_EVENT_MASK_KEY_RELEASE |

@@ -35,6 +35,9 @@ std::vector<uint32_t> IconValues(Bitmap* icon);
 
 class X11Surface {
 public:
+    // A window manager that keeps moving the strip elsewhere is not fought for ever.
+    static constexpr int MAX_PUT_BACKS = 3;
+
     // Creates the window (hidden) with its properties. `connection` must outlive it.
     // `parent`: the X window of params.parent (0 when none); `icon`: the _NET_WM_ICON values
     // for a managed window (empty for none).

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "X11Fixture.h"
+#include "display/x11/X11Surface.h"
 #include "graphics/Bitmap.h"
 
 using ::testing::ElementsAre;
@@ -93,17 +94,12 @@ TEST_F(X11DockStripTest, WindowManagerThatInsistsWinsAfterAFewTries) {
     os::surface_id id = ShowStrip(os::SURFACE_DOCK_TOP, os::Rect(0, 0, 1023, 29));
     xcb_window_t window = WindowOf(id);
     Watch(window);
-    int putBacks = 0;
-    for (;;) {
+    for (int putBack = 0; putBack < os::x11::X11Surface::MAX_PUT_BACKS; ++putBack) {
         Move(window, 0, 30);
         ASSERT_EQ(NextPlace(window), std::make_pair(0, 30));
-        display->Sync();
-        if (sink.Count(SinkEvent::CONFIGURED) > 0)
-            break;
-        ASSERT_EQ(NextPlace(window), std::make_pair(0, 0));
-        ASSERT_LT(++putBacks, 10) << "the strip is fought over for ever";
+        ASSERT_EQ(NextPlace(window), std::make_pair(0, 0)) << "put back " << putBack;
     }
-    EXPECT_GE(putBacks, 1);
+    Move(window, 0, 30);
     auto configured = sink.WaitFor(SinkEvent::CONFIGURED);
     ASSERT_TRUE(configured);
     EXPECT_EQ(configured->rect, os::Rect(0, 30, 1023, 59));
