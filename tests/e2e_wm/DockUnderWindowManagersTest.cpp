@@ -292,9 +292,9 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
             CloseThroughTheWindowManager(*about, "About box");
             CloseThroughTheWindowManager(*editor, "editor");
 
-            // The window manager goes away and comes back, then another instance takes over.
+            // The window manager crashes and is started again, then another one takes over.
             if (desktop->HasWindowManager()) {
-                desktop->StopWindowManager();
+                desktop->KillWindowManager();
                 std::string why;
                 ASSERT_TRUE(desktop->StartWindowManager(&why)) << why;
                 ExpectStripAtItsEdge(top, "after the window manager restarted");

@@ -131,10 +131,10 @@ bool WmDesktop::Launch(const std::string& program, bool replace, std::string* wh
     return true;
 }
 
-void WmDesktop::StopWindowManager() {
+void WmDesktop::KillWindowManager() {
     if (!manager)
         return;
-    manager->Signal(SIGTERM);
+    manager->Signal(SIGKILL);
     manager->Wait(START_WAIT);
     manager.reset();
 }

@@ -39,8 +39,9 @@ public:
     std::string GetReplacement() const;
     // Starts GetReplacement() with --replace and waits until it has taken over.
     bool Replace(std::string* why) { return Launch(GetReplacement(), true, why); }
-    // Ends the window manager (SIGTERM) and waits for it.
-    void StopWindowManager();
+    // Ends the window manager as a crash would (SIGKILL: fluxbox takes long over SIGTERM
+    // with clients left), and waits for it. The server hands its windows back to the root.
+    void KillWindowManager();
     // The environment for programs on this display.
     std::vector<std::string> Environment(const std::vector<std::string>& more = {}) const;
     const std::string& GetDisplay() const { return display; }
