@@ -300,8 +300,6 @@ void X11Surface::Raise() {
 }
 
 void X11Surface::SetFrame(const Rect& frame) {
-    bool sizeChanged = !(PixelsOf(frame).width == PixelsOf(params.frame).width &&
-                         PixelsOf(frame).height == PixelsOf(params.frame).height);
     params.frame = frame;
     PixelRect pixels = PixelsOf(frame);
     uint32_t values[] = {uint32_t(pixels.x), uint32_t(pixels.y), uint32_t(pixels.width),
@@ -316,7 +314,9 @@ void X11Surface::SetFrame(const Rect& frame) {
         putBacks = 0;
         SetSizeHints();
         SetStrut();
-    } else if ((params.flags & SURFACE_TOP_LEVEL) && sizeChanged) {
+    } else if (params.flags & SURFACE_TOP_LEVEL) {
+        // The hinted position too: a window manager that reads the hints again (when the
+        // window is shown once more) must not put it back where it was first made.
         SetSizeHints();
     }
 }

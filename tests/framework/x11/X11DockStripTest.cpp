@@ -78,6 +78,21 @@ TEST_F(X11DockStripTest, StripAsksForItsPlaceAndAFixedSize) {
     }
 }
 
+TEST_F(X11DockStripTest, HintedPlaceFollowsTheWindowWhereverTheWindowSystemPutsIt) {
+    // An alert is made at the corner, sized to its text, then centred before it is shown:
+    // a window manager reading the hints must find the centre.
+    for (uint32_t flags : {uint32_t(os::SURFACE_DOCK_BOTTOM), uint32_t(os::SURFACE_TOP_LEVEL)}) {
+        os::surface_id id = display->CreateSurface(Strip(flags, {0, 0, 199, 99}));
+        display->SetSurfaceFrame(id, {0, 0, 361, 135});
+        display->SetSurfaceFrame(id, {460, 352, 821, 487});
+        display->Sync();
+        std::vector<uint32_t> hints = probe->GetValues(WindowOf(id), "WM_NORMAL_HINTS");
+        ASSERT_EQ(hints.size(), 18u);
+        EXPECT_THAT(std::vector<uint32_t>(hints.begin() + 1, hints.begin() + 5),
+                    ElementsAre(460, 352, 362, 136));
+    }
+}
+
 TEST_F(X11DockStripTest, StripMovedElsewhereGoesBackToItsEdge) {
     os::surface_id id = ShowStrip(os::SURFACE_DOCK_BOTTOM, os::Rect(0, 738, 1023, 767));
     xcb_window_t window = WindowOf(id);
