@@ -26,7 +26,9 @@ double ParsePace(const CommandLineArgs& args) {
 void PrintDryRun(const std::vector<RunStep>& steps) {
     for (const RunStep& step : steps) {
         if (step.kind == RunStep::Kind::Start)
-            printf("%s\tstart\t%s\n", EntryKey(step.position).c_str(), step.commandLine.c_str());
+            PrintLine(
+                EntryKey(step.position).str() + "\tstart\t" +
+                (StdoutIsTerminal() ? TerminalField(step.commandLine) : step.commandLine.str()));
         else
             printf("%s\tpause\t%d\n", EntryKey(step.position).c_str(), step.seconds);
     }
@@ -34,9 +36,7 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 
 } // namespace
 
-int RunCommand(const Words& words) {
-    CommandLineArgs args("run", words, {"--dry-run"}, {"--pace-ms"});
-    args.RequireOperands(0, 0);
+int RunCommand(const CommandLineArgs& args) {
     double scale = ParsePace(args);
     std::vector<RunStep> steps = PlanStartupRun(LoadList(ListKind::Startup).entries);
     if (args.Has("--dry-run")) {
@@ -50,9 +50,7 @@ int RunCommand(const Words& words) {
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
-int LaunchCommand(const Words& words) {
-    CommandLineArgs args("launch", words, {});
-    args.RequireOperands(1, 1);
+int LaunchCommand(const CommandLineArgs& args) {
     const std::string& key = args.GetOperands()[0];
     LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
