@@ -6,7 +6,6 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/RunProgress.h"
-#include "launch/CommandLine.h"
 #include "launch/Process.h"
 #include "launch/StartupRun.h"
 
@@ -56,9 +55,9 @@ int LaunchCommand(const CommandLineArgs& args) {
     if (entry.name.empty())
         throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
                                          "': nothing started");
-    pid_t pid = StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+    pid_t pid = StartEntryProgram(entry.path, entry.parameter);
     if (pid < 0)
-        throw CliError(EXIT_REFUSED, "could not start /bin/sh for '" + entry.name.str() + "'");
+        throw CliError(EXIT_REFUSED, "could not start '" + entry.name.str() + "'");
     printf("started %s (pid %d)\n", entry.name.c_str(), int(pid));
     return 0;
 }

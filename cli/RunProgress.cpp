@@ -29,7 +29,7 @@ pid_t RunProgress::Start(const RunStep& step) {
         shared->launched[index].exit = exit;
         shared->ended.notify_all();
     };
-    pid_t pid = StartCommandLine(step.commandLine, onExit);
+    pid_t pid = StartEntryProgram(step.entry.path, step.entry.parameter, onExit);
     std::lock_guard guard(record->lock);
     Launched& program = record->launched[index];
     program.pid = pid;
