@@ -20,6 +20,10 @@ struct Problem {
     std::string list, key, text;
 };
 
+bool HoldsNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
 std::optional<std::string> PathProblem(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
@@ -35,6 +39,8 @@ std::optional<std::string> PathProblem(const std::string& path) {
 std::optional<std::string> ProgramProblem(const std::string& path) {
     if (path.empty())
         return "the program path is empty";
+    if (HoldsNul(path))
+        return "the path holds a NUL byte, which cuts it short";
     if (path.find('/') != std::string::npos)
         return PathProblem(path);
     const char* searchPath = getenv("PATH");
@@ -46,18 +52,15 @@ std::optional<std::string> ProgramProblem(const std::string& path) {
     return path + " is not found in PATH";
 }
 
-// The position a field name stands for when it is written as "%i" writes one; keys too long
-// for an int stand for a position past every list.
-std::optional<long long> EntryPosition(const std::string& key) {
-    if (key.empty() || (key.size() > 1 && key[0] == '0'))
+// A NUL byte ends the text where the C library reads it: the label or the command line would
+// be cut short there. (The path is checked with the program.)
+std::optional<std::string> NulProblem(const LaunchEntry& entry) {
+    const char* field = HoldsNul(entry.name)        ? "name"
+                        : HoldsNul(entry.parameter) ? "parameter"
+                                                    : nullptr;
+    if (!field)
         return std::nullopt;
-    long long position = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        position = std::min(position * 10 + (c - '0'), 1000000000LL);
-    }
-    return position;
+    return entry.name.str() + ": the " + field + " holds a NUL byte, which cuts it short";
 }
 
 void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& problems) {
@@ -66,6 +69,8 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
     for (size_t i = 0; i < entries.size(); ++i) {
         const LaunchEntry& entry = entries[i];
         std::string key = EntryKey(int(i));
+        if (std::optional<std::string> nul = NulProblem(entry))
+            problems.push_back({list, key, *nul});
         if (kind == ListKind::Startup && entry.name == PAUSE_ENTRY_NAME) {
             if (PauseSeconds(entry.parameter) == 0)
                 problems.push_back({list, key,
@@ -129,9 +134,7 @@ void CheckList(ListKind kind, std::vector<Problem>& problems) {
 
 } // namespace
 
-int CheckCommand(const Words& words) {
-    CommandLineArgs args("check", words, {"--json"});
-    args.RequireOperands(0, 0);
+int CheckCommand(const CommandLineArgs& args) {
     std::vector<Problem> problems;
     CheckList(ListKind::Startup, problems);
     CheckList(ListKind::QuickLaunch, problems);
@@ -142,11 +145,10 @@ int CheckCommand(const Words& words) {
         PrintJson({"list", "key", "problem"}, rows);
     } else {
         for (const Problem& problem : problems) {
-            if (problem.key.empty())
-                printf("%s: %s\n", problem.list.c_str(), TsvField(problem.text).c_str());
-            else
-                printf("%s key %s: %s\n", problem.list.c_str(), TsvField(problem.key).c_str(),
-                       TsvField(problem.text).c_str());
+            std::string where = problem.key.empty()
+                                    ? problem.list
+                                    : problem.list + " key " + ShownField(problem.key);
+            PrintLine(where + ": " + ShownField(problem.text));
         }
         if (problems.empty() && StdoutIsTerminal())
             printf("No problems found.\n");

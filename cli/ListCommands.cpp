@@ -38,9 +38,7 @@ bool IsWholeNumber(const std::string& text) {
 
 } // namespace
 
-int ListCommand(const Words& words) {
-    CommandLineArgs args("list", words, {"--json"});
-    args.RequireOperands(1, 1);
+int ListCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     std::vector<TableRow> rows = EntryRows(list.entries);
     if (args.Has("--json"))
@@ -52,18 +50,14 @@ int ListCommand(const Words& words) {
     return 0;
 }
 
-int AddCommand(const Words& words) {
-    CommandLineArgs args("add", words, {"--force"});
-    args.RequireOperands(3, 4);
+int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
-    Append(args, kind, {operands[1], operands[2], operands.size() > 3 ? operands[3] : ""});
+    Append(args, kind, {operands[1], operands[2], args.GetOperand(3)});
     return 0;
 }
 
-int AddDelayCommand(const Words& words) {
-    CommandLineArgs args("add-delay", words, {"--force"});
-    args.RequireOperands(1, 1);
+int AddDelayCommand(const CommandLineArgs& args) {
     const std::string& seconds = args.GetOperands()[0];
     if (!IsWholeNumber(seconds) || std::stoi(seconds) > MAX_PAUSE_SECONDS)
         args.UsageError("SECONDS must be a whole number of seconds up to 86400 (a day), not '" +
@@ -72,9 +66,7 @@ int AddDelayCommand(const Words& words) {
     return 0;
 }
 
-int RemoveCommand(const Words& words) {
-    CommandLineArgs args("remove", words, {"--force"});
-    args.RequireOperands(2, 2);
+int RemoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int position = FindKey(list, args.GetOperands()[1]);
     std::vector<LaunchEntry> entries = list.entries;
@@ -83,9 +75,7 @@ int RemoveCommand(const Words& words) {
     return 0;
 }
 
-int MoveCommand(const Words& words) {
-    CommandLineArgs args("move", words, {"--force"});
-    args.RequireOperands(3, 3);
+int MoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int from = FindKey(list, args.GetOperands()[1]);
     int to = FindKey(list, args.GetOperands()[2]);
@@ -97,9 +87,7 @@ int MoveCommand(const Words& words) {
     return 0;
 }
 
-int PathCommand(const Words& words) {
-    CommandLineArgs args("path", words, {});
-    args.RequireOperands(0, 0);
+int PathCommand(const CommandLineArgs&) {
     std::optional<os::String> folder = SettingsFolder();
     if (!folder)
         throw CliError(EXIT_REFUSED, "HOME is not set, so there is no settings folder");

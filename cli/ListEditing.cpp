@@ -50,10 +50,9 @@ LoadedList LoadList(ListKind kind) {
 }
 
 int FindKey(const LoadedList& list, const std::string& key) {
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        if (EntryKey(int(i)).str() == key)
-            return int(i);
-    }
+    std::optional<long long> position = EntryPosition(key);
+    if (position && *position < (long long)list.entries.size())
+        return int(*position);
     throw CliError(EXIT_REFUSED,
                    std::string("the ") + ListKindTitle(list.kind) + " has no key '" + key + "'");
 }
@@ -63,9 +62,8 @@ namespace {
 int CountDroppedFields(const LoadedList& list) {
     int dropped = 0;
     for (const os::String& key : list.file.GetKeys()) {
-        bool walked = false;
-        for (size_t i = 0; i < list.entries.size() && !walked; ++i)
-            walked = EntryKey(int(i)) == key;
+        std::optional<long long> position = EntryPosition(key);
+        bool walked = position && *position < (long long)list.entries.size();
         LaunchEntry entry = list.file.Get(key);
         bool holdsText = !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
         dropped += walked || !holdsText ? 0 : 1;

@@ -6,7 +6,6 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/RunProgress.h"
-#include "launch/CommandLine.h"
 #include "launch/Process.h"
 #include "launch/StartupRun.h"
 
@@ -26,7 +25,9 @@ double ParsePace(const CommandLineArgs& args) {
 void PrintDryRun(const std::vector<RunStep>& steps) {
     for (const RunStep& step : steps) {
         if (step.kind == RunStep::Kind::Start)
-            printf("%s\tstart\t%s\n", EntryKey(step.position).c_str(), step.commandLine.c_str());
+            PrintLine(
+                EntryKey(step.position).str() + "\tstart\t" +
+                (StdoutIsTerminal() ? TerminalField(step.commandLine) : step.commandLine.str()));
         else
             printf("%s\tpause\t%d\n", EntryKey(step.position).c_str(), step.seconds);
     }
@@ -34,9 +35,7 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 
 } // namespace
 
-int RunCommand(const Words& words) {
-    CommandLineArgs args("run", words, {"--dry-run"}, {"--pace-ms"});
-    args.RequireOperands(0, 0);
+int RunCommand(const CommandLineArgs& args) {
     double scale = ParsePace(args);
     std::vector<RunStep> steps = PlanStartupRun(LoadList(ListKind::Startup).entries);
     if (args.Has("--dry-run")) {
@@ -50,17 +49,15 @@ int RunCommand(const Words& words) {
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
-int LaunchCommand(const Words& words) {
-    CommandLineArgs args("launch", words, {});
-    args.RequireOperands(1, 1);
+int LaunchCommand(const CommandLineArgs& args) {
     const std::string& key = args.GetOperands()[0];
     LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
         throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
                                          "': nothing started");
-    pid_t pid = StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+    pid_t pid = StartEntryProgram(entry.path, entry.parameter);
     if (pid < 0)
-        throw CliError(EXIT_REFUSED, "could not start /bin/sh for '" + entry.name.str() + "'");
+        throw CliError(EXIT_REFUSED, "could not start '" + entry.name.str() + "'");
     printf("started %s (pid %d)\n", entry.name.c_str(), int(pid));
     return 0;
 }

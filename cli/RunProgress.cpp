@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/Output.h"
+
 namespace {
 
 constexpr auto FIRST_SECOND = std::chrono::seconds(1);
@@ -27,7 +29,7 @@ pid_t RunProgress::Start(const RunStep& step) {
         shared->launched[index].exit = exit;
         shared->ended.notify_all();
     };
-    pid_t pid = StartCommandLine(step.commandLine, onExit);
+    pid_t pid = StartEntryProgram(step.entry.path, step.entry.parameter, onExit);
     std::lock_guard guard(record->lock);
     Launched& program = record->launched[index];
     program.pid = pid;
@@ -37,14 +39,14 @@ pid_t RunProgress::Start(const RunStep& step) {
 
 void RunProgress::Starting(const RunStep& step, int count) {
     stepCount = count;
-    printf("[%d/%d] starting %s\n", step.position + 1, count, step.entry.name.c_str());
+    printf("[%d/%d] starting %s\n", step.position + 1, count, Shown(step.entry.name).c_str());
     fflush(stdout);
 }
 
 void RunProgress::Started(const RunStep& step, pid_t pid) {
     if (pid < 0) {
         printf("[%d/%d] could not start %s\n", step.position + 1, stepCount,
-               step.entry.name.c_str());
+               Shown(step.entry.name).c_str());
         fflush(stdout);
     }
 }
@@ -76,6 +78,10 @@ void RunProgress::EndCountdown() {
     pauseSeconds = 0;
 }
 
+std::string RunProgress::Shown(const std::string& name) const {
+    return terminal ? TerminalField(name) : TsvField(name);
+}
+
 bool RunProgress::CouldNotRun(const Launched& program) {
     if (program.pid < 0)
         return true;
@@ -99,17 +105,18 @@ bool RunProgress::PrintSummary() {
     int failures = 0;
     for (const Launched& program : launched)
         failures += CouldNotRun(program) ? 1 : 0;
-    printf("done: %d program(s) started, %d pause(s) of %lld s in all", int(launched.size()),
-           pauseCount, pausedSeconds);
+    // A program that could not be run is counted there, not among the started ones.
+    printf("done: %d program(s) started, %d pause(s) of %lld s in all",
+           int(launched.size()) - failures, pauseCount, pausedSeconds);
     printf(failures ? "; %d could not be run:\n" : "\n", failures);
     for (const Launched& program : launched) {
         if (!CouldNotRun(program))
             continue;
         if (program.pid < 0)
-            printf("  %s (key %d): could not be started\n", program.step.entry.name.c_str(),
+            printf("  %s (key %d): could not be started\n", Shown(program.step.entry.name).c_str(),
                    program.step.position);
         else
-            printf("  %s (key %d): exit status %d: %s\n", program.step.entry.name.c_str(),
+            printf("  %s (key %d): exit status %d: %s\n", Shown(program.step.entry.name).c_str(),
                    program.step.position, program.exit.status,
                    program.exit.status == SHELL_NOT_FOUND ? "not found" : "cannot be executed");
     }
