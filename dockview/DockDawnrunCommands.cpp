@@ -1,4 +1,8 @@
 // The commands of the view's two menus.
+#include <cstdio>
+#include <functional>
+#include <system_error>
+
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
@@ -48,6 +52,25 @@ void DockDawnrun::OpenWebsite() {
     StartWebBrowser(os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE);
 }
 
+namespace {
+
+// Shows a window the view opened (`show` does it) with the focus given first: once shown it
+// may be closed, and gone, at any moment. False when its thread cannot start: the window is
+// gone again, the reason is on stderr, and the Dock goes on without it.
+bool OpenWindow(os::Window* window, const char* what, const std::function<void()>& show) {
+    window->MakeFocus(true);
+    try {
+        show();
+        return true;
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "Dawnrun: cannot open the %s: %s\n", what, error.what());
+        window->Quit(); // it never ran: deleted at once
+        return false;
+    }
+}
+
+} // namespace
+
 void DockDawnrun::ShowAbout() {
 #ifdef DAWNRUN_HAVE_ALERT
     os::String title = os::String("About ") + about::NAME + "...";
@@ -55,25 +78,24 @@ void DockDawnrun::ShowAbout() {
                       "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
     os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
     auto* alert = new os::Alert(title, text, picture, 0, "_Ok", nullptr);
-    alert->Go(new os::Invoker());
-    alert->MakeFocus(true);
+    OpenWindow(alert, "About box", [alert] { alert->Go(new os::Invoker()); });
 #endif
 }
 
 void DockDawnrun::OpenStartupEditor() {
 #ifdef DAWNRUN_HAVE_EDITORS
-    startupEditor = new DawnrunSettings();
-    startupEditor->CenterInScreen();
-    startupEditor->Show(true);
-    startupEditor->MakeFocus(true);
+    auto* editor = new DawnrunSettings();
+    editor->CenterInScreen();
+    if (OpenWindow(editor, "start-up editor", [editor] { editor->Show(true); }))
+        startupEditor = editor;
 #endif
 }
 
 void DockDawnrun::OpenQuickEditor() {
 #ifdef DAWNRUN_HAVE_EDITORS
-    quickEditor = new QuickLaunchSettings();
-    quickEditor->CenterInScreen();
-    quickEditor->Show(true);
-    quickEditor->MakeFocus(true);
+    auto* editor = new QuickLaunchSettings();
+    editor->CenterInScreen();
+    if (OpenWindow(editor, "quick-launch editor", [editor] { editor->Show(true); }))
+        quickEditor = editor;
 #endif
 }

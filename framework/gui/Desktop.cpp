@@ -173,11 +173,11 @@ void Desktop::RemoveWindow(Window* window) {
     changed.notify_all();
 }
 
-void Desktop::NoteStarted(Window* window) {
+void Desktop::NoteStarted(Window* window, bool started) {
     std::lock_guard guard(lock);
     for (Entry& entry : windows) {
         if (entry.window == window)
-            entry.started = true;
+            entry.started = started;
     }
 }
 
@@ -486,8 +486,12 @@ void Desktop::KeyUp(surface_id, const String& text, const String& rawText, uint3
     Send(KeyTarget(), message);
 }
 
+// A close request is the user's, and one a window never sees is a window that will not
+// close: it goes past a port that input or exposures have filled (never waiting, so this
+// thread does not stall every other window either). Users do not click faster than the
+// queue drains, so the port stays bounded in practice.
 void Desktop::CloseRequested(surface_id surface) {
-    Send(MessengerFor(surface), Message(WM_CLOSE_REQUESTED));
+    MessengerFor(surface).SendBeyondCapacity(Message(WM_CLOSE_REQUESTED));
 }
 
 void Desktop::Exposed(surface_id surface, const Rect& rect) {
@@ -535,7 +539,7 @@ void Desktop::DisplayLost(const String& reason) {
     }
     // A close request, not a forced quit: windows that hold unsaved work save it.
     for (const Messenger& to : open)
-        Send(to, Message(WM_CLOSE_REQUESTED));
+        to.SendBeyondCapacity(Message(WM_CLOSE_REQUESTED));
 }
 
 } // namespace os

@@ -56,8 +56,8 @@ public:
 
     // --- For os::Window ------------------------------------------------------------------
     surface_id AddWindow(Window* window, const SurfaceParams& params);
-    void RemoveWindow(Window* window); // from the window's destructor
-    void NoteStarted(Window* window);  // its thread runs: it can quit by itself
+    void RemoveWindow(Window* window);              // from the window's destructor
+    void NoteStarted(Window* window, bool started); // its thread runs: it can quit by itself
     void RaiseWindow(Window* window);
     void SetActiveWindow(Window* window, bool active); // on the window's thread
     status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
