@@ -1,6 +1,5 @@
 // The commands of the view's two menus.
 #include <cstdio>
-#include <functional>
 #include <system_error>
 
 #include "dockview/About.h"
@@ -54,48 +53,65 @@ void DockDawnrun::OpenWebsite() {
 
 namespace {
 
-// Shows a window the view opened (`show` does it) with the focus given first: once shown it
-// may be closed, and gone, at any moment. False when its thread cannot start: the window is
-// gone again, the reason is on stderr, and the Dock goes on without it.
-bool OpenWindow(os::Window* window, const char* what, const std::function<void()>& show) {
-    window->MakeFocus(true);
+// Builds a window the view opens (`make`), gives it the focus and shows it (`show`); the
+// focus comes first, as once shown it may be closed, and gone, at any moment. Null when no
+// thread can be started for it (or for the text it measures while it is built): the window
+// is gone again, the reason is on stderr, and the Dock goes on without it.
+template <typename Window, typename Make, typename Show>
+Window* OpenWindow(const char* what, Make make, Show show) {
+    Window* window = nullptr;
     try {
-        show();
-        return true;
+        window = make();
+        window->MakeFocus(true);
+        show(window);
+        return window;
     } catch (const std::system_error& error) {
         std::fprintf(stderr, "Dawnrun: cannot open the %s: %s\n", what, error.what());
-        window->Quit(); // it never ran: deleted at once
-        return false;
+        if (window)
+            window->Quit(); // it never ran: deleted at once
+        return nullptr;
     }
+}
+
+template <typename Editor> Editor* OpenEditor(const char* what) {
+    return OpenWindow<Editor>(
+        what,
+        [] {
+            auto* editor = new Editor();
+            editor->CenterInScreen();
+            return editor;
+        },
+        [](Editor* editor) { editor->Show(true); });
 }
 
 } // namespace
 
 void DockDawnrun::ShowAbout() {
 #ifdef DAWNRUN_HAVE_ALERT
-    os::String title = os::String("About ") + about::NAME + "...";
-    os::String text = os::String("Version:  ") + about::VERSION + "\n\nAuthor:   " + about::AUTHOR +
-                      "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
-    os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
-    auto* alert = new os::Alert(title, text, picture, 0, "_Ok", nullptr);
-    OpenWindow(alert, "About box", [alert] { alert->Go(new os::Invoker()); });
+    OpenWindow<os::Alert>(
+        "About box",
+        [this] {
+            os::String title = os::String("About ") + about::NAME + "...";
+            os::String text = os::String("Version:  ") + about::VERSION +
+                              "\n\nAuthor:   " + about::AUTHOR +
+                              "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
+            os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
+            return new os::Alert(title, text, picture, 0, "_Ok", nullptr);
+        },
+        [](os::Alert* alert) { alert->Go(new os::Invoker()); });
 #endif
 }
 
 void DockDawnrun::OpenStartupEditor() {
 #ifdef DAWNRUN_HAVE_EDITORS
-    auto* editor = new DawnrunSettings();
-    editor->CenterInScreen();
-    if (OpenWindow(editor, "start-up editor", [editor] { editor->Show(true); }))
+    if (auto* editor = OpenEditor<DawnrunSettings>("start-up editor"))
         startupEditor = editor;
 #endif
 }
 
 void DockDawnrun::OpenQuickEditor() {
 #ifdef DAWNRUN_HAVE_EDITORS
-    auto* editor = new QuickLaunchSettings();
-    editor->CenterInScreen();
-    if (OpenWindow(editor, "quick-launch editor", [editor] { editor->Show(true); }))
+    if (auto* editor = OpenEditor<QuickLaunchSettings>("quick-launch editor"))
         quickEditor = editor;
 #endif
 }

@@ -119,14 +119,20 @@ TEST_F(InjectedInput, AHungSyncLeavesTheDockPaintingAndAnswering) {
     Click(1);
     Close(View()->GetQuickMenu());
     Click(1);
-    // The Dock's window handles messages, paints included, while the command hangs.
-    EXPECT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
-    host->GetWindow()->Lock();
-    View()->Invalidate(View()->GetBounds());
-    host->GetWindow()->Unlock();
-    EXPECT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
-    EXPECT_FALSE(IsOpen(View()->GetQuickMenu()));
+    // The Dock's window handles messages, paints included, while the command hangs. (A
+    // frozen window holds its lock, so nothing below may wait for it before the gate opens.)
+    const os::status_t answered = os::Desktop::Get().WaitIdle();
+    os::status_t painted = os::E_TIMED_OUT;
+    if (answered == os::OK) {
+        host->GetWindow()->Lock();
+        View()->Invalidate(View()->GetBounds());
+        host->GetWindow()->Unlock();
+        painted = os::Desktop::Get().WaitIdle();
+    }
     std::ofstream(gate) << "go\n"; // lets the command end; the reaper collects it
+    EXPECT_EQ(answered, os::OK) << "the Dock's window froze while sync ran";
+    EXPECT_EQ(painted, os::OK);
+    EXPECT_FALSE(IsOpen(View()->GetQuickMenu()));
     EXPECT_TRUE(testhome::WaitForFile(Home() / "hung.ran"));
     testhome::WriteScript(fakeSync, recording.substr(recording.find('\n') + 1));
     std::filesystem::remove(gate);
