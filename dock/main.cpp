@@ -17,6 +17,7 @@
 #include "dock/DockLock.h"
 #include "dock/DockOptions.h"
 #include "dock/WatchedDisplay.h"
+#include "core/Translation.h"
 #include "gui/Desktop.h"
 
 namespace {
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
     sigaddset(&endSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    os::UseUserLanguage();
 
     std::string error;
     std::optional<DockOptions> options = ParseDockOptions(argc, argv, &error);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "core/Translation.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
@@ -91,12 +92,12 @@ void DockDawnrun::ShowAbout() {
     OpenWindow<os::Alert>(
         "About box",
         [this] {
-            os::String title = os::String("About ") + about::NAME + "...";
-            os::String text = os::String("Version:  ") + about::VERSION +
-                              "\n\nAuthor:   " + about::AUTHOR +
-                              "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
+            os::String title = os::String::Format(os::Tr("About %s..."), about::NAME);
+            os::String text = os::String::Format(
+                os::Tr("Version:  %s\n\nAuthor:   %s\n\nDesc:      %s"), about::VERSION,
+                about::AUTHOR, os::Tr("An Application Launcher Plugin for Dock"));
             os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
-            return new os::Alert(title, text, picture, 0, "_Ok", nullptr);
+            return new os::Alert(title, text, picture, 0, os::Tr("_Ok"), nullptr);
         },
         [](os::Alert* alert) { alert->Go(new os::Invoker()); });
 #endif

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite in each build flavour, stopping at the first failure:
-# the normal build, address + undefined-behaviour sanitizers, the thread sanitizer, and a
-# short run of every fuzz target. DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
+# the normal build, address + undefined-behaviour sanitizers, the thread sanitizer, a short
+# run of every fuzz target, and the Debian packages built, installed and removed again.
+# DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz}
+flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz deb}
 
 run_suite() {  # build folder, cmake arguments...
   local dir=$1; shift
@@ -19,12 +20,16 @@ run_suite() {  # build folder, cmake arguments...
   grep -i 'warning:' "$dir/build.log" | sort -u | head -20 || true
   echo "== $dir: tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) | tee "$dir/ctest.log"
-  local total
+  # ctest counts a skipped test among the passed ones; the summary keeps them apart.
+  local total skipped_here
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -1)
-  passed=$((passed + ${total:-0}))
+  skipped_here=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$dir/ctest.log" || true)
+  passed=$((passed + ${total:-0} - skipped_here))
+  skipped=$((skipped + skipped_here))
 }
 
 passed=0
+skipped=0
 
 for flavour in $flavours; do
   case $flavour in
@@ -37,9 +42,10 @@ for flavour in $flavours; do
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=thread ;;
     fuzz) fuzz/run.sh 30 ;;
+    deb) make --no-print-directory deb-test && passed=$((passed + 1)) ;;
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
   esac
 done
 
 # Reached only when every flavour passed (set -e and pipefail stop at the first failure).
-echo "suite: $passed passed, 0 failed"
+echo "suite: $passed passed, 0 failed, $skipped skipped"
