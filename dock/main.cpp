@@ -60,6 +60,8 @@ bool ClaimDisplay(os::DisplayBackend& display, const std::string& description,
         std::fprintf(stderr, "dock: cannot claim %s: %s\n", description.c_str(), why.c_str());
         return false;
     }
+    // Displays without names of their own are claimed by a lock file: a headless Dock by
+    // one per user, a Wayland one by one per compositor socket (WaylandDockLockKey).
     std::string reason;
     switch (DockLock::Take(HEADLESS_LOCK_KEY, lock, &reason)) {
     case DockLock::Result::Held:
