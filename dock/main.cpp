@@ -13,11 +13,11 @@
 #include <string>
 #include <system_error>
 
+#include "core/Translation.h"
 #include "dock/DockHost.h"
 #include "dock/DockLock.h"
 #include "dock/DockOptions.h"
 #include "dock/WatchedDisplay.h"
-#include "core/Translation.h"
 #include "gui/Desktop.h"
 
 namespace {

@@ -240,6 +240,7 @@ void X11Display::AskWindowManagerToActivate(uint32_t window) {
 }
 
 status_t X11Display::ClaimDisplayName(const String& name, String* why) {
+    std::unique_ptr<X11DisplayClaim>& claim = claims[name.str()];
     if (claim)
         return OK;
     std::string reason;

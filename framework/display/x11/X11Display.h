@@ -54,7 +54,8 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
-    // Owns the selection <name>_S<screen>, on a connection of its own (X11DisplayClaim).
+    // Owns the selection <name>_S<screen>, on a connection of its own (X11DisplayClaim), until
+    // the backend goes. Call from one thread at a time.
     status_t ClaimDisplayName(const String& name, String* why) override;
 
     // The X window of a surface (0 when unknown), for tests that look at it from outside.
@@ -77,7 +78,7 @@ private:
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
     std::unique_ptr<EventTranslator> translator;
-    std::unique_ptr<x11::X11DisplayClaim> claim;
+    std::map<std::string, std::unique_ptr<x11::X11DisplayClaim>> claims; // by name
     std::string connectName; // as given (host, screen and all), for the claim's connection
 
     mutable std::mutex lock;

@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 
-#include <cstring>
+#include <cstdlib>
 #include <string>
 
 #include "display/x11/X11Connection.h"
@@ -103,12 +103,19 @@ status_t X11DisplayClaim::Take(const std::string& displayName, const std::string
     }
     AnnounceOwner(c, *screen, selection, window, time);
     xcb_flush(c);
+    held->selection = selection;
+    held->claimedAt = time;
     *claim = std::move(held);
     return OK;
 }
 
 X11DisplayClaim::~X11DisplayClaim() {
-    xcb_disconnect(connection); // the server drops the selection with the connection
+    if (selection != XCB_ATOM_NONE && !xcb_connection_has_error(connection)) {
+        xcb_set_selection_owner(connection, XCB_NONE, selection, claimedAt);
+        free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    }
+    // A process that ends without this loses the selection with its connection all the same.
+    xcb_disconnect(connection);
 }
 
 } // namespace os::x11

@@ -24,6 +24,8 @@ public:
     // it. E_ERROR: the display could not be reached; `why` says why.
     static status_t Take(const std::string& displayName, const std::string& name,
                          std::unique_ptr<X11DisplayClaim>* claim, std::string* why);
+    // Gives the name back and waits until the server has it, so the next claimant finds it
+    // free at once.
     ~X11DisplayClaim();
     X11DisplayClaim(const X11DisplayClaim&) = delete;
     X11DisplayClaim& operator=(const X11DisplayClaim&) = delete;
@@ -32,6 +34,8 @@ private:
     explicit X11DisplayClaim(xcb_connection_t* connection) : connection(connection) {}
 
     xcb_connection_t* connection;
+    xcb_atom_t selection = XCB_ATOM_NONE; // set once it is ours
+    xcb_timestamp_t claimedAt = XCB_CURRENT_TIME;
 };
 
 } // namespace os::x11
