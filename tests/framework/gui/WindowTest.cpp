@@ -142,6 +142,8 @@ TEST_F(WindowTest, EveryCloseRequestReachesOkToQuitThoughTheWindowsPortIsFull) {
         window->Lock(); // its thread stops at the next message, so nothing drains the port
         while (window->PostMessage(Message(1), nullptr, nullptr, 0) == OK) {
         }
+        // A second request while the first waits adds nothing: the port grows by one.
+        display->RequestClose(window->GetSurface());
         display->RequestClose(window->GetSurface());
     }
     for (ClosingWindow* window : windows)
@@ -151,8 +153,15 @@ TEST_F(WindowTest, EveryCloseRequestReachesOkToQuitThoughTheWindowsPortIsFull) {
         window->Lock();
         EXPECT_EQ(window->asked, 1);
         window->Unlock();
-        window->Quit();
     }
+    // Once handled, the next request is asked again.
+    display->RequestClose(windows[0]->GetSurface());
+    Idle();
+    windows[0]->Lock();
+    EXPECT_EQ(windows[0]->asked, 2);
+    windows[0]->Unlock();
+    for (ClosingWindow* window : windows)
+        window->Quit();
 }
 
 TEST_F(WindowTest, QuitDetachesTheViewsBeforeTheWindowEnds) {
