@@ -78,7 +78,8 @@ public:
     status_t SetTargetForItems(Handler* target);
 
     // Pops the menu up with its top-left corner at `screenPosition`, shifted left and up as
-    // far as needed to keep it on screen. An open menu closes first.
+    // far as needed to keep it on screen. An open menu closes first. Throws
+    // std::system_error when the pop-up's thread cannot start; the menu then stays closed.
     void Open(const Point& screenPosition);
     void Close(); // returns at once; the pop-up goes away on its own thread
     bool IsOpen() const;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <system_error>
 
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
@@ -180,9 +181,16 @@ void Window::Show(bool show) {
         backend->ShowSurface(surface, true);
         desktop->RaiseWindow(this);
         if (!IsRunning()) {
-            desktop->NoteStarted(this);
+            desktop->NoteStarted(this, true);
             guard.Release();
-            Run();
+            try {
+                Run();
+            } catch (const std::system_error&) {
+                // Without its thread the window could never be closed: take it off again.
+                desktop->NoteStarted(this, false);
+                Show(false);
+                throw;
+            }
         }
     } else {
         desktop->ReleaseGrab(this);

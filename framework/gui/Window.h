@@ -44,6 +44,9 @@ public:
     View* FindView(const String& name) const;
     View* GetTopView() const { return topView.get(); }
 
+    // The first Show(true) starts the window's thread. When no thread can be created it
+    // throws std::system_error; the window is then hidden again and still the caller's, to
+    // end with Quit().
     void Show(bool show = true);
     void Hide() { Show(false); }
     bool IsVisible() const { return visible; }

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "display/Backend.h"
 
@@ -22,6 +23,7 @@ namespace os {
 namespace x11 {
 class X11Clipboard;
 class X11Connection;
+class X11DisplayClaim;
 class X11EventLoop;
 class X11Keyboard;
 class X11Surface;
@@ -52,6 +54,9 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+    // Owns the selection <name>_S<screen>, on a connection of its own (X11DisplayClaim), until
+    // the backend goes. Call from one thread at a time.
+    status_t ClaimDisplayName(const String& name, String* why) override;
 
     // The X window of a surface (0 when unknown), for tests that look at it from outside.
     uint32_t GetWindowOf(surface_id surface) const;
@@ -73,6 +78,8 @@ private:
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
     std::unique_ptr<EventTranslator> translator;
+    std::map<std::string, std::unique_ptr<x11::X11DisplayClaim>> claims; // by name
+    std::string connectName; // as given (host, screen and all), for the claim's connection
 
     mutable std::mutex lock;
     std::map<surface_id, std::unique_ptr<x11::X11Surface>> surfaces;
