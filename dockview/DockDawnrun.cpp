@@ -5,6 +5,7 @@
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
+#include "gui/Desktop.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
@@ -106,6 +107,9 @@ void DockDawnrun::LoadIcon() {
     std::unique_ptr<os::StreamableIO> iconStream(archive.GetResourceStream(ICON_RESOURCE));
     if (iconStream)
         icon = std::make_unique<os::BitmapImage>(iconStream.get(), ICON_BITMAP_FLAGS);
+    // The editors, requesters and the About box show it in their title bars.
+    if (icon && icon->GetBitmap())
+        os::Desktop::Get().SetApplicationIcon(icon->GetBitmap());
 }
 
 void DockDawnrun::DetachedFromWindow() {

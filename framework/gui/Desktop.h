@@ -21,6 +21,7 @@
 
 namespace os {
 
+class Bitmap;
 class HeadlessDisplay;
 class Window;
 
@@ -39,6 +40,9 @@ public:
     static HeadlessDisplay* GetHeadless();
 
     DisplayBackend* GetBackend() const { return backend.get(); }
+    // The application's picture for its managed windows (see DisplayBackend); the pixels
+    // are copied. Set once, by whoever owns the application's resources.
+    void SetApplicationIcon(Bitmap* icon) { backend->SetApplicationIcon(icon); }
     IPoint GetScreenSize() const;
     Rect GetScreenFrame() const; // (0, 0) - (width - 1, height - 1)
 

@@ -210,9 +210,10 @@ void MenuView::Choose(int index) {
 // --- MenuWindow ---------------------------------------------------------------------------
 
 MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening)
-    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS), state(std::move(state)),
-      opening(std::move(opening)) {
+                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening,
+                       const Rect& anchor)
+    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS, anchor),
+      state(std::move(state)), opening(std::move(opening)) {
     auto* view = new MenuView(std::move(entries));
     view->SetFrame(GetBounds());
     AddChild(view);

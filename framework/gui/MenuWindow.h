@@ -84,8 +84,10 @@ public:
     static constexpr int GRAB_ATTEMPTS = 50;
     static constexpr bigtime_t GRAB_RETRY_DELAY = 20000; // 50 tries in one second
 
+    // `anchor`: what the menu opened next to, in screen coordinates (invalid: a point).
     MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {});
+               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {},
+               const Rect& anchor = Rect());
 
     // Closes the pop-up from its own thread; then `chosen`, if any, is sent.
     void CloseMenu(const MenuEntry* chosen = nullptr);

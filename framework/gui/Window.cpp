@@ -42,7 +42,18 @@ SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& titl
         params.flags |= SURFACE_NO_FOCUS;
     if (flags & WND_MODAL)
         params.flags |= SURFACE_MODAL;
+    if (flags & WND_DIALOG)
+        params.flags |= SURFACE_DIALOG;
     return params;
+}
+
+// Pop-ups and dialogs belong to the window whose thread opens them (a menu to the icon
+// pressed, an alert to the editor that raised it), so the display can keep them together.
+surface_id OpenerSurface(uint32_t flags) {
+    if (!(flags & (WND_POPUP | WND_DIALOG | WND_MODAL)))
+        return 0;
+    auto* opener = dynamic_cast<Window*>(Looper::GetCurrent());
+    return opener ? opener->GetSurface() : 0;
 }
 
 // Adds `rect` to a damage list, merging rectangles that overlap or touch, so that Flush
@@ -97,12 +108,18 @@ private:
 } // namespace
 
 Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags, uint32_t)
+    : Window(frame, name, title, flags, Rect()) {}
+
+Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags,
+               const Rect& anchor)
     : Looper(name), desktop(&Desktop::Get()), frame(frame), title(title), flags(flags) {
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    surface =
-        desktop->AddWindow(this, MakeSpec(frame, name, title, flags, desktop->GetScreenSize()));
+    SurfaceParams params = MakeSpec(frame, name, title, flags, desktop->GetScreenSize());
+    params.parent = OpenerSurface(flags);
+    params.anchor = anchor;
+    surface = desktop->AddWindow(this, params);
     topView->AttachTree(this);
 }
 

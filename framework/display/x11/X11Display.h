@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "display/Backend.h"
 
@@ -47,6 +48,7 @@ public:
     void SetSurfaceFrame(surface_id surface, const Rect& frame) override;
     void RaiseSurface(surface_id surface) override;
     void SetSurfaceTitle(surface_id surface, const String& title) override;
+    void SetApplicationIcon(Bitmap* icon) override;
     void Present(surface_id surface, Bitmap* backBuffer, const Rect& rect) override;
     void Sync() override;
     status_t GrabInput(surface_id surface) override;
@@ -86,6 +88,9 @@ private:
     std::map<uint32_t, surface_id> windows; // X window -> surface
     surface_id nextSurface = 1;
     bool started = false;
+    IPoint screenSize;                     // follows the root window (RandR)
+    std::vector<uint32_t> applicationIcon; // _NET_WM_ICON values of managed windows
+
     // The time of the last input event, for requests ICCCM wants timestamped (0: none yet).
     std::atomic<uint32_t> lastInputTime = 0;
 };
