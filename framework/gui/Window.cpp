@@ -18,9 +18,9 @@ IPoint PixelSize(const Rect& frame) {
 }
 
 SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& title, uint32_t flags,
-                       const IPoint& screen) {
+                       const IPoint& screen, const PixelScale& scale) {
     SurfaceParams params;
-    params.frame = frame;
+    params.frame = scale.ToDevice(frame);
     params.title = title;
     params.name = name;
     params.className = program_invocation_short_name;
@@ -29,7 +29,7 @@ SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& titl
     } else if (flags & WND_DOCK) {
         bool top = frame.top + frame.Height() / 2 < screen.y / 2.0f;
         params.flags = top ? SURFACE_DOCK_TOP : SURFACE_DOCK_BOTTOM;
-        params.strut = int(std::lround(frame.Height())) + 1;
+        params.strut = int(std::lround(params.frame.Height())) + 1;
     } else {
         params.flags = SURFACE_TOP_LEVEL;
     }
@@ -96,12 +96,13 @@ private:
 } // namespace
 
 Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags, uint32_t)
-    : Looper(name), desktop(&Desktop::Get()), frame(frame), title(title), flags(flags) {
+    : Looper(name), desktop(&Desktop::Get()), scale(desktop->GetScale()), frame(frame),
+      title(title), flags(flags) {
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    surface =
-        desktop->AddWindow(this, MakeSpec(frame, name, title, flags, desktop->GetScreenSize()));
+    surface = desktop->AddWindow(
+        this, MakeSpec(frame, name, title, flags, desktop->GetScreenSize(), scale));
     topView->AttachTree(this);
 }
 
@@ -228,7 +229,7 @@ void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
         return;
     frame = newFrame;
     if (!fromDisplay)
-        desktop->GetBackend()->SetSurfaceFrame(surface, newFrame);
+        desktop->GetBackend()->SetSurfaceFrame(surface, scale.ToDevice(newFrame));
     Point sized{newFrame.Width() - old.Width(), newFrame.Height() - old.Height()};
     Point moved{newFrame.left - old.left, newFrame.top - old.top};
     if (sized.x != 0 || sized.y != 0) {
@@ -267,10 +268,11 @@ void Window::Quit() {
 // --- Painting -----------------------------------------------------------------------------
 
 void Window::ResizeBackBuffer() {
-    IPoint size = PixelSize(frame);
+    IPoint size = PixelSize(scale.ToDevice(frame));
     painter.reset();
     backBuffer = std::make_unique<Bitmap>(size.x, size.y, CS_RGB32);
     painter = std::make_unique<Painter>(backBuffer.get());
+    painter->SetScale(scale.GetFactor());
 }
 
 void Window::Damage(const Rect& windowRect) {
@@ -346,7 +348,7 @@ void Window::Flush() {
         for (const Rect& rect : drawnDirectly)
             AddDamage(painted, rect);
         for (const Rect& rect : painted)
-            desktop->GetBackend()->Present(surface, backBuffer.get(), rect);
+            desktop->GetBackend()->Present(surface, backBuffer.get(), scale.ToDevice(rect));
     }
     drawnDirectly.clear();
 }

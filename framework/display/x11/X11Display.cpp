@@ -2,11 +2,13 @@
 
 #include <stdexcept>
 
+#include "display/DesktopScale.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Keyboard.h"
+#include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
 
 namespace os {
@@ -26,7 +28,8 @@ bool IsBusy(uint8_t grabStatus) {
 } // namespace
 
 X11Display::X11Display(const char* displayName)
-    : connection(std::make_unique<X11Connection>(displayName)) {
+    : connection(std::make_unique<X11Connection>(displayName)),
+      scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };
     callbacks.idle = [this] { translator->QueueEmpty(); };
