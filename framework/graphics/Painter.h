@@ -35,6 +35,10 @@ namespace os {
 
 class Painter {
 public:
+    // Cairo draws into images of at most this many pixels a side; a painter over a larger
+    // bitmap draws nothing at all.
+    static constexpr int MAX_TARGET_SIDE = 32767;
+
     explicit Painter(Bitmap* target); // observer; the bitmap must outlive the painter
     ~Painter();
     Painter(const Painter&) = delete;

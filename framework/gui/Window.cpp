@@ -268,7 +268,10 @@ void Window::Quit() {
 // --- Painting -----------------------------------------------------------------------------
 
 void Window::ResizeBackBuffer() {
+    // A window larger than the painter can draw keeps the part it can draw, rather than
+    // showing nothing but black.
     IPoint size = PixelSize(scale.ToDevice(frame));
+    size = {std::min(size.x, Painter::MAX_TARGET_SIDE), std::min(size.y, Painter::MAX_TARGET_SIDE)};
     painter.reset();
     backBuffer = std::make_unique<Bitmap>(size.x, size.y, CS_RGB32);
     painter = std::make_unique<Painter>(backBuffer.get());
