@@ -3,36 +3,17 @@
 #include <cstdlib>
 
 #include "display/headless/HeadlessDisplay.h"
+#include "dockview/PixelProbe.h"
 #include "dockview/ViewHarness.h"
 #include "graphics/Image.h"
 #include "storage/File.h"
 
 namespace {
 
-struct Argb {
-    int a, r, g, b;
-};
-
-Argb Unpack(uint32_t pixel) {
-    return {int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff),
-            int(pixel & 0xff)};
-}
-
-uint32_t PixelAt(const os::Bitmap& bitmap, int x, int y) {
-    auto& writable = const_cast<os::Bitmap&>(bitmap);
-    const uint8_t* raster = writable.LockRaster();
-    uint32_t pixel =
-        *reinterpret_cast<const uint32_t*>(raster + y * bitmap.GetBytesPerRow() + x * 4);
-    writable.UnlockRaster();
-    return pixel;
-}
-
-// Premultiplied `source` over an opaque ground.
-Argb Over(uint32_t source, Argb ground) {
-    Argb s = Unpack(source);
-    auto channel = [&](int c, int g) { return c + g * (255 - s.a) / 255; };
-    return {255, channel(s.r, ground.r), channel(s.g, ground.g), channel(s.b, ground.b)};
-}
+using pixels::Argb;
+using pixels::Over;
+using pixels::PixelAt;
+using pixels::Unpack;
 
 class ScaledIcon : public harness::ViewOnWindow {
 protected:

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "WidgetHarness.h"
+#include "framework/gui/GuiTestSupport.h"
 #include "graphics/Bitmap.h"
 #include "gui/widgets/ListView.h"
 
@@ -16,14 +17,7 @@ constexpr float kHeaderY = 8;     // inside the header row
 constexpr float kFirstEdge = 102; // kBorder + the first column's 100
 constexpr float kSecondEdge = 252;
 
-uint32_t PixelAt(const os::Bitmap& bitmap, int x, int y) {
-    auto& writable = const_cast<os::Bitmap&>(bitmap);
-    const uint8_t* raster = writable.LockRaster();
-    uint32_t pixel =
-        *reinterpret_cast<const uint32_t*>(raster + y * bitmap.GetBytesPerRow() + x * 4);
-    writable.UnlockRaster();
-    return pixel;
-}
+using os::test::PixelAt;
 
 class ListViewColumns : public WidgetTest {
 protected:
