@@ -7,7 +7,9 @@
 namespace os {
 
 int ListView::ColumnEdgeAt(const Geometry& g, const Point& position) const {
-    if (!g.header.IsValid() || position.y < g.header.top || position.y >= g.header.bottom + 1)
+    // Only inside the header: an edge hidden under the scroll bar leaves the bar its presses.
+    if (!g.header.IsValid() || position.y < g.header.top || position.y >= g.header.bottom + 1 ||
+        position.x < g.header.left || position.x >= g.header.right + 1)
         return -1;
     int nearest = -1;
     float nearestDistance = COLUMN_GRIP;
