@@ -6,7 +6,6 @@
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
 #include "gui/Window.h"
-#include "launch/CommandLine.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
@@ -84,7 +83,7 @@ void DockDawnrun::QuickLaunch(const os::String& key) {
     try {
         LaunchEntry entry = ListFile::Load(ListKind::QuickLaunch).Get(key);
         if (!entry.name.empty())
-            StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+            StartEntryProgram(entry.path, entry.parameter);
     } catch (...) {
         // A missing list starts nothing, silently.
     }
