@@ -106,6 +106,12 @@ public:
     // A one-line description for logs, e.g. "headless 1280x800" or "X11 :0".
     virtual String GetDescription() const = 0;
     virtual IPoint GetScreenSize() const = 0;
+    // How many of the display's pixels the desktop wants for one pixel of an ordinary screen:
+    // 1 there, 2 where the desktop's settings ask for everything twice as large (X11: Xft.dpi
+    // 192 or GDK_SCALE=2; Wayland: the output's scale). Fixed from Start() on; the screen
+    // size, surface frames, input positions and back buffers stay in the display's own
+    // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
+    virtual double GetScale() const = 0;
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;

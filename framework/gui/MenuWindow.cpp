@@ -6,6 +6,7 @@
 #include "core/Time.h"
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
+#include "graphics/TextFit.h"
 #include "gui/Desktop.h"
 #include "gui/DoubleClick.h"
 #include "gui/WindowMessages.h"
@@ -51,6 +52,8 @@ IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fon
             text += SHORTCUT_GAP + std::ceil(Painter::StringWidth(entry.shortcut, fontSize, false));
         width = std::max(width, text + 2 * PADDING_X + 2 * BORDER);
     }
+    // A label longer than the screen is wide ends in an ellipsis instead (see Paint).
+    width = std::min(width, float(Desktop::Get().GetScreenSize().x));
     return {int(width), int(height)};
 }
 
@@ -115,11 +118,15 @@ void MenuView::Paint(const Rect& updateRect) {
         }
         SetFgColor(ink);
         float baseline = frame.top + PADDING_Y + std::ceil(font.ascender);
-        DrawString({frame.left + PADDING_X, baseline}, entry.label);
+        float right = frame.right + 1 - PADDING_X;
+        float labelRoom = right - (frame.left + PADDING_X);
+        if (!entry.shortcut.empty())
+            labelRoom -= SHORTCUT_GAP + std::ceil(GetStringWidth(entry.shortcut));
+        DrawString({frame.left + PADDING_X, baseline},
+                   FitString(entry.label, labelRoom, GetFontSize(), false));
         if (!entry.shortcut.empty()) {
             if (i != highlighted)
                 SetFgColor(Mix(ink, background, 0.6f));
-            float right = frame.right + 1 - PADDING_X;
             DrawString({right - GetStringWidth(entry.shortcut), baseline}, entry.shortcut);
         }
     }

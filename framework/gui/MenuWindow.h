@@ -38,7 +38,8 @@ public:
 
     explicit MenuView(std::vector<MenuEntry> entries);
 
-    // The pop-up's size (width, height in pixels) for these entries.
+    // The pop-up's size (width, height in pixels) for these entries; never wider than the
+    // screen, where labels that do not fit end in an ellipsis.
     static IPoint MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize);
 
     void Paint(const Rect& updateRect) override;

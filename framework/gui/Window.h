@@ -14,6 +14,7 @@
 #include "core/Looper.h"
 #include "display/Backend.h"
 #include "graphics/Bitmap.h"
+#include "graphics/PixelScale.h"
 #include "gui/View.h"
 
 namespace os {
@@ -81,8 +82,10 @@ public:
     void Flush();
     void Sync();
     // The back buffer (CS_RGB32), for screenshots and pixel tests; lock the window first.
+    // It holds the display's pixels: GetScale() times the frame's each way.
     const Bitmap* GetBackBuffer() const { return backBuffer.get(); }
     surface_id GetSurface() const { return surface; }
+    PixelScale GetScale() const { return scale; }
 
     // Called on the window thread after the frame's size changed.
     virtual void FrameSized(const Point& delta);
@@ -124,6 +127,7 @@ private:
     void CallHook(Handler* handler, const std::function<void()>& hook);
 
     Desktop* desktop; // observer: the window system this window lives in
+    PixelScale scale; // the desktop's, for the life of the window
     surface_id surface = 0;
     Rect frame;
     String title;

@@ -2,12 +2,14 @@
 
 #include <stdexcept>
 
+#include "display/DesktopScale.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11DisplayClaim.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Keyboard.h"
+#include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
 
 namespace os {
@@ -37,6 +39,7 @@ std::string NameToConnect(const char* displayName) {
 
 X11Display::X11Display(const char* displayName)
     : connection(std::make_unique<X11Connection>(displayName)),
+      scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))),
       connectName(NameToConnect(displayName)) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };

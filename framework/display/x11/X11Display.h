@@ -42,6 +42,8 @@ public:
     void Stop() override;
     String GetDescription() const override; // "X11 display :1"
     IPoint GetScreenSize() const override;
+    // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
+    double GetScale() const override { return scale; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -76,6 +78,7 @@ private:
     bool OtherSurfaceAt(surface_id except, const Point& screen) const;
 
     std::unique_ptr<x11::X11Connection> connection;
+    double scale = 1.0;
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
