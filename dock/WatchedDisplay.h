@@ -20,6 +20,7 @@ public:
     void Stop() override { display->Stop(); }
     os::String GetDescription() const override { return display->GetDescription(); }
     os::IPoint GetScreenSize() const override { return display->GetScreenSize(); }
+    double GetScale() const override { return display->GetScale(); }
     os::surface_id CreateSurface(const os::SurfaceParams& surface) override {
         return display->CreateSurface(surface);
     }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "core/Time.h"
 #include "gui/Desktop.h"
@@ -115,7 +116,17 @@ void Menu::Open(const Point& screenPosition, const Rect& anchor) {
     }
     // Queued before the window runs: once it runs it may end at any time.
     popup->PostMessage(MenuWindow::MENU_GRAB, popup);
-    popup->Show(true);
+    try {
+        popup->Show(true);
+    } catch (const std::system_error&) {
+        {
+            std::lock_guard guard(state->lock);
+            state->popup = nullptr;
+            state->messenger = Messenger();
+        }
+        popup->Quit(); // it never ran: deleted at once
+        throw;
+    }
 }
 
 void Menu::Close() {

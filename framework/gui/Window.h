@@ -14,6 +14,7 @@
 #include "core/Looper.h"
 #include "display/Backend.h"
 #include "graphics/Bitmap.h"
+#include "graphics/PixelScale.h"
 #include "gui/View.h"
 
 namespace os {
@@ -45,6 +46,9 @@ public:
     View* FindView(const String& name) const;
     View* GetTopView() const { return topView.get(); }
 
+    // The first Show(true) starts the window's thread. When no thread can be created it
+    // throws std::system_error; the window is then hidden again and still the caller's, to
+    // end with Quit().
     void Show(bool show = true);
     void Hide() { Show(false); }
     bool IsVisible() const { return visible; }
@@ -78,8 +82,10 @@ public:
     void Flush();
     void Sync();
     // The back buffer (CS_RGB32), for screenshots and pixel tests; lock the window first.
+    // It holds the display's pixels: GetScale() times the frame's each way.
     const Bitmap* GetBackBuffer() const { return backBuffer.get(); }
     surface_id GetSurface() const { return surface; }
+    PixelScale GetScale() const { return scale; }
 
     // Called on the window thread after the frame's size changed.
     virtual void FrameSized(const Point& delta);
@@ -121,6 +127,7 @@ private:
     void CallHook(Handler* handler, const std::function<void()>& hook);
 
     Desktop* desktop; // observer: the window system this window lives in
+    PixelScale scale; // the desktop's, for the life of the window
     surface_id surface = 0;
     Rect frame;
     String title;

@@ -56,6 +56,15 @@ start_dock() {  # what to say when it does not come up
 start_dock "the dock did not come up on X11"
 read -r -t 30 line <"$work/started" || fail "attaching the view did not start the start-up list"
 
+# One Dock per display: a second one says that one runs and ends before loading Dawnrun, so
+# the start-up list does not run twice.
+status=0
+timeout 30 "$dock" --plugin "$plugin" >"$work/second.out" 2>"$work/second.err" || status=$?
+[[ $status -eq 1 ]] || fail "a second dock on the display ended with $status, not 1"
+grep -q "a Dock runs already on X11 display :$number" "$work/second.err" ||
+  fail "the second dock did not say that one runs: $(cat "$work/second.err")"
+! grep -q "loaded" "$work/second.out" || fail "the second dock loaded a plug-in"
+
 # The strip: a window named Dock across the top, 30 pixels high.
 geometry=$(xwininfo -name Dock | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
   /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')

@@ -2,12 +2,15 @@
 
 #include <stdexcept>
 
+#include "display/DesktopScale.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
+#include "display/x11/X11DisplayClaim.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Icon.h"
 #include "display/x11/X11Keyboard.h"
+#include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
 
 namespace os {
@@ -28,10 +31,17 @@ bool IsBusy(uint8_t grabStatus) {
     return grabStatus == XCB_GRAB_STATUS_ALREADY_GRABBED || grabStatus == XCB_GRAB_STATUS_FROZEN;
 }
 
+std::string NameToConnect(const char* displayName) {
+    const char* name = displayName ? displayName : getenv("DISPLAY");
+    return name ? name : "";
+}
+
 } // namespace
 
 X11Display::X11Display(const char* displayName)
-    : connection(std::make_unique<X11Connection>(displayName)) {
+    : connection(std::make_unique<X11Connection>(displayName)),
+      scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))),
+      connectName(NameToConnect(displayName)) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };
     callbacks.idle = [this] { translator->QueueEmpty(); };
@@ -258,6 +268,17 @@ void X11Display::AskWindowManagerToActivate(uint32_t window) {
     xcb_send_event(connection->Get(), 0, connection->GetRoot(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+}
+
+status_t X11Display::ClaimDisplayName(const String& name, String* why) {
+    std::unique_ptr<X11DisplayClaim>& claim = claims[name.str()];
+    if (claim)
+        return OK;
+    std::string reason;
+    status_t result = X11DisplayClaim::Take(connectName, name.str(), &claim, &reason);
+    if (why)
+        *why = reason;
+    return result;
 }
 
 uint32_t X11Display::GetWindowOf(surface_id id) const {
