@@ -143,10 +143,13 @@ protected:
         return {0, top ? 0 : height - STRIP_HEIGHT, width, STRIP_HEIGHT};
     }
 
+    // At its place and shown: a window manager that takes the strip over unmaps it for a
+    // moment, and one that lost it would leave it unmapped where it belongs.
     void ExpectStripAt(const WindowBox& wanted, const std::string& when) {
-        EXPECT_TRUE(desktop->WaitUntil([&] { return desktop->GetBox(strip) == wanted; }, WAIT))
-            << "the strip " << when << " is at " << Describe(desktop->GetBox(strip)) << ", not "
-            << Describe(wanted);
+        EXPECT_TRUE(desktop->WaitUntil(
+            [&] { return desktop->GetBox(strip) == wanted && desktop->IsViewable(strip); }, WAIT))
+            << "the strip " << when << " is at " << Describe(desktop->GetBox(strip))
+            << (desktop->IsViewable(strip) ? "" : ", hidden,") << " not " << Describe(wanted);
     }
 
     [[nodiscard]] bool Xdo(const std::vector<std::string>& arguments) {
