@@ -11,6 +11,8 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "launch/ListChange.h"
+#include "launch/ListTrust.h"
 #include "launch/StartupRun.h"
 #include "storage/File.h"
 
@@ -46,20 +48,6 @@ std::optional<std::string> ProgramProblem(const std::string& path) {
     return path + " is not found in PATH";
 }
 
-// The position a field name stands for when it is written as "%i" writes one; keys too long
-// for an int stand for a position past every list.
-std::optional<long long> EntryPosition(const std::string& key) {
-    if (key.empty() || (key.size() > 1 && key[0] == '0'))
-        return std::nullopt;
-    long long position = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        position = std::min(position * 10 + (c - '0'), 1000000000LL);
-    }
-    return position;
-}
-
 void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& problems) {
     std::string list = ListKindWord(kind);
     std::vector<LaunchEntry> entries = file.Walk();
@@ -87,7 +75,7 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
     std::vector<std::string> hidden, strange;
     for (const os::String& key : file.GetKeys()) {
         // The field at the end position itself is the empty name that ends the list.
-        std::optional<long long> position = EntryPosition(key);
+        std::optional<long long> position = EntryPosition(key.str());
         if (!position)
             strange.push_back(key);
         else if (*position > (long long)entries.size() || *position >= MAX_LIST_ENTRIES)
@@ -108,13 +96,26 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
         problems.push_back({list, key, "'" + key + "' is not an entry key and is never read"});
 }
 
+// What keeps the list from running, and the copies writers kept next to it.
+void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
+    if (std::optional<std::string> reason = UntrustedListReason(kind))
+        problems.push_back({ListKindWord(kind), "", "never run: " + *reason});
+    for (const os::String& copy : KeptCopies(kind))
+        problems.push_back({ListKindWord(kind), "",
+                            "a copy of an earlier list is kept in " + copy.str() +
+                                " (look through it, then remove it)"});
+}
+
 void CheckList(ListKind kind, std::vector<Problem>& problems) {
     os::String path = RequireListPath(kind);
+    CheckSurroundings(kind, problems);
     ListFile file;
     try {
         file = ListFile::LoadPath(path);
     } catch (const os::FileError& error) {
-        if (error.GetError() != ENOENT)
+        if (error.GetError() == os::E_NOT_REGULAR_FILE)
+            problems.push_back({ListKindWord(kind), "", path.str() + " is not a regular file"});
+        else if (error.GetError() != ENOENT)
             problems.push_back(
                 {ListKindWord(kind), "",
                  "cannot read " + path.str() + ": " + std::strerror(error.GetError())});

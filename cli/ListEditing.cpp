@@ -1,8 +1,10 @@
 #include "cli/ListEditing.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
+#include "launch/ListTrust.h"
 #include "storage/File.h"
 
 ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
@@ -28,6 +30,16 @@ os::String RequireListPath(ListKind kind) {
     return *path;
 }
 
+namespace {
+
+std::string FileProblem(const os::FileError& error) {
+    if (error.GetError() == os::E_NOT_REGULAR_FILE)
+        return "not a regular file";
+    return std::strerror(error.GetError());
+}
+
+} // namespace
+
 LoadedList LoadList(ListKind kind) {
     LoadedList list;
     list.kind = kind;
@@ -38,8 +50,7 @@ LoadedList LoadList(ListKind kind) {
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
             throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": cannot read the " +
-                                             ListKindTitle(kind) + ": " +
-                                             std::strerror(error.GetError()));
+                                             ListKindTitle(kind) + ": " + FileProblem(error));
     } catch (const std::exception& error) {
         throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": not a readable " +
                                          ListKindTitle(kind) + " (" + error.what() +
@@ -49,47 +60,44 @@ LoadedList LoadList(ListKind kind) {
     return list;
 }
 
-int FindKey(const LoadedList& list, const std::string& key) {
-    for (size_t i = 0; i < list.entries.size(); ++i) {
+LoadedList LoadListToRun(ListKind kind) {
+    LoadedList list = LoadList(kind);
+    if (std::optional<std::string> reason = UntrustedListReason(kind))
+        throw CliError(EXIT_REFUSED,
+                       std::string("not starting the ") + ListKindTitle(kind) + ": " + *reason);
+    return list;
+}
+
+int FindKey(ListKind kind, const std::vector<StoredEntry>& entries, const std::string& key) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         if (EntryKey(int(i)).str() == key)
             return int(i);
     }
     throw CliError(EXIT_REFUSED,
-                   std::string("the ") + ListKindTitle(list.kind) + " has no key '" + key + "'");
+                   std::string("the ") + ListKindTitle(kind) + " has no key '" + key + "'");
 }
 
-namespace {
-
-int CountDroppedFields(const LoadedList& list) {
-    int dropped = 0;
-    for (const os::String& key : list.file.GetKeys()) {
-        bool walked = false;
-        for (size_t i = 0; i < list.entries.size() && !walked; ++i)
-            walked = EntryKey(int(i)) == key;
-        LaunchEntry entry = list.file.Get(key);
-        bool holdsText = !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
-        dropped += walked || !holdsText ? 0 : 1;
-    }
-    return dropped;
-}
-
-} // namespace
-
-void SaveEditedList(const LoadedList& list, const std::vector<LaunchEntry>& entries, bool force) {
-    int dropped = CountDroppedFields(list);
-    if (dropped > 0 && !force)
+void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& change) {
+    // Read first for the refusals' own words; the change itself reads the list again under
+    // the lock.
+    LoadedList list = LoadList(kind);
+    size_t unlisted = list.file.UnlistedKeys().size();
+    if (unlisted > 0 && !force)
         throw CliError(EXIT_REFUSED,
-                       std::string("the ") + ListKindTitle(list.kind) + " file holds " +
-                           std::to_string(dropped) +
+                       std::string("the ") + ListKindTitle(kind) + " file holds " +
+                           std::to_string(unlisted) +
                            " field(s) that no reader sees (see 'dawnrun check'); rewriting it "
-                           "would drop them, use --force to do so");
+                           "would drop them, use --force to keep them in a copy and drop them");
+    ListChangeResult result;
     try {
-        SaveListPath(list.path, entries);
+        result = ChangeList(kind, ChangeRules{false, !force}, change);
+    } catch (const ListRefused& error) {
+        throw CliError(EXIT_REFUSED, error.what());
     } catch (const os::FileError& error) {
-        throw CliError(EXIT_REFUSED, std::string("could not save ") + list.path.str() + ": " +
-                                         std::strerror(error.GetError()));
-    } catch (const std::exception& error) {
-        throw CliError(EXIT_REFUSED,
-                       std::string("could not save ") + list.path.str() + ": " + error.what());
+        throw CliError(EXIT_REFUSED, std::string("could not save the ") + ListKindTitle(kind) +
+                                         ": " + error.what());
     }
+    if (result.keptCopy)
+        fprintf(stderr, "dawnrun: the entries no reader saw are kept in %s\n",
+                result.keptCopy->c_str());
 }

@@ -38,7 +38,7 @@ int RunCommand(const Words& words) {
     CommandLineArgs args("run", words, {"--dry-run"}, {"--pace-ms"});
     args.RequireOperands(0, 0);
     double scale = ParsePace(args);
-    std::vector<RunStep> steps = PlanStartupRun(LoadList(ListKind::Startup).entries);
+    std::vector<RunStep> steps = PlanStartupRun(LoadListToRun(ListKind::Startup).entries);
     if (args.Has("--dry-run")) {
         PrintDryRun(steps);
         return 0;
@@ -54,7 +54,7 @@ int LaunchCommand(const Words& words) {
     CommandLineArgs args("launch", words, {});
     args.RequireOperands(1, 1);
     const std::string& key = args.GetOperands()[0];
-    LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
+    LaunchEntry entry = LoadListToRun(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
         throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
                                          "': nothing started");

@@ -7,8 +7,10 @@
 #include "launch/CommandLine.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
+#include "launch/ListTrust.h"
 #include "launch/Process.h"
 #include "storage/File.h"
+#include "storage/FileWatch.h"
 #include "storage/Resources.h"
 
 namespace {
@@ -32,7 +34,9 @@ DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
     SetQuickMenu();
 }
 
-DockDawnrun::~DockDawnrun() = default;
+DockDawnrun::~DockDawnrun() {
+    watch.reset(); // no message may arrive for a view that is going
+}
 
 std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
     return std::make_unique<os::Menu>(os::Rect(0, 0, 10, 10), "", os::ITEMS_IN_COLUMN,
@@ -60,12 +64,16 @@ void DockDawnrun::SetQuickMenu() {
     // The new menu replaces the old one first, so a list that cannot be read leaves an empty
     // menu, never the stale one.
     quickMenu = NewMenu();
+    quickMenuStale = false;
     try {
         ListFile list = ListFile::Load(ListKind::QuickLaunch);
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
             os::String name = list.Get(key).name;
-            if (!name.empty())
-                quickMenu->AddItem(name, new os::Message(ID_QUICK_LAUNCH_0 + key), "", nullptr);
+            if (name.empty())
+                continue;
+            auto* message = new os::Message(ID_QUICK_LAUNCH_0 + key);
+            message->AddString(QUICK_ITEM_LABEL, name);
+            quickMenu->AddItem(name, message, "", nullptr);
         }
     } catch (...) {
         // A missing or unreadable list is an empty menu.
@@ -75,13 +83,40 @@ void DockDawnrun::SetQuickMenu() {
         quickMenu->SetTargetForItems(this);
 }
 
-void DockDawnrun::QuickLaunch(const os::String& key) {
+void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
+        fprintf(stderr, "Dawnrun: not starting from the quick-launch list: %s\n", reason->c_str());
+        return;
+    }
     try {
-        LaunchEntry entry = ListFile::Load(ListKind::QuickLaunch).Get(key);
-        if (!entry.name.empty())
+        ListFile list = ListFile::Load(ListKind::QuickLaunch);
+        LaunchEntry entry = list.Get(key);
+        for (int other = 0; label && entry.name != *label && other < QUICK_LAUNCH_KEYS; ++other)
+            entry = list.Get(other);
+        if (!entry.name.empty() && (!label || entry.name == *label))
             StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
     } catch (...) {
         // A missing list starts nothing, silently.
+    }
+}
+
+void DockDawnrun::QuickListChanged() {
+    if (watch && !watch->TakeChanges().empty())
+        quickMenuStale = true;
+    // An open menu stays as the user sees it; its choice is checked by label when it comes.
+    if (quickMenuStale && !quickMenu->IsOpen())
+        SetQuickMenu();
+}
+
+void DockDawnrun::StartWatch() {
+    std::optional<os::String> path = ListFilePath(ListKind::QuickLaunch);
+    if (!path)
+        return;
+    try {
+        watch = std::make_unique<os::FileWatch>(std::vector<os::String>{*path}, os::Messenger(this),
+                                                os::Message(ID_QUICK_LIST_CHANGED));
+    } catch (const std::exception&) {
+        // Without inotify the menu is rebuilt only by "Force reload...".
     }
 }
 
@@ -91,6 +126,9 @@ void DockDawnrun::StartStartupRun() {
 
 void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
+    StartWatch();
+    // The list may have changed while the view was off the strip.
+    SetQuickMenu();
     // Targeted before the icon is read, so that a plug-in file whose icon cannot be read
     // still leaves working menus behind the error.
     mainMenu->SetTargetForItems(this);
@@ -109,6 +147,7 @@ void DockDawnrun::LoadIcon() {
 }
 
 void DockDawnrun::DetachedFromWindow() {
+    watch.reset();
     icon.reset();
     filteredIcon.reset();
     os::View::DetachedFromWindow();

@@ -23,10 +23,14 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     MakeFocus(true);
     if (buttons == PRIMARY) {
         os::bigtime_t deadline = lastClickTime + DOUBLE_PRESS_WINDOW;
-        if (clock() <= deadline)
+        if (clock() <= deadline) {
             RunSync();
-        else
+        } else {
+            // A change whose message is still on its way is taken here: the menu that opens
+            // is the list as it is now.
+            QuickListChanged();
             OpenMenuAt(quickMenu.get(), position);
+        }
         // Taken after the menu opened or "sync" finished, not at the press.
         lastClickTime = clock();
     } else if (buttons == SECONDARY) {

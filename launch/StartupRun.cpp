@@ -7,10 +7,12 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "launch/CommandLine.h"
+#include "launch/ListTrust.h"
 #include "launch/Process.h"
 
 namespace {
@@ -157,6 +159,10 @@ void RunStartupList(Pacer& pacer) {
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
+        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
+        return;
+    }
     try {
         ExecuteStartupRun(PlanStartupRun(ListFile::Load(ListKind::Startup).Walk()), pacer, start);
     } catch (...) {

@@ -61,6 +61,12 @@ inline void WriteFile(const std::string& path, const std::string& bytes, mode_t 
     chmod(path.c_str(), mode);
 }
 
+inline mode_t PermissionBits(const std::string& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
 // Collects the exit reports of started programs; Wait blocks until one arrives.
 class ExitWaiter {
 public:
