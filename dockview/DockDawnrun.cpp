@@ -26,6 +26,20 @@ constexpr uint32_t ICON_BITMAP_FLAGS = 2;
 // place of the right size for it.
 constexpr os::Point ICON_SIZE{24.0f, 24.0f};
 
+// What a quick launch starts: the entry under the key or, for a chosen item, the entry its
+// label names: under the key while it still is, else under the first key that holds it.
+std::optional<LaunchEntry> EntryToStart(const ListFile& list, const os::String& key,
+                                        const std::optional<os::String>& label) {
+    const LaunchEntry entry = list.Get(key);
+    if (!label || entry.name == *label)
+        return entry.name.empty() ? std::nullopt : std::optional(entry);
+    for (int other = 0; other < QUICK_LAUNCH_KEYS; ++other) {
+        if (list.Get(other).name == *label)
+            return list.Get(other);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
@@ -90,12 +104,9 @@ void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::Str
         return;
     }
     try {
-        ListFile list = ListFile::Load(ListKind::QuickLaunch);
-        LaunchEntry entry = list.Get(key);
-        for (int other = 0; label && entry.name != *label && other < QUICK_LAUNCH_KEYS; ++other)
-            entry = list.Get(other);
-        if (!entry.name.empty() && (!label || entry.name == *label))
-            StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+        if (std::optional<LaunchEntry> entry =
+                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
+            StartCommandLine(BuildLaunchCommandLine(entry->path, entry->parameter));
     } catch (...) {
         // A missing list starts nothing, silently.
     }
@@ -109,25 +120,14 @@ void DockDawnrun::QuickListChanged() {
         SetQuickMenu();
 }
 
-void DockDawnrun::StartWatch() {
-    std::optional<os::String> path = ListFilePath(ListKind::QuickLaunch);
-    if (!path)
-        return;
-    try {
-        watch = std::make_unique<os::FileWatch>(std::vector<os::String>{*path}, os::Messenger(this),
-                                                os::Message(ID_QUICK_LIST_CHANGED));
-    } catch (const std::exception&) {
-        // Without inotify the menu is rebuilt only by "Force reload...".
-    }
-}
-
 void DockDawnrun::StartStartupRun() {
     startupLooper = ::StartStartupRun();
 }
 
 void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
-    StartWatch();
+    // Without a watch the menu is rebuilt only by "Force reload...".
+    watch = WatchListFile(ListKind::QuickLaunch, os::Messenger(this), ID_QUICK_LIST_CHANGED);
     // The list may have changed while the view was off the strip.
     SetQuickMenu();
     // Targeted before the icon is read, so that a plug-in file whose icon cannot be read

@@ -81,7 +81,6 @@ private:
     void StartStartupRun();
     // Rebuilds the quick-launch menu if the list changed, unless the menu is open just now.
     void QuickListChanged();
-    void StartWatch();
     void OpenStartupEditor();
     void OpenQuickEditor();
     void ShowAbout();

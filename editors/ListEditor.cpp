@@ -26,27 +26,21 @@ ListEditor::ListEditor(const EditorTraits& traits)
     launchList->InsertColumn(os::Tr("Name"), 100, -1);
     launchList->InsertColumn(os::Tr("Path"), 250, -1);
     launchList->InsertColumn(os::Tr("Parameter"), 10, -1);
-    StartWatch();
+    // Watched before it is read, so no change between the two goes unseen.
+    watch = WatchListFile(traits.list, os::Messenger(this), ID_LIST_CHANGED);
     LoadSettings();
     requesterPath = FIRST_REQUESTER_PATH;
 }
 
-void ListEditor::StartWatch() {
-    std::optional<os::String> path = ListFilePath(traits.list);
-    if (!path)
-        return;
-    try {
-        watch = std::make_unique<os::FileWatch>(std::vector<os::String>{*path}, os::Messenger(this),
-                                                os::Message(ID_LIST_CHANGED));
-    } catch (const std::exception&) {
-        // Without inotify the window shows the file as of its last command.
-    }
-}
-
 ListEditor::~ListEditor() {
     watch.reset();
+    CloseRequesters();
+}
+
+void ListEditor::CloseRequesters() {
     for (const os::Messenger& requester : requesters)
         requester.SendMessage(os::Message(os::FILE_REQUESTER_CLOSE), nullptr, 0);
+    requesters.clear();
 }
 
 void ListEditor::BuildLayout() {
@@ -173,7 +167,10 @@ std::vector<LaunchEntry> ListEditor::ShownEntries() const {
 }
 
 bool ListEditor::OkToQuit() {
-    return true; // every change was saved when it was made
+    // Every change was saved when it was made. The requesters go with the window, before
+    // anything of it is destroyed.
+    CloseRequesters();
+    return true;
 }
 
 os::ListViewStringRow* ListEditor::MakeRow(const LaunchEntry& entry) const {

@@ -75,7 +75,7 @@ protected:
 
 private:
     void BuildLayout();
-    void StartWatch();
+    void CloseRequesters();
     void AddEntry();
     void AddChosenFile(os::Message* reply);
     void RemoveEntry();

@@ -19,7 +19,6 @@ namespace {
 
 constexpr mode_t PRIVATE_FOLDER_MODE = 0700;
 constexpr mode_t PRIVATE_FILE_MODE = 0600;
-constexpr mode_t WRITABLE_BY_OTHERS = S_IWGRP | S_IWOTH;
 constexpr const char* LOCK_FILE_NAME = ".lock";
 constexpr const char* DAMAGED_TAG = ".damaged-";
 constexpr const char* UNLISTED_TAG = ".unlisted-";

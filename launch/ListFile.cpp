@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "storage/File.h"
+#include "storage/FileWatch.h"
 #include "storage/Settings.h"
 
 namespace {
@@ -180,4 +181,17 @@ std::vector<os::String> ListFile::UnlistedKeys() const {
             unlisted.push_back(key);
     }
     return unlisted;
+}
+
+std::unique_ptr<os::FileWatch> WatchListFile(ListKind kind, const os::Messenger& target,
+                                             int32_t code) {
+    std::optional<os::String> path = ListFilePath(kind);
+    if (!path)
+        return nullptr;
+    try {
+        return std::make_unique<os::FileWatch>(std::vector<os::String>{*path}, target,
+                                               os::Message(code));
+    } catch (const std::exception&) {
+        return nullptr; // no inotify: readers still read the file afresh at every use
+    }
 }

@@ -9,11 +9,17 @@
 // Every writer goes through launch/ListChange.h.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "core/Message.h"
+#include "core/Messenger.h"
 #include "core/String.h"
+
+namespace os {
+class FileWatch;
+}
 
 struct LaunchEntry {
     os::String name, path, parameter;
@@ -109,3 +115,8 @@ private:
 // Replaces the whole list with `entries` under the writers' lock (see launch/ListChange.h).
 // Throws os::FileError on failure, in which case the old file is left as it was.
 void SaveList(ListKind kind, const std::vector<LaunchEntry>& entries);
+
+// Watches the list file (see storage/FileWatch.h) and posts a message with `code` to the
+// target whenever it changes; null without HOME or without inotify.
+std::unique_ptr<os::FileWatch> WatchListFile(ListKind kind, const os::Messenger& target,
+                                             int32_t code);

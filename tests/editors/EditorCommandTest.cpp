@@ -1,7 +1,5 @@
 // The editors' commands, checked in the list file: moving, removing, adding through the
 // file requester or as a pause, the quick-launch limit, and what closing leaves.
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 
 #include "EditorHarness.h"
 #include "gui/widgets/Alert.h"
+#include "launch/TestSupport.h"
 
 namespace editors_test {
 namespace {
@@ -269,20 +268,11 @@ TEST_F(EditorCommands, ClosingTheEditorClosesItsRequesters) {
 
 TEST_F(EditorCommands, AFailedSaveChangesNothingInTheWindow) {
     auto* editor = OpenStartup({"A", "B"});
-    // A file size limit makes every write fail, as a full disk would.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit oldLimit;
-    getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit none = oldLimit;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
     Select(editor, {1});
-    Command(editor, ListEditor::ID_MOVE_UP);
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &old, nullptr);
+    {
+        FileSizeLimit limit(0);
+        Command(editor, ListEditor::ID_MOVE_UP);
+    }
     EXPECT_EQ(Rows(editor), Entries({"A", "B"}));
     EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
 }

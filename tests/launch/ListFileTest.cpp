@@ -168,19 +168,10 @@ TEST_F(ListFileTest, FailedSaveThrowsAndChangesNothing) {
 TEST_F(ListFileTest, SaveThatCannotBeWrittenOutKeepsTheOldList) {
     SaveList(ListKind::Startup, Entries(2, "old"));
     std::string before = ReadFile(home.Startup());
-    // A file size limit makes every write past it fail, as a full disk would.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit oldLimit;
-    getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit small = oldLimit;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_ANY_THROW(SaveList(ListKind::Startup, Entries(500, "new")));
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &old, nullptr);
+    {
+        FileSizeLimit limit(64);
+        EXPECT_ANY_THROW(SaveList(ListKind::Startup, Entries(500, "new")));
+    }
 
     EXPECT_EQ(ReadFile(home.Startup()), before);
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), Entries(2, "old"));
