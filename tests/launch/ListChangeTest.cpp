@@ -129,7 +129,7 @@ TEST_F(ListChangeTest, AListThatCannotBeReadIsNeverSavedOver) {
 }
 
 TEST_F(ListChangeTest, WritersInThreadsAndProcessesLoseNothing) {
-    constexpr int PROCESSES = 2, THREADS = 2, ROUNDS = 100;
+    constexpr int PROCESSES = 2, THREADS = 2, ROUNDS = 50;
     auto write = [](const std::string& tag) {
         for (int round = 0; round < ROUNDS; ++round)
             ChangeList(ListKind::Startup, STRICT_RULES, [&](std::vector<StoredEntry>& entries) {

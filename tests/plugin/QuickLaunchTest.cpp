@@ -1,5 +1,7 @@
 // The quick-launch menu of the real plug-in: which entries become items with which codes,
 // what choosing one starts, and the rebuild on "Force reload...".
+#include <sys/stat.h>
+
 #include "display/headless/HeadlessDisplay.h"
 #include "dockview/Commands.h"
 #include "plugin/PluginHarness.h"
@@ -51,6 +53,18 @@ TEST_F(QuickLaunchMenu, EmptyNamesAreSkippedAndKeysAboveNineIgnored) {
 
 TEST_F(QuickLaunchMenu, MissingListGivesAnEmptyMenu) {
     Load();
+    EXPECT_TRUE(QuickLabels().empty());
+}
+
+TEST_F(QuickLaunchMenu, FifosInPlaceOfTheListsDoNotHoldThePlugInUp) {
+    // Opened without O_NONBLOCK, either FIFO would keep Load() in open() for good.
+    std::filesystem::create_directories(SettingsFolder()->str());
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch})
+        ASSERT_EQ(mkfifo(ListFilePath(kind)->c_str(), 0600), 0);
+    Load();
+    EXPECT_TRUE(QuickLabels().empty());
+    Command(ID_QUICK_LAUNCH_0);
+    Command(ID_FORCE_RELOAD);
     EXPECT_TRUE(QuickLabels().empty());
 }
 
