@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Translation.h"
 #include "launch/ListTrust.h"
 #include "storage/File.h"
 
@@ -12,7 +13,7 @@ ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
         return ListKind::Startup;
     if (word == "quick")
         return ListKind::QuickLaunch;
-    args.UsageError("unknown list '" + word + "' (startup or quick)");
+    args.UsageError(os::TrFormat("unknown list '%s' (startup or quick)", word.c_str()));
 }
 
 const char* ListKindWord(ListKind kind) {
@@ -20,13 +21,13 @@ const char* ListKindWord(ListKind kind) {
 }
 
 const char* ListKindTitle(ListKind kind) {
-    return kind == ListKind::Startup ? "start-up list" : "quick-launch list";
+    return kind == ListKind::Startup ? os::Tr("start-up list") : os::Tr("quick-launch list");
 }
 
 os::String RequireListPath(ListKind kind) {
     std::optional<os::String> path = ListFilePath(kind);
     if (!path)
-        throw CliError(EXIT_REFUSED, "HOME is not set, so there is no list to use");
+        throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no list to use"));
     return *path;
 }
 
@@ -34,7 +35,7 @@ namespace {
 
 std::string FileProblem(const os::FileError& error) {
     if (error.GetError() == os::E_NOT_REGULAR_FILE)
-        return "not a regular file";
+        return os::Tr("not a regular file");
     return std::strerror(error.GetError());
 }
 
@@ -49,12 +50,13 @@ LoadedList LoadList(ListKind kind) {
         list.exists = true;
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
-            throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": cannot read the " +
-                                             ListKindTitle(kind) + ": " + FileProblem(error));
+            throw CliError(EXIT_REFUSED,
+                           os::TrFormat("%s: cannot read the %s: %s", list.path.c_str(),
+                                        ListKindTitle(kind), FileProblem(error).c_str()));
     } catch (const std::exception& error) {
-        throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": not a readable " +
-                                         ListKindTitle(kind) + " (" + error.what() +
-                                         "); the file is left as it is");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("%s: not a readable %s (%s); the file is left as it is",
+                                    list.path.c_str(), ListKindTitle(kind), error.what()));
     }
     list.entries = list.file.Walk();
     return list;
@@ -63,41 +65,45 @@ LoadedList LoadList(ListKind kind) {
 LoadedList LoadListToRun(ListKind kind) {
     LoadedList list = LoadList(kind);
     if (std::optional<std::string> reason = UntrustedListReason(kind))
-        throw CliError(EXIT_REFUSED,
-                       std::string("not starting the ") + ListKindTitle(kind) + ": " + *reason);
+        throw CliError(EXIT_REFUSED, os::TrFormat("not starting the %s: %s", ListKindTitle(kind),
+                                                  reason->c_str()));
     return list;
 }
 
 int FindKey(ListKind kind, const std::vector<StoredEntry>& entries, const std::string& key) {
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (EntryKey(int(i)).str() == key)
-            return int(i);
-    }
+    std::optional<long long> position = EntryPosition(key);
+    if (position && *position < (long long)entries.size())
+        return int(*position);
     throw CliError(EXIT_REFUSED,
-                   std::string("the ") + ListKindTitle(kind) + " has no key '" + key + "'");
+                   os::TrFormat("the %s has no key '%s'", ListKindTitle(kind), key.c_str()));
 }
 
 void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& change) {
     // Read first for the refusals' own words; the change itself reads the list again under
     // the lock.
     LoadedList list = LoadList(kind);
-    size_t unlisted = list.file.UnlistedKeys().size();
+    const size_t unlisted = list.file.UnlistedKeys().size();
     if (unlisted > 0 && !force)
         throw CliError(EXIT_REFUSED,
-                       std::string("the ") + ListKindTitle(kind) + " file holds " +
-                           std::to_string(unlisted) +
-                           " field(s) that no reader sees (see 'dawnrun check'); rewriting it "
-                           "would drop them, use --force to keep them in a copy and drop them");
+                       os::TrPluralFormat("the %s file holds %d field(s) that no reader sees (see "
+                                          "'dawnrun check'); rewriting it would drop them, use "
+                                          "--force to do so",
+                                          "the %s file holds %d field(s) that no reader sees (see "
+                                          "'dawnrun check'); rewriting it would drop them, use "
+                                          "--force to do so",
+                                          (unsigned long)unlisted, ListKindTitle(kind),
+                                          int(unlisted)));
     ListChangeResult result;
     try {
         result = ChangeList(kind, ChangeRules{false, !force}, change);
     } catch (const ListRefused& error) {
         throw CliError(EXIT_REFUSED, error.what());
     } catch (const os::FileError& error) {
-        throw CliError(EXIT_REFUSED, std::string("could not save the ") + ListKindTitle(kind) +
-                                         ": " + error.what());
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("could not save %s: %s", list.path.c_str(), error.what()));
     }
     if (result.keptCopy)
-        fprintf(stderr, "dawnrun: the entries no reader saw are kept in %s\n",
-                result.keptCopy->c_str());
+        fprintf(stderr, "dawnrun: %s\n",
+                os::TrFormat("the entries no reader saw are kept in %s", result.keptCopy->c_str())
+                    .c_str());
 }

@@ -5,7 +5,6 @@
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
-#include "launch/CommandLine.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/ListTrust.h"
@@ -106,7 +105,7 @@ void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::Str
     try {
         if (std::optional<LaunchEntry> entry =
                 EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
-            StartCommandLine(BuildLaunchCommandLine(entry->path, entry->parameter));
+            StartEntryProgram(entry->path, entry->parameter);
     } catch (...) {
         // A missing list starts nothing, silently.
     }

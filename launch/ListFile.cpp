@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "storage/File.h"
 #include "storage/FileWatch.h"
@@ -16,8 +17,6 @@
 namespace {
 
 constexpr const char* VALUES_FIELD = "values";
-// Named positions past this stand for "past every list" and need not be told apart.
-constexpr long long POSITION_CEILING = 1000000000LL;
 
 os::String RequirePath(ListKind kind) {
     std::optional<os::String> path = ListFilePath(kind);
@@ -59,17 +58,18 @@ std::optional<os::String> ListFilePath(ListKind kind) {
 }
 
 os::String EntryKey(int position) {
-    return os::String::Format("%i", position);
+    return os::String(std::to_string(position));
 }
 
 std::optional<long long> EntryPosition(const std::string& key) {
+    constexpr long long PAST_EVERY_LIST = 1000000000LL;
     if (key.empty() || (key.size() > 1 && key[0] == '0'))
         return std::nullopt;
     long long position = 0;
     for (char c : key) {
         if (c < '0' || c > '9')
             return std::nullopt;
-        position = std::min(position * 10 + (c - '0'), POSITION_CEILING);
+        position = std::min(position * 10 + (c - '0'), PAST_EVERY_LIST);
     }
     return position;
 }

@@ -48,8 +48,9 @@ std::optional<os::String> ListFilePath(ListKind kind);
 const char* ListFileName(ListKind kind);
 // The field name of a position: "%i".
 os::String EntryKey(int position);
-// The position a field name stands for when it is written as "%i" writes one; keys too long
-// for an int stand for a position past every list. nullopt for any other name.
+// The position a field name stands for when it is written as EntryKey writes one: decimal
+// digits without a leading zero. Keys too long for a list position stand for one past every
+// list (a huge number), keys of another form for none.
 std::optional<long long> EntryPosition(const std::string& key);
 
 // One entry as its file holds it: the whole field, every value of whatever type. A writer

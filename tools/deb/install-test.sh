@@ -5,7 +5,7 @@
 #   tools/deb/install-test.sh DEBDIR
 set -euo pipefail
 debs=$(realpath "${1:-build-deb}")
-packages=(dawnrun libosframework0)
+packages=(dawnrun libosframework0.3 libosframework-base0.3)
 fail() { echo "deb-test: $*" >&2; exit 1; }
 
 if [[ $(id -u) -ne 0 ]]; then
@@ -28,7 +28,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-dpkg -i "$debs"/libosframework0_*.deb "$debs"/dawnrun_*.deb >"$work/dpkg.log" 2>&1 ||
+dpkg -i "$debs"/libosframework-base0.3_*.deb "$debs"/libosframework0.3_*.deb "$debs"/dawnrun_*.deb >"$work/dpkg.log" 2>&1 ||
   fail "dpkg -i failed: $(cat "$work/dpkg.log")"
 dpkg -L "${packages[@]}" | sort -u >"$work/files"
 
