@@ -73,7 +73,10 @@ TEST_F(QuickLaunchMenu, AnItemStartsTheEntryOfItsLabelEvenAfterTheListChanged) {
                         {ShellEntry("First", "touch " + Home() / "first"),
                          ShellEntry("Second", "touch " + Home() / "second")});
     Load();
+    // The view's watch may rebuild the menu on the window's thread at any time.
+    host->GetWindow()->Lock();
     os::Menu* built = View()->GetQuickMenu();
+    host->GetWindow()->Unlock();
     // Reordered after the menu was built, and chosen from that menu before it is rebuilt
     // (the view may or may not have seen the change yet): "First" is still "First".
     testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Second", "touch " + Home() / "second"),
