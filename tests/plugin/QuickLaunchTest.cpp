@@ -119,6 +119,32 @@ TEST_F(QuickLaunchMenu, TheMenuThatOpensShowsTheListAfterCliEdits) {
     EXPECT_TRUE(WaitForFile(Home() / "newcomer"));
 }
 
+TEST_F(QuickLaunchMenu, ANoticeOfAChangeRebuildsTheMenuOnceItIsNotOpen) {
+    // The notice is posted here as the view's file watch posts it; the watch's own notice may
+    // come before or after it, to the same effect.
+    testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(1, {0}));
+    Load();
+    os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
+    host->GetWindow()->Lock();
+    os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
+    host->GetWindow()->Unlock();
+    display.Click(icon, 1);
+    os::Desktop::Get().WaitIdle();
+    ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "Newcomer", "/bin/true"}), 0);
+    Command(ID_QUICK_LIST_CHANGED);
+    host->GetWindow()->Lock();
+    os::Menu* open = View()->GetQuickMenu();
+    const bool isOpen = open->IsOpen();
+    host->GetWindow()->Unlock();
+    ASSERT_TRUE(isOpen);
+    EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0"})) << "the open menu changed";
+    host->GetWindow()->Lock();
+    open->Close();
+    host->GetWindow()->Unlock();
+    Command(ID_QUICK_LIST_CHANGED);
+    EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0", "Newcomer"}));
+}
+
 TEST_F(QuickLaunchMenu, ForceReloadRebuildsAndTheNewItemsStillReachTheView) {
     Load();
     ASSERT_TRUE(QuickLabels().empty());
