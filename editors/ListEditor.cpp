@@ -1,7 +1,9 @@
 // The editor window: its layout, and loading and saving its list.
 #include "editors/ListEditor.h"
-#include "core/Translation.h"
 
+#include <exception>
+
+#include "core/Translation.h"
 #include "gui/layout/LayoutView.h"
 
 namespace {
@@ -129,8 +131,10 @@ bool ListEditor::ApplyChange(const ListChangeFunction& change) {
             entries.push_back(entry.Launch());
         ShowEntries(entries, false);
         return result.saved;
-    } catch (...) {
-        // Nothing was saved and the file is as it was; so is the window.
+    } catch (const std::exception& error) {
+        // Nothing was saved and the file is as it was; so is the window. A change that
+        // silently did nothing would look lost.
+        ShowFailureAlert(error.what());
         return false;
     }
 }

@@ -82,9 +82,11 @@ private:
     void MoveEntry(int by);
     void OpenRequester();
     void ShowLimitAlert();
+    // Tells the user that a change was not saved, and why; the list stays as it was.
+    void ShowFailureAlert(const char* why);
     void AppendEntry(const LaunchEntry& entry);
     // Applies the change to the file under the writers' lock and shows the list it leaves;
-    // true when it was saved. A change that failed leaves the window as it was.
+    // true when it was saved. A change that failed leaves the window as it was and says why.
     bool ApplyChange(const ListChangeFunction& change);
     void ShowEntries(const std::vector<LaunchEntry>& entries, bool keepSelection);
     std::vector<LaunchEntry> ShownEntries() const;

@@ -79,6 +79,14 @@ void ListEditor::ShowLimitAlert() {
     alert->MakeFocus(true);
 }
 
+void ListEditor::ShowFailureAlert(const char* why) {
+    auto* alert =
+        new os::Alert(os::Tr("List not changed"), os::TrFormat("The change was not saved: %s", why),
+                      os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
+    alert->Go(new os::Invoker());
+    alert->MakeFocus(true);
+}
+
 void ListEditor::AddChosenFile(os::Message* reply) {
     os::String chosen;
     // A reply without a path, or while the name field is empty, has nothing to add.

@@ -275,6 +275,12 @@ TEST_F(EditorCommands, AFailedSaveChangesNothingInTheWindow) {
     }
     EXPECT_EQ(Rows(editor), Entries({"A", "B"}));
     EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
+    // The user is told: a click that silently did nothing would look like a lost change.
+    auto* alert = dynamic_cast<os::Alert*>(os::Desktop::Get().FindWindow("alert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetTitle(), "List not changed");
+    EXPECT_EQ(alert->GetText().str().rfind("The change was not saved: ", 0), 0u)
+        << alert->GetText().str();
 }
 
 TEST_F(EditorCommands, OtherCodesAreIgnored) {
