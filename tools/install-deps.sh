@@ -11,6 +11,8 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick cl
       libclang-rt-14-dev desktop-file-utils util-linux)
 bench=(libbenchmark-dev)
 deb=(dpkg-dev debhelper lintian)
+# The autostart test starts the installed entry as a session starts its autostart folder.
+test+=(dex)
 
 want=("${build[@]}")
 case "${1:-build}" in
