@@ -1,4 +1,5 @@
-// DockDawnrun: the plug-in's one view, the 24 x 24 icon on the Dock's strip.
+// DockDawnrun: the plug-in's one view, the 24 x 24 icon on the Dock's strip (the 48 x 48 one
+// on a desktop that draws everything larger).
 //
 // It paints a gradient band and the icon, opens the quick-launch menu on a primary press and
 // the main menu on a secondary one, starts "sync" on a double press, and carries
@@ -20,6 +21,7 @@
 namespace os {
 class DockPlugin;
 class Looper;
+class Resources;
 } // namespace os
 
 class DawnrunLooper;
@@ -73,6 +75,8 @@ private:
     void ShowAbout();
     void OpenWebsite();
     void LoadIcon();
+    static std::unique_ptr<os::BitmapImage> ReadIcon(os::Resources& archive, const char* name);
+    void DrawIcon(os::BitmapImage* image);
     void BuildFilteredIcon(os::Bitmap* bitmap);
     void RepaintAll();
     void OpenMenuAt(os::Menu* menu, const os::Point& position);
@@ -92,7 +96,8 @@ private:
     os::bigtime_t lastClickTime = 0;
     os::Point lastClickPosition; // screen coordinates
     bool showPlainIcon = false;
-    std::unique_ptr<os::BitmapImage> icon;         // from attach to detach
+    std::unique_ptr<os::BitmapImage> icon; // from attach to detach
+    float iconScale = 1.0f; // the icon's pixels per pixel of the view: 2 for the large icon
     std::unique_ptr<os::BitmapImage> filteredIcon; // the hover look, built on demand
     Clock clock = os::get_system_time;
 };

@@ -3,6 +3,7 @@
 #include "dock/DockPlugin.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/DoubleClick.h"
+#include "gui/Window.h"
 #include "launch/Process.h"
 
 namespace {
@@ -36,7 +37,13 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
 }
 
 void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position) {
-    menu->Open(ConvertToScreen(position));
+    // Beside the strip, under the icon, not at the pointer: below a strip along the top edge,
+    // above one along the bottom, never covering the icon or the strip's band.
+    const os::Rect bounds = GetBounds();
+    const os::Point topLeft = ConvertToScreen(bounds.LeftTop());
+    const os::Rect strip = GetWindow()->GetFrame();
+    const os::Rect anchor(topLeft.x, strip.top, topLeft.x + bounds.Width(), strip.bottom);
+    menu->Open(ConvertToScreen(position), anchor);
 }
 
 // Started and left to the child reaper: waiting here would hold the Dock's window thread

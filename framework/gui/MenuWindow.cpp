@@ -6,6 +6,7 @@
 #include "core/Time.h"
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
+#include "graphics/TextFit.h"
 #include "gui/Desktop.h"
 #include "gui/DoubleClick.h"
 #include "gui/WindowMessages.h"
@@ -51,6 +52,8 @@ IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fon
             text += SHORTCUT_GAP + std::ceil(Painter::StringWidth(entry.shortcut, fontSize, false));
         width = std::max(width, text + 2 * PADDING_X + 2 * BORDER);
     }
+    // A label longer than the screen is wide ends in an ellipsis instead (see Paint).
+    width = std::min(width, float(Desktop::Get().GetScreenSize().x));
     return {int(width), int(height)};
 }
 
@@ -115,11 +118,15 @@ void MenuView::Paint(const Rect& updateRect) {
         }
         SetFgColor(ink);
         float baseline = frame.top + PADDING_Y + std::ceil(font.ascender);
-        DrawString({frame.left + PADDING_X, baseline}, entry.label);
+        float right = frame.right + 1 - PADDING_X;
+        float labelRoom = right - (frame.left + PADDING_X);
+        if (!entry.shortcut.empty())
+            labelRoom -= SHORTCUT_GAP + std::ceil(GetStringWidth(entry.shortcut));
+        DrawString({frame.left + PADDING_X, baseline},
+                   FitString(entry.label, labelRoom, GetFontSize(), false));
         if (!entry.shortcut.empty()) {
             if (i != highlighted)
                 SetFgColor(Mix(ink, background, 0.6f));
-            float right = frame.right + 1 - PADDING_X;
             DrawString({right - GetStringWidth(entry.shortcut), baseline}, entry.shortcut);
         }
     }
@@ -210,9 +217,10 @@ void MenuView::Choose(int index) {
 // --- MenuWindow ---------------------------------------------------------------------------
 
 MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening)
-    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS), state(std::move(state)),
-      opening(std::move(opening)) {
+                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening,
+                       const Rect& anchor)
+    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS, anchor),
+      state(std::move(state)), opening(std::move(opening)) {
     auto* view = new MenuView(std::move(entries));
     view->SetFrame(GetBounds());
     AddChild(view);

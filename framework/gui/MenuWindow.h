@@ -38,7 +38,8 @@ public:
 
     explicit MenuView(std::vector<MenuEntry> entries);
 
-    // The pop-up's size (width, height in pixels) for these entries.
+    // The pop-up's size (width, height in pixels) for these entries; never wider than the
+    // screen, where labels that do not fit end in an ellipsis.
     static IPoint MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize);
 
     void Paint(const Rect& updateRect) override;
@@ -84,8 +85,10 @@ public:
     static constexpr int GRAB_ATTEMPTS = 50;
     static constexpr bigtime_t GRAB_RETRY_DELAY = 20000; // 50 tries in one second
 
+    // `anchor`: what the menu opened next to, in screen coordinates (invalid: a point).
     MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {});
+               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {},
+               const Rect& anchor = Rect());
 
     // Closes the pop-up from its own thread; then `chosen`, if any, is sent.
     void CloseMenu(const MenuEntry* chosen = nullptr);

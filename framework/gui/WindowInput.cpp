@@ -129,7 +129,8 @@ void Window::HandleWindowMessage(Message* message) {
         message->FindRect("rect", &rect);
         Flush();
         if (visible)
-            desktop->GetBackend()->Present(surface, backBuffer.get(), rect & GetBounds());
+            desktop->GetBackend()->Present(surface, backBuffer.get(),
+                                           scale.ToDevice(rect & GetBounds()));
         break;
     }
     case WM_CONFIGURED: {

@@ -92,10 +92,11 @@ menu_at() {
     END {print x, y}'
 }
 
-# Left click: the quick-launch menu at the pointer; its second row starts "Terminal".
+# Left click: the quick-launch menu under the strip, lined up with the icon (4 pixels in);
+# its second row starts "Terminal".
 xdotool mousemove 16 12 click 1
 read -r mx my <<<"$(menu_at)"
-[[ "$mx $my" == "16 12" ]] || fail "the quick-launch menu opened at $mx $my, not at the pointer"
+[[ "$mx $my" == "4 30" ]] || fail "the quick-launch menu opened at $mx $my, not under the icon"
 xdotool mousemove $((mx + 30)) $((my + 35)) click 1
 read -r -t 30 line <"$work/quick" || fail "clicking a quick-launch item started nothing"
 [[ $line == terminal ]] || fail "the item clicked started \"$line\", not Terminal"

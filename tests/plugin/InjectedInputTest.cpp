@@ -39,17 +39,47 @@ protected:
     }
 };
 
-TEST_F(InjectedInput, PrimaryClickOpensTheQuickMenuAtThePointer) {
+// Both menus open beside the strip, lined up with the icon's left edge: below a strip along
+// the top edge, above one along the bottom, never over the icon or the strip.
+TEST_F(InjectedInput, EachButtonOpensItsMenuBesideTheIconAwayFromTheEdge) {
     testhome::WriteList(ListKind::QuickLaunch, {testhome::ShellEntry("One", "true")});
-    Load();
-    Click(1);
-    os::Menu* menu = View()->GetQuickMenu();
-    ASSERT_TRUE(IsOpen(menu));
-    EXPECT_FALSE(IsOpen(View()->GetMainMenu()));
-    os::Window* popup = os::Desktop::Get().GetGrabWindow();
-    ASSERT_NE(popup, nullptr);
-    EXPECT_EQ(popup->GetFrame().LeftTop(), OnIcon());
-    Close(menu);
+    struct Case {
+        DockEdge edge;
+        uint32_t button;
+        bool quickMenu;
+    };
+    for (const Case& c : {Case{DockEdge::Top, 1, true}, Case{DockEdge::Top, 2, false},
+                          Case{DockEdge::Bottom, 1, true}, Case{DockEdge::Bottom, 2, false}}) {
+        SCOPED_TRACE(testing::Message() << (c.edge == DockEdge::Top ? "top" : "bottom")
+                                        << " edge, button " << c.button);
+        Load(c.edge);
+        host->GetWindow()->Lock();
+        const os::Point iconTopLeft = View()->ConvertToScreen(os::Point(0, 0));
+        const os::Rect icon = View()->GetBounds() + iconTopLeft;
+        const os::Rect strip = host->GetWindow()->GetFrame();
+        host->GetWindow()->Unlock();
+        Click(c.button);
+        os::Menu* opened = c.quickMenu ? View()->GetQuickMenu() : View()->GetMainMenu();
+        os::Menu* other = c.quickMenu ? View()->GetMainMenu() : View()->GetQuickMenu();
+        ASSERT_TRUE(IsOpen(opened));
+        EXPECT_FALSE(IsOpen(other));
+        os::Window* popup = os::Desktop::Get().GetGrabWindow();
+        ASSERT_NE(popup, nullptr);
+        const os::Rect frame = popup->GetFrame();
+        EXPECT_EQ(frame.left, icon.left);
+        if (c.edge == DockEdge::Top)
+            EXPECT_EQ(frame.top, strip.bottom + 1);
+        else
+            EXPECT_EQ(frame.bottom, strip.top - 1);
+        // The pop-up names the strip that opened it and what it opened beside, so a display
+        // that places pop-ups itself puts it in the same place.
+        const os::SurfaceParams spec = Display().GetSurfaceSpec(popup->GetSurface());
+        EXPECT_EQ(spec.parent, host->GetWindow()->GetSurface());
+        EXPECT_EQ(spec.anchor, os::Rect(icon.left, strip.top, icon.right, strip.bottom));
+        Close(opened);
+        host->Shutdown();
+        host.reset();
+    }
 }
 
 TEST_F(InjectedInput, SecondaryClickOpensTheMainMenu) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "display/Backend.h"
 
@@ -41,12 +42,15 @@ public:
     void Stop() override;
     String GetDescription() const override; // "X11 display :1"
     IPoint GetScreenSize() const override;
+    // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
+    double GetScale() const override { return scale; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
     void SetSurfaceFrame(surface_id surface, const Rect& frame) override;
     void RaiseSurface(surface_id surface) override;
     void SetSurfaceTitle(surface_id surface, const String& title) override;
+    void SetApplicationIcon(Bitmap* icon) override;
     void Present(surface_id surface, Bitmap* backBuffer, const Rect& rect) override;
     void Sync() override;
     status_t GrabInput(surface_id surface) override;
@@ -74,6 +78,7 @@ private:
     bool OtherSurfaceAt(surface_id except, const Point& screen) const;
 
     std::unique_ptr<x11::X11Connection> connection;
+    double scale = 1.0;
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
@@ -86,6 +91,9 @@ private:
     std::map<uint32_t, surface_id> windows; // X window -> surface
     surface_id nextSurface = 1;
     bool started = false;
+    IPoint screenSize;                     // follows the root window (RandR)
+    std::vector<uint32_t> applicationIcon; // _NET_WM_ICON values of managed windows
+
     // The time of the last input event, for requests ICCCM wants timestamped (0: none yet).
     std::atomic<uint32_t> lastInputTime = 0;
 };
