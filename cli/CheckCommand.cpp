@@ -11,9 +11,9 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "core/Translation.h"
 #include "launch/ListChange.h"
 #include "launch/ListTrust.h"
-#include "core/Translation.h"
 #include "launch/StartupRun.h"
 #include "storage/File.h"
 
@@ -122,7 +122,8 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
 // What keeps the list from running, and the copies writers kept next to it.
 void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
     if (std::optional<std::string> reason = UntrustedListReason(kind))
-        problems.push_back({ListKindWord(kind), "", os::TrFormat("never run: %s", reason->c_str())});
+        problems.push_back(
+            {ListKindWord(kind), "", os::TrFormat("never run: %s", reason->c_str())});
     for (const os::String& copy : KeptCopies(kind))
         problems.push_back(
             {ListKindWord(kind), "",
@@ -139,8 +140,8 @@ void CheckList(ListKind kind, std::vector<Problem>& problems) {
         file = ListFile::LoadPath(path);
     } catch (const os::FileError& error) {
         if (error.GetError() == os::E_NOT_REGULAR_FILE)
-            problems.push_back({ListKindWord(kind), "",
-                                os::TrFormat("%s is not a regular file", path.c_str())});
+            problems.push_back(
+                {ListKindWord(kind), "", os::TrFormat("%s is not a regular file", path.c_str())});
         else if (error.GetError() != ENOENT)
             problems.push_back({ListKindWord(kind), "",
                                 os::TrFormat("cannot read %s: %s", path.c_str(),
