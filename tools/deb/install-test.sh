@@ -31,6 +31,10 @@ trap cleanup EXIT
 dpkg -i "$debs"/libosframework-base0.3_*.deb "$debs"/libosframework0.3_*.deb "$debs"/dawnrun_*.deb >"$work/dpkg.log" 2>&1 ||
   fail "dpkg -i failed: $(cat "$work/dpkg.log")"
 dpkg -L "${packages[@]}" | sort -u >"$work/files"
+# The plug-in's icon travels in a resource archive at the end of its file, behind the part
+# that stripping keeps: its trailer must still be the file's last bytes.
+plugin=$(grep '/dawnrun/plugins/Dawnrun.so$' "$work/files") || fail "no Dawnrun.so in the package"
+[[ $(tail -c 8 "$plugin" | head -c 6) == DRRSRC ]] || fail "the packaged Dawnrun.so lost its resources"
 
 export HOME=$work/home
 mkdir -p "$HOME"
