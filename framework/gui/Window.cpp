@@ -17,10 +17,10 @@ IPoint PixelSize(const Rect& frame) {
             std::max(1, int(std::lround(frame.Height())) + 1)};
 }
 
-SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& title, uint32_t flags,
-                       const IPoint& screen, const PixelScale& scale) {
+SurfaceParams MakeSpec(const Rect& frame, const Rect& deviceFrame, const String& name,
+                       const String& title, uint32_t flags, const IPoint& screen) {
     SurfaceParams params;
-    params.frame = scale.ToDevice(frame);
+    params.frame = deviceFrame;
     params.title = title;
     params.name = name;
     params.className = program_invocation_short_name;
@@ -102,7 +102,7 @@ Window::Window(const Rect& frame, const String& name, const String& title, uint3
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
     surface = desktop->AddWindow(
-        this, MakeSpec(frame, name, title, flags, desktop->GetScreenSize(), scale));
+        this, MakeSpec(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize()));
     topView->AttachTree(this);
 }
 
@@ -229,7 +229,7 @@ void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
         return;
     frame = newFrame;
     if (!fromDisplay)
-        desktop->GetBackend()->SetSurfaceFrame(surface, scale.ToDevice(newFrame));
+        desktop->GetBackend()->SetSurfaceFrame(surface, DeviceFrame(newFrame));
     Point sized{newFrame.Width() - old.Width(), newFrame.Height() - old.Height()};
     Point moved{newFrame.left - old.left, newFrame.top - old.top};
     if (sized.x != 0 || sized.y != 0) {
@@ -267,10 +267,14 @@ void Window::Quit() {
 
 // --- Painting -----------------------------------------------------------------------------
 
+Rect Window::DeviceFrame(const Rect& windowFrame) const {
+    return scale.FrameToDevice(windowFrame, desktop->GetBackend()->GetScreenSize());
+}
+
 void Window::ResizeBackBuffer() {
     // A window larger than the painter can draw keeps the part it can draw, rather than
     // showing nothing but black.
-    IPoint size = PixelSize(scale.ToDevice(frame));
+    IPoint size = PixelSize(DeviceFrame(frame));
     size = {std::min(size.x, Painter::MAX_TARGET_SIDE), std::min(size.y, Painter::MAX_TARGET_SIDE)};
     painter.reset();
     backBuffer = std::make_unique<Bitmap>(size.x, size.y, CS_RGB32);
