@@ -35,6 +35,7 @@ public:
     void SetSurfaceTitle(os::surface_id surface, const os::String& title) override {
         display->SetSurfaceTitle(surface, title);
     }
+    void SetApplicationIcon(os::Bitmap* icon) override { display->SetApplicationIcon(icon); }
     void Present(os::surface_id surface, os::Bitmap* backBuffer, const os::Rect& rect) override {
         display->Present(surface, backBuffer, rect);
     }

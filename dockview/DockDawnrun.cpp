@@ -5,6 +5,7 @@
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
+#include "gui/Desktop.h"
 #include "gui/Window.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
@@ -108,14 +109,19 @@ void DockDawnrun::LoadIcon() {
     os::File resourceFile(os::String(plugin->GetPath()), O_RDONLY);
     os::Resources archive(&resourceFile);
     iconScale = 1.0f;
+    icon.reset();
     if (GetWindow()->GetScale().GetFactor() > 1.0) {
         icon = ReadIcon(archive, LARGE_ICON_RESOURCE);
-        if (icon && icon->GetSize().x > 0 && icon->GetSize().y > 0) {
+        if (icon && icon->GetSize().x > 0 && icon->GetSize().y > 0)
             iconScale = LARGE_ICON_SCALE;
-            return;
-        }
+        else
+            icon.reset();
     }
-    icon = ReadIcon(archive, ICON_RESOURCE);
+    if (!icon)
+        icon = ReadIcon(archive, ICON_RESOURCE);
+    // The editors, requesters and the About box show it in their title bars.
+    if (icon && icon->GetBitmap())
+        os::Desktop::Get().SetApplicationIcon(icon->GetBitmap());
 }
 
 std::unique_ptr<os::BitmapImage> DockDawnrun::ReadIcon(os::Resources& archive, const char* name) {

@@ -177,11 +177,11 @@ void Desktop::RemoveWindow(Window* window) {
     changed.notify_all();
 }
 
-void Desktop::NoteStarted(Window* window) {
+void Desktop::NoteStarted(Window* window, bool started) {
     std::lock_guard guard(lock);
     for (Entry& entry : windows) {
         if (entry.window == window)
-            entry.started = true;
+            entry.started = started;
     }
 }
 
@@ -491,7 +491,33 @@ void Desktop::KeyUp(surface_id, const String& text, const String& rawText, uint3
 }
 
 void Desktop::CloseRequested(surface_id surface) {
-    Send(MessengerFor(surface), Message(WM_CLOSE_REQUESTED));
+    RequestClose(surface);
+}
+
+// A close request is the user's, and one a window never sees is a window that will not
+// close: it goes past a port that input or exposures have filled (never waiting, so this
+// thread does not stall every other window either). One waiting request per window is
+// enough, so however often a client asks, the port grows by one message at most.
+void Desktop::RequestClose(surface_id surface) {
+    Messenger to;
+    {
+        std::lock_guard guard(lock);
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](const Entry& e) { return e.surface == surface; });
+        if (it == windows.end() || it->closeQueued)
+            return;
+        it->closeQueued = true;
+        to = it->messenger;
+    }
+    to.SendBeyondCapacity(Message(WM_CLOSE_REQUESTED));
+}
+
+void Desktop::NoteCloseHandled(Window* window) {
+    std::lock_guard guard(lock);
+    for (Entry& entry : windows) {
+        if (entry.window == window)
+            entry.closeQueued = false;
+    }
 }
 
 void Desktop::Exposed(surface_id surface, const Rect& rect) {
@@ -531,15 +557,15 @@ void Desktop::FocusChanged(surface_id surface, bool focused) {
 void Desktop::DisplayLost(const String& reason) {
     std::fprintf(stderr, "os::Desktop: the display is gone (%s); closing every window\n",
                  reason.c_str());
-    std::vector<Messenger> open;
+    std::vector<surface_id> open;
     {
         std::lock_guard guard(lock);
         for (const Entry& entry : windows)
-            open.push_back(entry.messenger);
+            open.push_back(entry.surface);
     }
     // A close request, not a forced quit: windows that hold unsaved work save it.
-    for (const Messenger& to : open)
-        Send(to, Message(WM_CLOSE_REQUESTED));
+    for (surface_id surface : open)
+        RequestClose(surface);
 }
 
 } // namespace os

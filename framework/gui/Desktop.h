@@ -28,6 +28,7 @@
 
 namespace os {
 
+class Bitmap;
 class HeadlessDisplay;
 class Window;
 
@@ -46,6 +47,9 @@ public:
     static HeadlessDisplay* GetHeadless();
 
     DisplayBackend* GetBackend() const { return backend.get(); }
+    // The application's picture for its managed windows (see DisplayBackend); the pixels
+    // are copied. Set once, by whoever owns the application's resources.
+    void SetApplicationIcon(Bitmap* icon) { backend->SetApplicationIcon(icon); }
     // The display's pixels per pixel of the window system; fixed while the desktop runs.
     PixelScale GetScale() const { return scale; }
     IPoint GetScreenSize() const; // in the window system's pixels
@@ -65,14 +69,15 @@ public:
 
     // --- For os::Window ------------------------------------------------------------------
     surface_id AddWindow(Window* window, const SurfaceParams& params);
-    void RemoveWindow(Window* window); // from the window's destructor
-    void NoteStarted(Window* window);  // its thread runs: it can quit by itself
+    void RemoveWindow(Window* window);              // from the window's destructor
+    void NoteStarted(Window* window, bool started); // its thread runs: it can quit by itself
     void RaiseWindow(Window* window);
     void SetActiveWindow(Window* window, bool active); // on the window's thread
     status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
     void ReleaseGrab(Window* popup);
     void NoteDispatched(); // a window handled a message (WaitIdle's progress count)
     void NoteSynced(void* barrier, Window* window);
+    void NoteCloseHandled(Window* window); // the next close request is queued again
 
 private:
     struct Entry {
@@ -82,6 +87,7 @@ private:
         String name;
         bool focusable;
         bool started;
+        bool closeQueued = false; // a close request waits in its port: one is enough
     };
     struct Barrier;
 
@@ -112,6 +118,7 @@ private:
     Messenger PointerTarget(surface_id surface, bool press, bool release);
     Messenger KeyTarget() const;
     Messenger MessengerFor(surface_id surface) const;
+    void RequestClose(surface_id surface);
     void Send(const Messenger& to, const Message& message);
     void SendActivation(const Messenger& lost, const Messenger& gained);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <system_error>
 
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
@@ -41,7 +42,18 @@ SurfaceParams MakeSpec(const Rect& frame, const Rect& deviceFrame, const String&
         params.flags |= SURFACE_NO_FOCUS;
     if (flags & WND_MODAL)
         params.flags |= SURFACE_MODAL;
+    if (flags & WND_DIALOG)
+        params.flags |= SURFACE_DIALOG;
     return params;
+}
+
+// Pop-ups and dialogs belong to the window whose thread opens them (a menu to the icon
+// pressed, an alert to the editor that raised it), so the display can keep them together.
+surface_id OpenerSurface(uint32_t flags) {
+    if (!(flags & (WND_POPUP | WND_DIALOG | WND_MODAL)))
+        return 0;
+    auto* opener = dynamic_cast<Window*>(Looper::GetCurrent());
+    return opener ? opener->GetSurface() : 0;
 }
 
 // Adds `rect` to a damage list, merging rectangles that overlap or touch, so that Flush
@@ -96,13 +108,20 @@ private:
 } // namespace
 
 Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags, uint32_t)
+    : Window(frame, name, title, flags, Rect()) {}
+
+Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags,
+               const Rect& anchor)
     : Looper(name), desktop(&Desktop::Get()), scale(desktop->GetScale()), frame(frame),
       title(title), flags(flags) {
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    surface = desktop->AddWindow(
-        this, MakeSpec(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize()));
+    SurfaceParams params =
+        MakeSpec(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize());
+    params.parent = OpenerSurface(flags);
+    params.anchor = scale.ToDevice(anchor); // the surface's coordinates, as its frame
+    surface = desktop->AddWindow(this, params);
     topView->AttachTree(this);
 }
 
@@ -181,9 +200,16 @@ void Window::Show(bool show) {
         backend->ShowSurface(surface, true);
         desktop->RaiseWindow(this);
         if (!IsRunning()) {
-            desktop->NoteStarted(this);
+            desktop->NoteStarted(this, true);
             guard.Release();
-            Run();
+            try {
+                Run();
+            } catch (const std::system_error&) {
+                // Without its thread the window could never be closed: take it off again.
+                desktop->NoteStarted(this, false);
+                Show(false);
+                throw;
+            }
         }
     } else {
         desktop->ReleaseGrab(this);

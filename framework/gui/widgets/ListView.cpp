@@ -5,6 +5,7 @@
 
 #include "core/Messenger.h"
 #include "core/Time.h"
+#include "gui/DoubleClick.h"
 #include "gui/Window.h"
 #include "gui/layout/LayoutNode.h"
 #include "gui/widgets/WidgetLook.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr float SCROLL_BAR_WIDTH = 14;
 constexpr float MIN_KNOB = 12;
 constexpr int WHEEL_ROWS = 3;
-constexpr bigtime_t DOUBLE_CLICK_TIME = 500'000;
 
 } // namespace
 
