@@ -9,7 +9,7 @@ build=(cmake make g++ pkg-config libpng-dev libcairo2-dev libpango1.0-dev libxcb
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang shellcheck mandoc
       libclang-rt-14-dev)
-bench=(libbenchmark-dev)
+bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 
 want=("${build[@]}")
 case "${1:-build}" in
