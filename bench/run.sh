@@ -39,6 +39,15 @@ verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print v + 0 <= g + 0 ? "met" : "not
 # A single measured value: LABEL VALUE UNIT [GOAL_TEXT VERDICT]
 single() { add_row "$1" "$2" "" "" "$3" "${4:-}" "${5:-}"; }
 
+# Google Benchmark CSV -> "name microseconds" lines, and one value of such a file.
+gbench() {
+  "$@" --benchmark_format=csv 2>/dev/null | awk -F, 'NR > 1 && $1 != "" {
+      gsub(/"/, "", $1); t = $3; u = $5;
+      if (u == "ns") t /= 1000; else if (u == "ms") t *= 1000; else if (u == "s") t *= 1e6;
+      printf "%s %.1f\n", $1, t }'
+}
+value() { awk -v n="$1" '$1 == n { print $2 }' "$2"; }
+
 echo "Starts ($runs runs of 100 shuffled rounds, at 20 MB and 512 MB) ..." >&2
 for mb in 20 512; do "$bin/bench_launch" --resident-mb=$mb "$runs" 100; done >"$work/launch"
 for size in $(awk '{ n = split($1, p, "/"); print p[n] }' "$work/launch" | sort -u -n); do
