@@ -87,22 +87,24 @@ bool Desktop::IsInitialized() {
 }
 
 Desktop& Desktop::Get() {
-    {
-        std::lock_guard guard(instanceLock);
-        if (instance)
-            return *instance;
-    }
-    try {
-        Initialize(std::make_unique<HeadlessDisplay>());
-    } catch (const std::logic_error&) {
-        // Another thread started one first; use that.
-    }
     std::lock_guard guard(instanceLock);
+    if (!instance)
+        throw std::logic_error("no display has been started (os::Desktop::Initialize)");
     return *instance;
 }
 
 HeadlessDisplay* Desktop::GetHeadless() {
-    return dynamic_cast<HeadlessDisplay*>(Get().GetBackend());
+    std::lock_guard guard(instanceLock);
+    return instance ? dynamic_cast<HeadlessDisplay*>(instance->GetBackend()) : nullptr;
+}
+
+HeadlessDisplay* Desktop::StartHeadless() {
+    try {
+        Initialize(std::make_unique<HeadlessDisplay>());
+    } catch (const std::logic_error&) {
+        // One runs already (another thread may just have started it); use that.
+    }
+    return GetHeadless();
 }
 
 IPoint Desktop::GetScreenSize() const {

@@ -8,7 +8,8 @@
 //
 // Threading: every method may be called from any thread. The desktop never calls a window's
 // code directly; it only posts messages, through messengers, so a window that is going away
-// is never touched. Creating a window without Initialize() starts a headless desktop.
+// is never touched. Whoever starts the program (the Dock, a test fixture) chooses the display
+// and starts the desktop on it before the first window; none is started behind its back.
 #pragma once
 
 #include <condition_variable>
@@ -33,10 +34,15 @@ public:
     // the backend. No other thread may use the window system meanwhile.
     static void Shutdown(bigtime_t timeout = 5000000);
     static bool IsInitialized();
-    // The running desktop; starts a headless one when none is running.
+    // The running desktop. Throws std::logic_error when none was started.
     static Desktop& Get();
-    // The running desktop's backend when it is the headless one, else null.
+    // The running desktop's backend when it is the headless one, else null (also when none
+    // is running).
     static HeadlessDisplay* GetHeadless();
+    // For tests and tools without a screen: starts a desktop on a headless display unless
+    // one is running, and returns the running one's headless backend (null when it is
+    // another backend).
+    static HeadlessDisplay* StartHeadless();
 
     DisplayBackend* GetBackend() const { return backend.get(); }
     IPoint GetScreenSize() const;

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         testhome::Home();
         testhome::ClearLists();
-        os::Desktop::Get();
+        os::Desktop::StartHeadless();
         dockLooper = new RecordingLooper();
         dockLooper->Run();
         window = new os::Window(os::Rect(100, 100, 100 + SIZE - 1, 100 + SIZE - 1), "probe",

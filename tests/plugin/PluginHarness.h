@@ -28,6 +28,7 @@ protected:
 
     // Starts a host and loads the plug-in into it; returns once its view is on the strip.
     void Load() {
+        os::Desktop::StartHeadless();
         host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), DockEdge::Top);
         host->Run();
         host->GetApp()->SetObserver([this](const os::Message& message) {
