@@ -14,7 +14,7 @@ export TMPDIR=$work
 runs=${BENCH_RUNS:-5}
 
 rows=()
-format='%-44s %10s %-21s %-19s %-4s %-9s %s'
+format='%-50s %10s %-24s %-21s %-4s %-9s %s'
 # figure, median, "[p25, p75]", "runs min-max", unit, goal, verdict
 add_row() { rows+=("$(printf "$format" "$@")"); }
 

@@ -2,17 +2,10 @@
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
-#include "launch/Process.h"
-
-#if __has_include("gui/widgets/Alert.h")
-#include "gui/widgets/Alert.h"
-#define DAWNRUN_HAVE_ALERT 1
-#endif
-#if __has_include("editors/DawnrunSettings.h") && __has_include("editors/QuickLaunchSettings.h")
 #include "editors/DawnrunSettings.h"
 #include "editors/QuickLaunchSettings.h"
-#define DAWNRUN_HAVE_EDITORS 1
-#endif
+#include "gui/widgets/Alert.h"
+#include "launch/Process.h"
 
 void DockDawnrun::HandleMessage(os::Message* message) {
     int32_t code = message->GetCode();
@@ -49,7 +42,6 @@ void DockDawnrun::OpenWebsite() {
 }
 
 void DockDawnrun::ShowAbout() {
-#ifdef DAWNRUN_HAVE_ALERT
     os::String title = os::String("About ") + about::NAME + "...";
     os::String text = os::String("Version:  ") + about::VERSION + "\n\nAuthor:   " + about::AUTHOR +
                       "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
@@ -57,23 +49,18 @@ void DockDawnrun::ShowAbout() {
     auto* alert = new os::Alert(title, text, picture, 0, "_Ok", nullptr);
     alert->Go(new os::Invoker());
     alert->MakeFocus(true);
-#endif
 }
 
 void DockDawnrun::OpenStartupEditor() {
-#ifdef DAWNRUN_HAVE_EDITORS
     startupEditor = new DawnrunSettings();
     startupEditor->CenterInScreen();
     startupEditor->Show(true);
     startupEditor->MakeFocus(true);
-#endif
 }
 
 void DockDawnrun::OpenQuickEditor() {
-#ifdef DAWNRUN_HAVE_EDITORS
     quickEditor = new QuickLaunchSettings();
     quickEditor->CenterInScreen();
     quickEditor->Show(true);
     quickEditor->MakeFocus(true);
-#endif
 }

@@ -172,6 +172,9 @@ void Desktop::RemoveWindow(Window* window) {
     }
     for (Barrier* barrier : barriers)
         std::erase(barrier->pending, window);
+    // What its destructor posted (an editor closing its file requesters) may have reached
+    // windows that answered the round already: WaitIdle looks again.
+    ++dispatched;
     changed.notify_all();
 }
 

@@ -68,7 +68,7 @@ public:
     void SetActiveWindow(Window* window, bool active); // on the window's thread
     status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
     void ReleaseGrab(Window* popup);
-    void NoteDispatched(); // a window handled a message (WaitIdle's progress count)
+    void NoteDispatched(); // a window began or ended a message (WaitIdle's progress count)
     void NoteSynced(void* barrier, Window* window);
 
 private:

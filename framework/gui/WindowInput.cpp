@@ -42,6 +42,12 @@ void Window::CallHook(Handler* handler, const std::function<void()>& hook) {
 
 void Window::DispatchMessage(Message* message, Handler* target) {
     int32_t code = message->GetCode(); // a handler may take the message over
+    // Counted as it begins and once it is handled: a WaitIdle round during which a handler
+    // runs, even in part, must see the count move and look again, or it would miss what
+    // the handler posts to a window that has already answered the round (a menu item's
+    // message to its target, sent as the menu closes).
+    if (code != WM_SYNC)
+        desktop->NoteDispatched();
     if (target == this && IsWindowMessage(code))
         HandleWindowMessage(message);
     else if (target)
@@ -49,10 +55,6 @@ void Window::DispatchMessage(Message* message, Handler* target) {
     // Whatever the message damaged reaches the screen before the next one is handled.
     if (!damage.empty() || !drawnDirectly.empty())
         Flush();
-    // Counted once it is handled, not as it begins: a WaitIdle round that starts while the
-    // handler runs must see the count move, or it would miss what the handler posts to a
-    // window that has already answered the round (a menu item's message to its target,
-    // sent as the menu closes).
     if (code != WM_SYNC)
         desktop->NoteDispatched();
 }

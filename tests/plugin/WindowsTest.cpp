@@ -2,13 +2,9 @@
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "gui/Window.h"
-#include "plugin/PluginHarness.h"
-
-#if __has_include("gui/widgets/Alert.h")
 #include "gui/widgets/Alert.h"
 #include "gui/widgets/Button.h"
-#define HAVE_ALERT 1
-#endif
+#include "plugin/PluginHarness.h"
 
 namespace {
 
@@ -35,7 +31,6 @@ protected:
     }
 };
 
-#ifdef HAVE_ALERT
 TEST_F(CommandWindows, AboutBoxShowsTheVersionAuthorAndDescription) {
     Load();
     Command(ID_ABOUT);
@@ -50,9 +45,7 @@ TEST_F(CommandWindows, AboutBoxShowsTheVersionAuthorAndDescription) {
     EXPECT_TRUE(alert->IsVisible());
     CloseAll(boxes);
 }
-#endif
 
-#if __has_include("editors/DawnrunSettings.h")
 TEST_F(CommandWindows, EachStartupSettingsCommandOpensAnotherEditor) {
     Load();
     Command(ID_STARTUP_SETTINGS);
@@ -76,7 +69,6 @@ TEST_F(CommandWindows, QuickSettingsOpensTheEditorAndRebuildsTheMenu) {
     EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Fresh"}));
     CloseAll(editors);
 }
-#endif
 
 TEST_F(CommandWindows, WebsiteOpensTheProjectPage) {
     Load();
