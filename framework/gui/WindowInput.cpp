@@ -14,12 +14,6 @@ bool IsWindowMessage(int32_t code) {
     return code >= WM_POINTER_MOVED && code <= WM_GRAB_RETRY;
 }
 
-// True when `where` (in the parent's coordinates) lies on one of the frame's pixels.
-bool FrameContains(const Rect& frame, const Point& where) {
-    return where.x >= frame.left && where.x < frame.right + 1 && where.y >= frame.top &&
-           where.y < frame.bottom + 1;
-}
-
 int32_t Int(const Message* message, const char* name) {
     int32_t value = 0;
     message->FindInt32(name, &value);
@@ -164,7 +158,7 @@ void Window::HandleWindowMessage(Message* message) {
 
 // The deepest visible view under `where`; later children lie above earlier ones.
 View* Window::HitTest(const Point& where) const {
-    if (!FrameContains(GetBounds(), where))
+    if (!GetBounds().ContainsPixel(where))
         return nullptr;
     View* view = topView.get();
     Point local = where;
@@ -172,7 +166,7 @@ View* Window::HitTest(const Point& where) const {
         View* hit = nullptr;
         const auto& children = view->GetChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if ((*it)->IsVisible() && FrameContains((*it)->GetFrame(), local)) {
+            if ((*it)->IsVisible() && (*it)->GetFrame().ContainsPixel(local)) {
                 hit = *it;
                 break;
             }
