@@ -110,6 +110,15 @@ private:
     Messenger KeyTarget() const;
     Messenger MessengerFor(surface_id surface) const;
     void Send(const Messenger& to, const Message& message);
+    // The one bookkeeping of the active window, for a click, the display's focus and the
+    // window's own request: makes the entry's window the active one (or, with `active`
+    // false, no longer the active one, when it is). Takes `lock` held; the caller tells the
+    // windows afterwards, outside it (SendActivation).
+    struct Activation {
+        Messenger lost, gained;
+        surface_id surface = 0; // the gaining window's
+    };
+    Activation ChangeActiveLocked(const Entry* entry, bool active);
     void SendActivation(const Messenger& lost, const Messenger& gained);
 
     std::unique_ptr<DisplayBackend> backend;

@@ -246,12 +246,7 @@ bool MenuWindow::PassRepeatedPressOn(const Point& screen, uint32_t buttons) {
         return false;
     uint32_t qualifiers = GetQualifiers();
     CloseMenu();
-    Message press(WM_BUTTON_DOWN);
-    press.AddPoint("where", screen);
-    press.AddInt32("button", int32_t(buttons));
-    press.AddInt32("buttons", int32_t(buttons));
-    press.AddInt32("qualifiers", int32_t(qualifiers));
-    opening.opener.SendMessage(press);
+    opening.opener.SendMessage(ButtonMessage(WM_BUTTON_DOWN, screen, buttons, buttons, qualifiers));
     return true;
 }
 
