@@ -101,9 +101,10 @@ protected:
 
     // Runs a view hook as the window's thread would: with the window locked.
     template <typename Hook> void OnWindow(Hook hook) {
-        window->Lock();
-        hook();
-        window->Unlock();
+        {
+            os::LooperLock locked(window); // also when the hook throws
+            hook();
+        }
         os::Desktop::Get().WaitIdle();
     }
 

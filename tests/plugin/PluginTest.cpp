@@ -129,10 +129,11 @@ TEST_F(PluginAttached, AttachStartsTheStartupRun) {
 TEST_F(PluginAttached, WithdrawnViewIsDetachedAndAttachingAgainStartsASecondRun) {
     Load();
     DockDawnrun* view = View();
-    host->GetWindow()->Lock();
-    ASSERT_NE(host->GetWindow()->DetachPluginView(view), nullptr);
-    EXPECT_EQ(view->GetWindow(), nullptr);
-    host->GetWindow()->Unlock();
+    {
+        os::LooperLock locked(host->GetWindow());
+        ASSERT_NE(host->GetWindow()->DetachPluginView(view), nullptr);
+        EXPECT_EQ(view->GetWindow(), nullptr);
+    }
 
     testhome::WriteList(ListKind::Startup, {ShellEntry("Again", "touch " + Home() / "again")});
     host->GetWindow()->Lock();

@@ -21,12 +21,13 @@ protected:
     }
     // Chooses the item with this label as a click would.
     void Choose(const os::String& label) {
-        host->GetWindow()->Lock();
-        os::Menu* menu = View()->GetQuickMenu();
-        os::MenuItem* item = menu->FindItem(label);
-        ASSERT_NE(item, nullptr) << label.str();
-        menu->Choose(item);
-        host->GetWindow()->Unlock();
+        {
+            os::LooperLock locked(host->GetWindow());
+            os::Menu* menu = View()->GetQuickMenu();
+            os::MenuItem* item = menu->FindItem(label);
+            ASSERT_NE(item, nullptr) << label.str();
+            menu->Choose(item);
+        }
         os::Desktop::Get().WaitIdle();
     }
 };
@@ -103,7 +104,7 @@ TEST_F(QuickLaunchMenu, MainMenuHasItsTenRows) {
                         {"QuickLaunch:", ID_HEADING},
                         {"Settings...", ID_QUICK_SETTINGS},
                         {"Force reload...", ID_FORCE_RELOAD}};
-    host->GetWindow()->Lock();
+    os::LooperLock locked(host->GetWindow());
     os::Menu* menu = View()->GetMainMenu();
     ASSERT_EQ(menu->GetItemCount(), 10);
     for (int i = 0; i < 10; ++i) {
@@ -117,7 +118,6 @@ TEST_F(QuickLaunchMenu, MainMenuHasItsTenRows) {
         EXPECT_EQ(item->GetMessage()->GetCode(), rows[i].code) << i;
         EXPECT_TRUE(item->GetMessage()->IsEmpty()) << i;
     }
-    host->GetWindow()->Unlock();
 }
 
 TEST_F(QuickLaunchMenu, LaunchAllStartsAnotherRun) {
