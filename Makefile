@@ -6,7 +6,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 DOCK_ARGS ?=
 
-.PHONY: all configure run test bench fuzz install clean format
+.PHONY: all configure run test bench fuzz install deb deb-test clean format
 
 # Builds everything into $(BUILD): the framework, Dawnrun.so, dock, dawnrun and the tests.
 all: configure
@@ -23,7 +23,8 @@ run: configure
 	$(BUILD)/bin/dock $(if $(DISPLAY),,--headless) $(DOCK_ARGS)
 
 # Every test, stopping at the first failure: the normal build, the address + undefined-
-# behaviour sanitizer build, the thread-sanitizer build, then a short run of each fuzz target
+# behaviour sanitizer build, the thread-sanitizer build, a short run of each fuzz target, then
+# the Debian packages built, installed and removed again
 # (DAWNRUN_TEST_FLAVOURS picks a subset). Ends with "suite: N passed, N failed, N skipped".
 test:
 	@tools/install-deps.sh test
@@ -45,10 +46,21 @@ fuzz:
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian packages, built from the sources with dpkg-buildpackage, checked by lintian and
+# left in build-deb/.
+deb:
+	@tools/install-deps.sh deb
+	@tools/deb/build-packages.sh build-deb
+	@tools/deb/lint-packages.sh build-deb
+
+# Builds the packages, installs them on this machine, runs them, removes and purges them.
+deb-test: deb
+	@tools/deb/install-test.sh build-deb
+
 # clang-format over every C++ file in git.
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 # Removes every build folder.
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release build-fuzz build-deb

@@ -1,6 +1,7 @@
 #include "cli/CommandLineArgs.h"
 
 #include "cli/Help.h"
+#include "core/Translation.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ CommandLineArgs::CommandLineArgs(const CommandSpec& command, const Words& words)
             present.insert(option->name);
             if (option->value) {
                 if (i + 1 == words.size())
-                    UsageError(word + " needs a value (" + option->value + ")");
+                    UsageError(os::TrFormat("%s needs a value (%s)", word.c_str(), option->value));
                 values[option->name] = words[++i];
             }
         } else {
-            UsageError("unknown option " + word);
+            UsageError(os::TrFormat("unknown option %s", word.c_str()));
         }
     }
     if (!help)
@@ -73,7 +74,7 @@ void CommandLineArgs::CheckOperandCount() const {
     const std::vector<OperandSpec>& specs = command->operands;
     for (size_t i = operands.size(); i < specs.size(); ++i) {
         if (!specs[i].optional)
-            UsageError(std::string("missing ") + specs[i].name);
+            UsageError(os::TrFormat("missing %s", specs[i].name));
     }
     if (operands.size() > specs.size())
         TooMany();
@@ -83,13 +84,14 @@ void CommandLineArgs::TooMany() const {
     const std::vector<OperandSpec>& specs = command->operands;
     const std::string& extra = operands[specs.size()];
     if (!specs.empty() && specs.back().freeText)
-        UsageError(std::string(specs.back().name) + " is one word: put it in quotes, as in " +
-                   Quoted(operands, specs.size() - 1));
+        UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs.back().name,
+                                Quoted(operands, specs.size() - 1).c_str()));
     if (FindOption(extra) || IsHelpOption(extra))
-        UsageError(extra + " is an option: options go before the positional words");
-    UsageError("unexpected word '" + extra + "'");
+        UsageError(
+            os::TrFormat("%s is an option: options go before the positional words", extra.c_str()));
+    UsageError(os::TrFormat("unexpected word '%s'", extra.c_str()));
 }
 
 void CommandLineArgs::UsageError(const std::string& what) const {
-    throw CliError(EXIT_USAGE, what + "; usage: " + UsageLine(*command));
+    throw CliError(EXIT_USAGE, what + os::Tr("; usage: ") + UsageLine(*command));
 }

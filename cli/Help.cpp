@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "core/Translation.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ std::string OptionLines(const CommandSpec& command) {
     std::string lines;
     for (const OptionSpec& option : command.options) {
         std::string usage = OptionUsage(option);
-        lines += "  " + usage + std::string(width - usage.size() + 2, ' ') + option.help + "\n";
+        lines +=
+            "  " + usage + std::string(width - usage.size() + 2, ' ') + os::Tr(option.help) + "\n";
     }
     return lines;
 }
@@ -40,21 +42,23 @@ std::string UsageLine(const CommandSpec& command) {
 }
 
 std::string HelpText(const CommandSpec& command) {
-    return "usage: " + UsageLine(command) + "\n\n" + command.text + OptionLines(command);
+    return os::Tr("usage: ") + UsageLine(command) + "\n\n" + os::Tr(command.text) +
+           OptionLines(command);
 }
 
 std::string OverviewText() {
-    std::string text = "usage: dawnrun COMMAND [OPTIONS] [ARGUMENTS]\n\n"
-                       "Shows, edits, checks and runs the lists of the Dawnrun dock plug-in:\n"
-                       "the start-up list and the quick-launch list, kept under\n"
-                       "$HOME/Settings/Dawnrun. Keys are the entries' positions, from 0.\n\n"
-                       "Commands:\n";
+    std::string text =
+        os::Tr("usage: dawnrun COMMAND [OPTIONS] [ARGUMENTS]\n\n"
+               "Shows, edits, checks and runs the lists of the Dawnrun dock plug-in:\n"
+               "the start-up list and the quick-launch list, kept under\n"
+               "$HOME/Settings/Dawnrun. Keys are the entries' positions, from 0.\n\n"
+               "Commands:\n");
     for (const CommandSpec& command : AllCommands())
         text += "  " + Synopsis(command) + "\n";
-    text += "\nOptions come before the positional words; '--' ends them.\n"
-            "'dawnrun help COMMAND' or 'dawnrun COMMAND --help' describes one command;\n"
-            "'dawnrun --version' prints the version.\n"
-            "Exit status: 0 on success, 1 when refused or failed, 2 on a usage error.\n";
+    text += os::Tr("\nOptions come before the positional words; '--' ends them.\n"
+                   "'dawnrun help COMMAND' or 'dawnrun COMMAND --help' describes one command;\n"
+                   "'dawnrun --version' prints the version.\n"
+                   "Exit status: 0 on success, 1 when refused or failed, 2 on a usage error.\n");
     return text;
 }
 
@@ -66,7 +70,7 @@ int HelpCommand(const CommandLineArgs& args) {
     }
     const CommandSpec* command = FindCommand(name);
     if (!command)
-        args.UsageError("no such command '" + name + "'");
+        args.UsageError(os::TrFormat("no such command '%s'", name.c_str()));
     fputs(HelpText(*command).c_str(), stdout);
     return 0;
 }

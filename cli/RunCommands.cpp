@@ -6,6 +6,7 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/RunProgress.h"
+#include "core/Translation.h"
 #include "launch/Process.h"
 #include "launch/StartupRun.h"
 
@@ -18,7 +19,7 @@ double ParsePace(const CommandLineArgs& args) {
     char* end = nullptr;
     long ms = strtol(text->c_str(), &end, 10);
     if (text->empty() || *end != '\0' || ms < 1 || ms > 1000000)
-        args.UsageError("--pace-ms takes a number of milliseconds from 1 to 1000000");
+        args.UsageError(os::Tr("--pace-ms takes a number of milliseconds from 1 to 1000000"));
     return double(ms) / 1000.0;
 }
 
@@ -53,11 +54,13 @@ int LaunchCommand(const CommandLineArgs& args) {
     const std::string& key = args.GetOperands()[0];
     LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
-        throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
-                                         "': nothing started");
+        throw CliError(
+            EXIT_REFUSED,
+            os::TrFormat("the quick-launch list has no entry under key '%s': nothing started",
+                         key.c_str()));
     pid_t pid = StartEntryProgram(entry.path, entry.parameter);
     if (pid < 0)
-        throw CliError(EXIT_REFUSED, "could not start '" + entry.name.str() + "'");
-    printf("started %s (pid %d)\n", entry.name.c_str(), int(pid));
+        throw CliError(EXIT_REFUSED, os::TrFormat("could not start '%s'", entry.name.c_str()));
+    fputs(os::TrFormat("started %s (pid %d)\n", entry.name.c_str(), int(pid)).c_str(), stdout);
     return 0;
 }

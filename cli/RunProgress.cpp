@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/Output.h"
+#include "core/Translation.h"
 
 namespace {
 
@@ -39,14 +40,19 @@ pid_t RunProgress::Start(const RunStep& step) {
 
 void RunProgress::Starting(const RunStep& step, int count) {
     stepCount = count;
-    printf("[%d/%d] starting %s\n", step.position + 1, count, Shown(step.entry.name).c_str());
+    fputs(os::TrFormat("[%d/%d] starting %s\n", step.position + 1, count,
+                       Shown(step.entry.name).c_str())
+              .c_str(),
+          stdout);
     fflush(stdout);
 }
 
 void RunProgress::Started(const RunStep& step, pid_t pid) {
     if (pid < 0) {
-        printf("[%d/%d] could not start %s\n", step.position + 1, stepCount,
-               Shown(step.entry.name).c_str());
+        fputs(os::TrFormat("[%d/%d] could not start %s\n", step.position + 1, stepCount,
+                           Shown(step.entry.name).c_str())
+                  .c_str(),
+              stdout);
         fflush(stdout);
     }
 }
@@ -56,8 +62,7 @@ void RunProgress::Pausing(const RunStep& step, int count) {
     pauseSeconds = step.seconds;
     ++pauseCount;
     pausedSeconds += step.seconds;
-    pauseLabel =
-        os::String::Format("[%d/%d] pause of %d s", step.position + 1, count, step.seconds);
+    pauseLabel = os::TrFormat("[%d/%d] pause of %d s", step.position + 1, count, step.seconds);
     // On a terminal the countdown shows the label; the finished pause leaves it behind.
     if (CountdownSeconds() == 0) {
         printf("%s\n", pauseLabel.c_str());
@@ -66,7 +71,8 @@ void RunProgress::Pausing(const RunStep& step, int count) {
 }
 
 void RunProgress::ShowCountdown(int secondsLeft) {
-    printf("\r\033[K%s: %d s left", pauseLabel.c_str(), secondsLeft);
+    fputs(("\r\033[K" + os::TrFormat("%s: %d s left", pauseLabel.c_str(), secondsLeft)).c_str(),
+          stdout);
     fflush(stdout);
 }
 
@@ -106,19 +112,28 @@ bool RunProgress::PrintSummary() {
     for (const Launched& program : launched)
         failures += CouldNotRun(program) ? 1 : 0;
     // A program that could not be run is counted there, not among the started ones.
-    printf("done: %d program(s) started, %d pause(s) of %lld s in all",
-           int(launched.size()) - failures, pauseCount, pausedSeconds);
-    printf(failures ? "; %d could not be run:\n" : "\n", failures);
+    int started = int(launched.size()) - failures;
+    std::string summary =
+        os::TrPluralFormat("done: %d program(s) started", "done: %d program(s) started",
+                           (unsigned long)started, started) +
+        os::TrPluralFormat(", %d pause(s) of %lld s in all", ", %d pause(s) of %lld s in all",
+                           (unsigned long)pauseCount, pauseCount, pausedSeconds);
+    if (failures)
+        summary += os::TrPluralFormat(
+            "; %d could not be run:", "; %d could not be run:", (unsigned long)failures, failures);
+    PrintLine(summary);
     for (const Launched& program : launched) {
         if (!CouldNotRun(program))
             continue;
         if (program.pid < 0)
-            printf("  %s (key %d): could not be started\n", Shown(program.step.entry.name).c_str(),
-                   program.step.position);
+            PrintLine(os::TrFormat("  %s (key %d): could not be started",
+                                   Shown(program.step.entry.name).c_str(), program.step.position));
         else
-            printf("  %s (key %d): exit status %d: %s\n", Shown(program.step.entry.name).c_str(),
-                   program.step.position, program.exit.status,
-                   program.exit.status == SHELL_NOT_FOUND ? "not found" : "cannot be executed");
+            PrintLine(os::TrFormat(
+                "  %s (key %d): exit status %d: %s", Shown(program.step.entry.name).c_str(),
+                program.step.position, program.exit.status,
+                program.exit.status == SHELL_NOT_FOUND ? os::Tr("not found")
+                                                       : os::Tr("cannot be executed")));
     }
     fflush(stdout);
     return failures == 0;

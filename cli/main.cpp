@@ -4,12 +4,13 @@
 
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "core/Translation.h"
 
 namespace {
 
 int Dispatch(const Words& words) {
     if (words.empty())
-        throw CliError(EXIT_USAGE, "no command given; see 'dawnrun --help'");
+        throw CliError(EXIT_USAGE, os::Tr("no command given; see 'dawnrun --help'"));
     const std::string& name = words[0];
     if (name == "--help" || name == "-h") {
         fputs(OverviewText().c_str(), stdout);
@@ -21,9 +22,10 @@ int Dispatch(const Words& words) {
     }
     const CommandSpec* command = FindCommand(name);
     if (!command) {
-        std::string what = name.size() > 1 && name[0] == '-' ? "unknown option " + name
-                                                             : "no such command '" + name + "'";
-        throw CliError(EXIT_USAGE, what + "; see 'dawnrun --help'");
+        std::string what = name.size() > 1 && name[0] == '-'
+                               ? os::TrFormat("unknown option %s", name.c_str())
+                               : os::TrFormat("no such command '%s'", name.c_str());
+        throw CliError(EXIT_USAGE, what + os::Tr("; see 'dawnrun --help'"));
     }
     CommandLineArgs args(*command, Words(words.begin() + 1, words.end()));
     if (args.WantsHelp()) {
@@ -36,6 +38,7 @@ int Dispatch(const Words& words) {
 } // namespace
 
 int main(int argc, char** argv) {
+    os::UseUserLanguage();
     try {
         return Dispatch(Words(argv + 1, argv + argc));
     } catch (const CliError& error) {

@@ -1,9 +1,12 @@
 // The view's life: construction with its two menus, attach and detach, the preferred size,
 // and the quick launch of one entry.
 #include "dockview/DockDawnrun.h"
+#include "core/Translation.h"
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
+#include "gui/Desktop.h"
+#include "gui/Window.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
@@ -13,6 +16,9 @@
 namespace {
 
 constexpr const char* ICON_RESOURCE = "icon24x24.png";
+// The same icon with twice the pixels each way, for desktops that draw everything larger.
+constexpr const char* LARGE_ICON_RESOURCE = "icon48x48.png";
+constexpr float LARGE_ICON_SCALE = 2.0f;
 // The view follows the strip's top-left corner and paints itself over a cleared background.
 constexpr uint32_t VIEW_RESIZE_MASK = os::FOLLOW_LEFT | os::FOLLOW_TOP;
 constexpr uint32_t VIEW_FLAGS = os::WID_WILL_DRAW | os::WID_CLEAR_BACKGROUND;
@@ -49,18 +55,18 @@ std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
 void DockDawnrun::BuildMainMenu() {
     mainMenu = NewMenu();
     auto add = [this](const char* label, int32_t code) {
-        mainMenu->AddItem(label, new os::Message(code), "", nullptr);
+        mainMenu->AddItem(os::Tr(label), new os::Message(code), "", nullptr);
     };
-    add("Website...", ID_WEBSITE);
-    add("About...", ID_ABOUT);
+    add(OS_TEXT("Website..."), ID_WEBSITE);
+    add(OS_TEXT("About..."), ID_ABOUT);
     mainMenu->AddItem(new os::MenuSeparator());
-    add("Dawnrun:", ID_HEADING);
-    add("Settings...", ID_STARTUP_SETTINGS);
-    add("Launch all apps...", ID_LAUNCH_ALL);
+    add(OS_TEXT("Dawnrun:"), ID_HEADING);
+    add(OS_TEXT("Settings..."), ID_STARTUP_SETTINGS);
+    add(OS_TEXT("Launch all apps..."), ID_LAUNCH_ALL);
     mainMenu->AddItem(new os::MenuSeparator());
-    add("QuickLaunch:", ID_HEADING);
-    add("Settings...", ID_QUICK_SETTINGS);
-    add("Force reload...", ID_FORCE_RELOAD);
+    add(OS_TEXT("QuickLaunch:"), ID_HEADING);
+    add(OS_TEXT("Settings..."), ID_QUICK_SETTINGS);
+    add(OS_TEXT("Force reload..."), ID_FORCE_RELOAD);
 }
 
 void DockDawnrun::SetQuickMenu() {
@@ -110,9 +116,27 @@ void DockDawnrun::LoadIcon() {
     // The file, its archive and the stream are needed only while the icon is decoded.
     os::File resourceFile(os::String(plugin->GetPath()), O_RDONLY);
     os::Resources archive(&resourceFile);
-    std::unique_ptr<os::StreamableIO> iconStream(archive.GetResourceStream(ICON_RESOURCE));
-    if (iconStream)
-        icon = std::make_unique<os::BitmapImage>(iconStream.get(), ICON_BITMAP_FLAGS);
+    iconScale = 1.0f;
+    icon.reset();
+    if (GetWindow()->GetScale().GetFactor() > 1.0) {
+        icon = ReadIcon(archive, LARGE_ICON_RESOURCE);
+        if (icon && icon->GetSize().x > 0 && icon->GetSize().y > 0)
+            iconScale = LARGE_ICON_SCALE;
+        else
+            icon.reset();
+    }
+    if (!icon)
+        icon = ReadIcon(archive, ICON_RESOURCE);
+    // The editors, requesters and the About box show it in their title bars.
+    if (icon && icon->GetBitmap())
+        os::Desktop::Get().SetApplicationIcon(icon->GetBitmap());
+}
+
+std::unique_ptr<os::BitmapImage> DockDawnrun::ReadIcon(os::Resources& archive, const char* name) {
+    std::unique_ptr<os::StreamableIO> iconStream(archive.GetResourceStream(name));
+    if (!iconStream)
+        return nullptr;
+    return std::make_unique<os::BitmapImage>(iconStream.get(), ICON_BITMAP_FLAGS);
 }
 
 void DockDawnrun::DetachedFromWindow() {
@@ -126,5 +150,6 @@ os::Point DockDawnrun::GetPreferredSize(bool) const {
     // with it both menus, off the strip.
     if (!icon || icon->GetSize().x <= 0 || icon->GetSize().y <= 0)
         return ICON_SIZE;
-    return icon->GetSize();
+    os::Point pixels = icon->GetSize();
+    return os::Point(pixels.x / iconScale, pixels.y / iconScale);
 }
