@@ -147,7 +147,8 @@ int main(int argc, char** argv) {
             }
         }
     }
-    std::string size = "/" + std::to_string(resident) + "MB";
+    std::string size = "/";
+    size += std::to_string(resident) + "MB";
     for (size_t i = 0; i < sides.size(); ++i) {
         PrintSpread(sides[i].name + "/main" + size, SpreadOf(toMain[i]));
         PrintSpread(sides[i].name + "/return" + size, SpreadOf(toReturn[i]));
