@@ -11,7 +11,7 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-ut
       shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
       dbus-daemon xterm)
 bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
-deb=(dpkg-dev debhelper lintian)
+deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 
 want=("${build[@]}")
 case "${1:-build}" in
