@@ -126,6 +126,16 @@ TEST_F(PluginAttached, AttachStartsTheStartupRun) {
     EXPECT_TRUE(WaitForFile(Home() / "first"));
 }
 
+// A host's shutdown tells every walk to stop, for good while it lasts; a host started after
+// it in the same process (as every test here is) runs its list again.
+TEST_F(PluginAttached, AHostStartedAfterAnotherShutDownRunsItsStartupList) {
+    Load();
+    host.reset();
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Next", "touch " + Home() / "next")});
+    Load();
+    EXPECT_TRUE(WaitForFile(Home() / "next"));
+}
+
 TEST_F(PluginAttached, WithdrawnViewIsDetachedAndAttachingAgainStartsASecondRun) {
     Load();
     DockDawnrun* view = View();
