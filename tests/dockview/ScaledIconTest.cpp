@@ -38,7 +38,7 @@ TEST_F(ScaledIcon, KeepsItsPlaceAndDrawsTheLargeIconPixelForPixel) {
     os::File file(os::String(DAWNRUN_SOURCE_DIR) + "/resources/icon48x48.png");
     os::BitmapImage large(&file, 2);
     ASSERT_EQ(large.GetSize(), os::Point(48, 48));
-    window->Lock();
+    os::LooperLock locked(window); // also when an assertion returns early
     const os::Bitmap& pixels = *window->GetBackBuffer();
     ASSERT_EQ(pixels.GetSize(), os::IPoint(2 * int(SIZE), 2 * int(SIZE)));
     for (int y = 0; y < 48; ++y) {
@@ -52,7 +52,6 @@ TEST_F(ScaledIcon, KeepsItsPlaceAndDrawsTheLargeIconPixelForPixel) {
                 << "at " << x << "," << y;
         }
     }
-    window->Unlock();
 }
 
 } // namespace
