@@ -18,8 +18,9 @@ protected:
     static std::vector<LaunchEntry> TouchingEntries(int count, std::vector<int> keys) {
         std::vector<LaunchEntry> entries(count, LaunchEntry{"", "", ""});
         for (int key : keys)
-            entries[key] = ShellEntry("Item " + std::to_string(key),
-                                      "touch " + Home() / ("k" + std::to_string(key)));
+            entries[key] =
+                ShellEntry(std::string("Item ").append(std::to_string(key)),
+                           "touch " + Home() / std::string("k").append(std::to_string(key)));
         return entries;
     }
     // Chooses the item with this label as a click would.
