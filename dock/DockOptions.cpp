@@ -25,7 +25,20 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
         };
         std::string text;
         if (arg == "--headless") {
-            options.headless = true;
+            options.display = os::DisplayChoice::Headless;
+        } else if (arg == "--display") {
+            if (!value(&text))
+                return std::nullopt;
+            if (text == "wayland") {
+                options.display = os::DisplayChoice::Wayland;
+            } else if (text == "x11") {
+                options.display = os::DisplayChoice::X11;
+            } else if (text == "headless") {
+                options.display = os::DisplayChoice::Headless;
+            } else {
+                *error = "--display takes wayland, x11 or headless, not \"" + text + "\"";
+                return std::nullopt;
+            }
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -54,13 +67,18 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
 }
 
 std::string DockUsage(const std::string& pluginFolder) {
-    return "usage: dock [--headless] [--plugin FILE]... [--quiet] [--edge top|bottom]\n"
+    return "usage: dock [--display wayland|x11|headless] [--headless] [--plugin FILE]...\n"
+           "            [--quiet] [--edge top|bottom]\n"
            "\n"
            "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
            "\n"
-           "  --headless        do not connect to a display; the strip exists in memory only\n"
-           "                    (without it: X11 when DISPLAY is set and reachable, else\n"
-           "                    headless)\n"
+           "  --display wayland|x11|headless\n"
+           "                    the display to use. Without it: Wayland when WAYLAND_DISPLAY\n"
+           "                    is set (X11 through XWayland when the compositor has no layer\n"
+           "                    shell and DISPLAY is set), else X11 when DISPLAY is set and\n"
+           "                    reachable, else headless\n"
+           "  --headless        the same as --display headless: the strip exists in memory\n"
+           "                    only\n"
            "  --plugin FILE     load this plug-in; may be given several times. Without it\n"
            "                    every *.so file of the plug-in folder is loaded:\n"
            "                    " +

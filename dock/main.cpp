@@ -34,10 +34,10 @@ struct DisplayLoss {
     _exit(status);
 }
 
-// Opens the display (X11 when reachable, else headless) with its loss reported to `loss`.
-std::string OpenDesktop(bool headless, DisplayLoss* loss) {
+// Opens the display (see os::OpenDisplay) with its loss reported to `loss`.
+std::string OpenDesktop(os::DisplayChoice choice, DisplayLoss* loss) {
     os::String description;
-    auto display = os::OpenDisplay(headless, &description);
+    auto display = os::OpenDisplay(choice, &description);
     auto watched =
         std::make_unique<WatchedDisplay>(std::move(display), [loss](const os::String& why) {
             {
@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
 
     std::string display;
     try {
-        display = OpenDesktop(options->headless, &loss);
+        display = OpenDesktop(options->display, &loss);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "dock: cannot open the display: %s\n", e.what());
         return 1;

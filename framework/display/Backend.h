@@ -43,6 +43,7 @@ enum : uint32_t {
     SURFACE_NOT_RESIZABLE = 0x0200, // fixed size hints
     SURFACE_NO_FOCUS = 0x0400,      // never takes keyboard focus (input hint false)
     SURFACE_MODAL = 0x0800,
+    SURFACE_DIALOG = 0x1000, // a dialog: transient for `parent` when there is one
 };
 
 struct SurfaceParams {
@@ -51,7 +52,9 @@ struct SurfaceParams {
     String name;      // instance name (X11: first half of WM_CLASS), e.g. "dawnrun"
     String className; // class name (X11: second half of WM_CLASS), e.g. "Dock"
     uint32_t flags = SURFACE_TOP_LEVEL;
-    int strut = 0; // dock strips: pixels reserved along their edge (usually the height)
+    int strut = 0;         // dock strips: pixels reserved along their edge (usually the height)
+    surface_id parent = 0; // the surface that opened this one (dialogs, pop-ups), 0 when none
+    Rect anchor; // pop-ups: the screen rectangle they open next to (the icon); invalid when none
 };
 
 // Receives the display's events. Positions are screen coordinates; `surface` is the surface
@@ -133,9 +136,18 @@ public:
     virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
 };
 
-// Opens the display to use: X11 when $DISPLAY names a reachable server and `forceHeadless`
-// is false, otherwise the headless backend. `description`, when given, receives the chosen
-// backend's description (or why X11 was not used). Never returns null.
+// The display the user asked for (dock --display).
+enum class DisplayChoice { Automatic, Headless, X11, Wayland };
+
+// Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 when
+// $DISPLAY names a reachable server, otherwise the headless backend. A compositor without the
+// layer shell (or none answering) is passed over for X11 (XWayland) when $DISPLAY is set;
+// without it OpenDisplay throws std::runtime_error saying so in one line. An explicit X11 or
+// Wayland choice throws when that display cannot be used. `description`, when given,
+// receives the chosen backend's description (and why a display was passed over). Never
+// returns null.
+std::unique_ptr<DisplayBackend> OpenDisplay(DisplayChoice choice, String* description = nullptr);
+// The same with DisplayChoice::Headless when `forceHeadless`, else Automatic.
 std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description = nullptr);
 
 } // namespace os
