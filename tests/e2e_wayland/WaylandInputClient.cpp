@@ -7,6 +7,9 @@
 //   down|up|click B   button B: left, right or middle
 //   type TEXT         types TEXT (the characters of a US keyboard)
 //   key NAME          presses and releases the key of an xkb keysym name (Return, Escape)
+//   arm               copies the screen once, so that wait-damage sees only later changes
+//   wait-damage X Y W H   waits (up to 10 s) until the screen changes in that rectangle
+#include <poll.h>
 #include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
@@ -20,6 +23,7 @@
 #include <string>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
+#include "wlr-screencopy-unstable-v1-client-protocol.h"
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 
 namespace {
@@ -30,6 +34,21 @@ constexpr uint32_t BTN_MIDDLE_CODE = 0x112;
 constexpr uint32_t EVDEV_TO_XKB = 8;
 constexpr uint32_t PRESSED = 1;
 constexpr uint32_t RELEASED = 0;
+constexpr int DAMAGE_TIMEOUT_MS = 10000;
+
+struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+    bool Meets(const Box& o) const {
+        return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
+    }
+};
+
+// One screen copy in progress.
+struct Frame {
+    bool bufferKnown = false, done = false, failed = false, hit = false;
+    uint32_t format = 0, width = 0, height = 0, stride = 0;
+    Box region; // damage that meets it counts as a hit
+};
 
 struct Client {
     wl_display* display = nullptr;
@@ -40,6 +59,10 @@ struct Client {
     zwp_virtual_keyboard_manager_v1* keyboards = nullptr;
     zwlr_virtual_pointer_v1* pointer = nullptr;
     zwp_virtual_keyboard_v1* keyboard = nullptr;
+    zwlr_screencopy_manager_v1* screencopy = nullptr;
+    wl_shm* shm = nullptr;
+    wl_buffer* copyBuffer = nullptr;
+    size_t copyBytes = 0;
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     uint32_t shiftMask = 0;
@@ -59,16 +82,20 @@ void Mode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t height,
     }
 }
 
-const wl_output_listener outputListener = {
-    [](void*, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t, const char*, const char*,
-       int32_t) {},
-    Mode, [](void*, wl_output*) {}, [](void*, wl_output*, int32_t) {}, nullptr, nullptr};
+const wl_output_listener outputListener = {[](void*, wl_output*, int32_t, int32_t, int32_t, int32_t,
+                                              int32_t, const char*, const char*, int32_t) {},
+                                           Mode,
+                                           [](void*, wl_output*) {},
+                                           [](void*, wl_output*, int32_t) {},
+                                           nullptr,
+                                           nullptr};
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
     auto* client = static_cast<Client*>(data);
     std::string is = interface;
     if (is == wl_seat_interface.name && !client->seat) {
-        client->seat = static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
+        client->seat =
+            static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1));
     } else if (is == wl_output_interface.name && !client->output) {
         client->output =
             static_cast<wl_output*>(wl_registry_bind(registry, name, &wl_output_interface, 1));
@@ -76,6 +103,11 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     } else if (is == zwlr_virtual_pointer_manager_v1_interface.name) {
         client->pointers = static_cast<zwlr_virtual_pointer_manager_v1*>(
             wl_registry_bind(registry, name, &zwlr_virtual_pointer_manager_v1_interface, 1));
+    } else if (is == zwlr_screencopy_manager_v1_interface.name) {
+        client->screencopy = static_cast<zwlr_screencopy_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_screencopy_manager_v1_interface, 2));
+    } else if (is == wl_shm_interface.name) {
+        client->shm = static_cast<wl_shm*>(wl_registry_bind(registry, name, &wl_shm_interface, 1));
     } else if (is == zwp_virtual_keyboard_manager_v1_interface.name) {
         client->keyboards = static_cast<zwp_virtual_keyboard_manager_v1*>(
             wl_registry_bind(registry, name, &zwp_virtual_keyboard_manager_v1_interface, 1));
@@ -83,6 +115,101 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
 }
 
 const wl_registry_listener registryListener = {Global, [](void*, wl_registry*, uint32_t) {}};
+
+// --- Screen copies: waiting for the screen to change --------------------------------------
+
+const zwlr_screencopy_frame_v1_listener frameListener = {
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t format, uint32_t width, uint32_t height,
+       uint32_t stride) {
+        auto* frame = static_cast<Frame*>(data);
+        *frame = {true, false, false, frame->hit, format, width, height, stride, frame->region};
+    },
+    [](void*, zwlr_screencopy_frame_v1*, uint32_t) {},
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t, uint32_t, uint32_t) {
+        static_cast<Frame*>(data)->done = true;
+    },
+    [](void* data, zwlr_screencopy_frame_v1*) { static_cast<Frame*>(data)->failed = true; },
+    [](void* data, zwlr_screencopy_frame_v1*, uint32_t x, uint32_t y, uint32_t width,
+       uint32_t height) {
+        auto* frame = static_cast<Frame*>(data);
+        if (frame->region.Meets({int(x), int(y), int(width), int(height)}))
+            frame->hit = true;
+    },
+    nullptr,
+    nullptr,
+};
+
+// Dispatches events until `done()` or the deadline (CLOCK_MONOTONIC milliseconds).
+template <typename Done> bool DispatchUntil(Client& client, Done done, uint32_t deadline) {
+    while (!done()) {
+        while (wl_display_prepare_read(client.display) != 0)
+            wl_display_dispatch_pending(client.display);
+        wl_display_flush(client.display);
+        int left = int(deadline - Now());
+        pollfd fd = {wl_display_get_fd(client.display), POLLIN, 0};
+        if (left <= 0 || poll(&fd, 1, left) <= 0) {
+            wl_display_cancel_read(client.display);
+            return done();
+        }
+        if (wl_display_read_events(client.display) < 0 ||
+            wl_display_dispatch_pending(client.display) < 0)
+            return false;
+    }
+    return true;
+}
+
+bool MakeCopyBuffer(Client& client, const Frame& frame) {
+    size_t bytes = size_t(frame.stride) * frame.height;
+    if (client.copyBuffer && bytes == client.copyBytes)
+        return true;
+    if (client.copyBuffer)
+        wl_buffer_destroy(client.copyBuffer);
+    int fd = memfd_create("screen", MFD_CLOEXEC);
+    if (fd < 0 || ftruncate(fd, off_t(bytes)) != 0)
+        return false;
+    wl_shm_pool* pool = wl_shm_create_pool(client.shm, fd, int32_t(bytes));
+    client.copyBuffer = wl_shm_pool_create_buffer(
+        pool, 0, int32_t(frame.width), int32_t(frame.height), int32_t(frame.stride), frame.format);
+    wl_shm_pool_destroy(pool);
+    close(fd);
+    client.copyBytes = bytes;
+    return true;
+}
+
+// Copies the screen once the compositor has a change to show since this client's last copy
+// (the first copy comes at once); `hit` tells whether the change met `region`. False on
+// failure or at the deadline.
+bool CopyScreen(Client& client, const Box& region, bool* hit, uint32_t deadline) {
+    Frame frame;
+    frame.region = region;
+    auto* copy = zwlr_screencopy_manager_v1_capture_output(client.screencopy, 0, client.output);
+    zwlr_screencopy_frame_v1_add_listener(copy, &frameListener, &frame);
+    bool ok = DispatchUntil(
+                  client, [&] { return frame.bufferKnown || frame.failed; }, deadline) &&
+              !frame.failed && MakeCopyBuffer(client, frame);
+    if (ok) {
+        zwlr_screencopy_frame_v1_copy_with_damage(copy, client.copyBuffer);
+        ok = DispatchUntil(
+                 client, [&] { return frame.done || frame.failed; }, deadline) &&
+             frame.done;
+    }
+    zwlr_screencopy_frame_v1_destroy(copy);
+    *hit = frame.hit;
+    return ok;
+}
+
+std::string WaitForDamage(Client& client, const Box& region) {
+    uint32_t deadline = Now() + DAMAGE_TIMEOUT_MS;
+    for (;;) {
+        bool hit = false;
+        if (!CopyScreen(client, region, &hit, deadline))
+            return "error: the screen did not change there";
+        if (hit)
+            return "ok";
+    }
+}
+
+// --- Keyboard -------------------------------------------------------------------------------
 
 bool UploadKeymap(Client& client) {
     client.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
@@ -187,6 +314,16 @@ std::string Run(Client& client, const std::string& line) {
         xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
         if (keysym == XKB_KEY_NoSymbol || !Tap(client, keysym))
             return "error: no key \"" + name + "\"";
+    } else if (command == "arm") {
+        bool hit;
+        if (!client.screencopy || !CopyScreen(client, {}, &hit, Now() + DAMAGE_TIMEOUT_MS))
+            return "error: the screen cannot be copied";
+    } else if (command == "wait-damage") {
+        Box region;
+        words >> region.x >> region.y >> region.width >> region.height;
+        if (!client.screencopy || region.width <= 0 || region.height <= 0)
+            return "error: wait-damage needs a rectangle and screen copies";
+        return WaitForDamage(client, region);
     } else {
         return "error: unknown command \"" + command + "\"";
     }
