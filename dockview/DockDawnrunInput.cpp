@@ -23,9 +23,12 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     MakeFocus(true);
     if (buttons == PRIMARY) {
         os::bigtime_t deadline = lastClickTime + DOUBLE_PRESS_WINDOW;
-        if (clock() <= deadline)
+        if (clock() <= deadline) {
+            // A second press can come before the menu of the first took the grab (and so
+            // before it could pass the press back here): the menu is not wanted then.
+            quickMenu->Close();
             RunSync();
-        else
+        } else
             OpenMenuAt(quickMenu.get(), position);
         // Taken after the menu opened or "sync" finished, not at the press.
         lastClickTime = clock();
