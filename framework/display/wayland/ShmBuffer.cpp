@@ -65,25 +65,24 @@ ShmBuffer::~ShmBuffer() {
     munmap(pixels, bytes);
 }
 
-void CopyScaled(const uint8_t* source, int sourceStride, const IPoint& sourceSize, double factor,
-                ShmBuffer& target, const PixelBox& box) {
-    IPoint size = target.GetSize();
+void CopyScaled(const SourcePixels& source, double factor, const TargetPixels& target,
+                const PixelBox& box) {
     int left = std::max(0, box.x), top = std::max(0, box.y);
-    int right = std::min(size.x, box.x + box.width), bottom = std::min(size.y, box.y + box.height);
-    if (left >= right || top >= bottom || sourceSize.x <= 0 || sourceSize.y <= 0)
+    int right = std::min(target.size.x, box.x + box.width);
+    int bottom = std::min(target.size.y, box.y + box.height);
+    if (left >= right || top >= bottom || source.size.x <= 0 || source.size.y <= 0 || factor <= 0)
         return;
     for (int y = top; y < bottom; ++y) {
-        auto* out = reinterpret_cast<uint32_t*>(target.GetPixels() +
-                                                size_t(y) * size_t(target.GetStride()));
-        int sy = std::min(sourceSize.y - 1, int(y / factor));
-        const auto* in =
-            reinterpret_cast<const uint32_t*>(source + size_t(sy) * size_t(sourceStride));
-        if (factor == 1.0 && right <= sourceSize.x) {
+        auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(y) * size_t(target.stride));
+        int sourceY = std::min(source.size.y - 1, int(y / factor));
+        const auto* in = reinterpret_cast<const uint32_t*>(source.data +
+                                                           size_t(sourceY) * size_t(source.stride));
+        if (factor == 1.0 && right <= source.size.x) {
             memcpy(out + left, in + left, size_t(right - left) * BYTES_PER_PIXEL);
             continue;
         }
         for (int x = left; x < right; ++x)
-            out[x] = in[std::min(sourceSize.x - 1, int(x / factor))];
+            out[x] = in[std::min(source.size.x - 1, int(x / factor))];
     }
 }
 

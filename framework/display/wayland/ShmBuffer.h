@@ -41,9 +41,21 @@ private:
     wl_buffer* buffer = nullptr;
 };
 
-// Copies `box` (buffer pixels) of a logical image (CS_RGB32, `sourceStride` bytes per row,
-// `sourceSize` pixels) into `target`, scaled by `factor` with the nearest source pixel.
-void CopyScaled(const uint8_t* source, int sourceStride, const IPoint& sourceSize, double factor,
-                ShmBuffer& target, const PixelBox& box);
+// 32-bit pixels in rows of `stride` bytes.
+struct SourcePixels {
+    const uint8_t* data;
+    int stride;
+    IPoint size;
+};
+struct TargetPixels {
+    uint8_t* data;
+    int stride;
+    IPoint size;
+};
+
+// Fills `box` (target pixels, clipped to the target) from a `factor` times smaller source,
+// each target pixel from the nearest source pixel.
+void CopyScaled(const SourcePixels& source, double factor, const TargetPixels& target,
+                const PixelBox& box);
 
 } // namespace os::wayland

@@ -8,7 +8,9 @@ namespace os::wayland {
 namespace {
 
 int Whole(float value, int low, int high) {
-    return int(std::clamp(std::isfinite(value) ? std::lround(value) : 0L, long(low), long(high)));
+    // Clamped before rounding: lround of a huge float is undefined.
+    double finite = std::isfinite(value) ? double(value) : 0.0;
+    return int(std::lround(std::clamp(finite, double(low), double(high))));
 }
 
 // Wayland sizes and offsets are 32-bit; a far smaller bound keeps buffer sizes sane too.

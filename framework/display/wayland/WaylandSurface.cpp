@@ -296,7 +296,8 @@ void WaylandSurface::CommitPending() {
         if (other.get() != buffer)
             other->missing = Union(other->missing, changed);
     }
-    CopyScaled(shadow.data(), shadowSize.x * 4, shadowSize, scale.Factor(), *buffer,
+    CopyScaled({shadow.data(), shadowSize.x * 4, shadowSize}, scale.Factor(),
+               {buffer->GetPixels(), buffer->GetStride(), buffer->GetSize()},
                Union(buffer->missing, changed));
     buffer->missing = {};
     wl_surface_attach(surface, buffer->Get(), 0, 0);
