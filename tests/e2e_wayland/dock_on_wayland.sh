@@ -15,12 +15,11 @@ for tool in sway swaymsg grim foot jq convert; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
 done
 
-nobody=65534
-as_user=()
-if [[ $(id -u) -eq 0 ]]; then
-  command -v setpriv >/dev/null || { echo "e2e: setpriv is missing; skipped"; exit 77; }
-  as_user=(setpriv "--reuid=$nobody" "--regid=$nobody" --clear-groups)
+if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
+  echo "e2e: setpriv is missing; skipped"; exit 77
 fi
+# shellcheck source=sway_session.sh
+source "$(dirname "$0")/sway_session.sh"
 
 work=$(mktemp -d)
 sway_pid='' dock_pid='' events_pid='' foot_pid=''
@@ -43,41 +42,23 @@ fail() {
   exit 1
 }
 
-# The user the compositor runs as owns its runtime folder (mode 0700, as the protocol wants)
-# and the home folder; everything else it reaches must be readable by it.
-chmod 755 "$work"
-mkdir -m 0700 "$work/run"
-mkdir "$work/home" "$work/bin"
+# The session; everything the user it runs as reaches must be readable by that user.
+sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
+  'for_window [app_id="dock"] floating enable' || fail "sway did not start"
 for file in "$dock" "$plugin" "$input" "$dawnrun"; do
-  "${as_user[@]}" test -r "$file" ||
-    fail "$file is not readable by uid $nobody; make the build folder's path o+rx"
+  sway_user_can_read "$file" ||
+    fail "$file is not readable by uid $sway_nobody; make the build folder's path o+rx"
 done
+client() { sway_client "$@"; }
+
 # "sync" is what a double press runs: a stand-in on PATH reports it.
-mkfifo "$work/quick" "$work/started" "$work/synced" "$work/run/ready"
+mkfifo "$work/quick" "$work/started" "$work/synced"
 printf '#!/bin/sh\necho sync > %s\n' "$work/synced" >"$work/bin/sync"
 chmod 755 "$work/bin/sync"
 chmod 666 "$work/quick" "$work/started" "$work/synced"
 # Held open both ways for the whole run, so that a writer never blocks (a press taken for a
 # double press runs sync once more than awaited) and a read waits for the next line.
 exec 8<>"$work/quick" 9<>"$work/started" 3<>"$work/synced"
-[[ ${#as_user[@]} -gt 0 ]] && chown -R $nobody:$nobody "$work/run" "$work/home"
-
-# A session of its own: no bar, one output, and a word on a FIFO once it is up.
-cat >"$work/sway.conf" <<CONF
-output HEADLESS-1 resolution 1280x800 position 0,0
-xwayland disable
-seat seat0 xcursor_theme default 24
-for_window [app_id="dock"] floating enable
-exec sh -c 'echo "\$WAYLAND_DISPLAY \$SWAYSOCK" > "\$XDG_RUNTIME_DIR/ready"'
-CONF
-session=(env -i PATH="$work/bin:/usr/bin:/bin" HOME="$work/home" XDG_RUNTIME_DIR="$work/run"
-         LANG=C.UTF-8)
-"${session[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  "${as_user[@]}" sway -c "$work/sway.conf" >"$work/sway.log" 2>&1 &
-sway_pid=$!
-read -r -t 30 socket swaysock <"$work/run/ready" || fail "sway did not start"
-# Runs a command as a client of the session.
-client() { "${session[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock" "${as_user[@]}" "$@"; }
 
 # Window events, one JSON object a line; the first awaited event proves the subscription.
 mkfifo "$work/events"
