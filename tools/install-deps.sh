@@ -6,9 +6,10 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
-       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core)
+       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core
+       libwayland-dev libwayland-bin wayland-protocols)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
-      libclang-rt-14-dev)
+      libclang-rt-14-dev sway grim foot jq)
 bench=(libbenchmark-dev)
 
 want=("${build[@]}")
