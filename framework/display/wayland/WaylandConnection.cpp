@@ -48,7 +48,9 @@ void OutputMode(void* data, wl_output*, uint32_t flags, int32_t width, int32_t h
         static_cast<Output*>(data)->mode = {width, height};
 }
 
-void OutputDone(void*, wl_output*) {}
+void OutputDone(void* data, wl_output*) {
+    static_cast<Output*>(data)->owner->NoteOutputChanged();
+}
 
 void OutputScale(void* data, wl_output*, int32_t factor) {
     static_cast<Output*>(data)->scale = std::max(1, factor);
@@ -165,6 +167,7 @@ void WaylandConnection::HandleGlobal(void* data, wl_registry* registry, uint32_t
 
 void WaylandConnection::BindOutput(uint32_t name, uint32_t version) {
     auto output = std::make_unique<Output>();
+    output->owner = this;
     output->name = name;
     output->output = Bind<wl_output>(registry, name, wl_output_interface, version, OUTPUT_VERSION);
     wl_output_add_listener(output->output, &outputListener, output.get());

@@ -7,6 +7,7 @@
 
 #include <wayland-client.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,7 +21,10 @@ struct wp_fractional_scale_manager_v1;
 
 namespace os::wayland {
 
+class WaylandConnection;
+
 struct Output {
+    WaylandConnection* owner = nullptr;
     wl_output* output = nullptr;
     uint32_t name = 0; // the registry's name of the global
     IPoint mode;       // current mode, in pixels
@@ -56,6 +60,13 @@ public:
     const Output* GetPrimaryOutput() const;
     const Output* FindOutput(const wl_output* output) const;
 
+    // Called on the event thread when an output announced a changed mode or scale.
+    void SetOutputsChanged(std::function<void()> handler) { outputsChanged = std::move(handler); }
+    void NoteOutputChanged() {
+        if (outputsChanged)
+            outputsChanged();
+    }
+
     // Whether the connection has failed, and why in words.
     bool HasError() const;
     std::string DescribeError() const;
@@ -82,6 +93,7 @@ private:
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
+    std::function<void()> outputsChanged;
 };
 
 } // namespace os::wayland

@@ -31,6 +31,11 @@ WaylandDisplay::WaylandDisplay(const char* socketName)
     // The seat's devices, keymap and repeat rate, before the first window needs them.
     wl_display_roundtrip(connection->GetDisplay());
     wl_display_roundtrip(connection->GetDisplay());
+    connection->SetOutputsChanged([this] {
+        std::lock_guard guard(lock);
+        for (auto& [id, surface] : surfaces)
+            surface->UpdateOutputScale();
+    });
     WaylandEventLoop::Callbacks callbacks;
     callbacks.dispatched = [this] { DeliverReports(); };
     callbacks.lost = [this] { ConnectionLost(); };

@@ -352,14 +352,18 @@ void WaylandSurface::OnEnter(void* data, wl_surface*, wl_output* output) {
     if (self->destroyed)
         return;
     self->outputs.push_back(output);
+    self->UpdateOutputScale();
+}
+
+void WaylandSurface::UpdateOutputScale() {
     int largest = 1;
-    for (wl_output* on : self->outputs) {
-        if (const Output* known = self->host.GetConnection().FindOutput(on))
+    for (wl_output* on : outputs) {
+        if (const Output* known = host.GetConnection().FindOutput(on))
             largest = std::max(largest, known->scale);
     }
-    if (largest != self->scale.integer) {
-        self->scale.integer = largest;
-        self->ScaleChanged();
+    if (largest != scale.integer) {
+        scale.integer = largest;
+        ScaleChanged();
     }
 }
 
@@ -367,6 +371,8 @@ void WaylandSurface::OnLeave(void* data, wl_surface*, wl_output* output) {
     WaylandSurface* self = From(data);
     std::lock_guard guard(self->host.GetLock());
     std::erase(self->outputs, output);
+    if (!self->destroyed)
+        self->UpdateOutputScale();
 }
 
 void WaylandSurface::OnPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t value) {

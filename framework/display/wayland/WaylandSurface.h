@@ -76,6 +76,8 @@ public:
     bool IsStrip() const { return params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM); }
     // Where the window system believes the surface's top-left pixel is on screen.
     Point GetOrigin() const { return params.frame.LeftTop(); }
+    // An output changed its scale: the buffers follow the largest of the surface's outputs.
+    void UpdateOutputScale();
     // The scale its buffers are drawn at.
     const SurfaceScale& GetScale() const { return scale; }
 
