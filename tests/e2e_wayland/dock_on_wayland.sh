@@ -20,6 +20,8 @@ if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
 fi
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+# shellcheck source=../e2e/strip_pixels.sh
+source "$(dirname "$0")/../e2e/strip_pixels.sh"
 
 work=$(mktemp -d)
 sway_pid='' dock_pid='' events_pid='' foot_pid=''
@@ -130,18 +132,10 @@ zone=$(client swaymsg -t get_workspaces | jq -r '.[0].rect | "\(.x) \(.y) \(.wid
 read -r fx fy fw fh <<<"$(tree_rect foot)"
 (( fy >= 30 )) || fail "foot is at $fx $fy $fw $fh, not below the strip"
 
-# The icon over the band, as on X11: the band darkens downwards, the icon's corner shows it
-# and its inside holds green.
+# The icon over the band, as on X11.
 client grim "$work/home/screen.png"
-pixel() { convert "$work/home/screen.png" -format \
-  "%[fx:int(255*u.r)] %[fx:int(255*u.g)] %[fx:int(255*u.b)]" -crop "1x1+$1+$2" info:; }
-read -r r0 g0 b0 <<<"$(pixel 640 0)"
-read -r r29 g29 b29 <<<"$(pixel 640 29)"
-(( r0 > r29 && g0 > g29 && b0 > b29 )) || fail "no gradient band: row 0 is $r0 $g0 $b0, row 29 $r29 $g29 $b29"
-[[ "$(pixel 4 0)" == "$r0 $g0 $b0" ]] || fail "the icon's corner does not show the band"
-green=$(convert "$work/home/screen.png" -crop 24x24+4+0 txt:- |
-  awk -F'[(),]+' 'NR > 1 && $4 > $3 + 40 && $4 > $5 + 40 {n++} END {print n + 0}')
-(( green > 20 )) || fail "no green icon over the band ($green green pixels)"
+problem=$(strip_pixels_problem "$work/home/screen.png" 640)
+[[ -z $problem ]] || fail "$problem"
 
 # Opens a menu with BUTTON on the icon and waits until it is drawn. The menu opens at the
 # pointer; the rectangle watched is inside every menu and clear of the cursor's image.

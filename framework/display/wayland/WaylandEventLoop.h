@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/Types.h"
+#include "display/WakeupFds.h"
 
 namespace os::wayland {
 
@@ -36,10 +37,10 @@ public:
     void Start();
     // Ends the thread and waits for it; not from the loop's own thread.
     void Stop();
-    void Wake();
+    void Wake() { wakeups.Wake(); }
     // Arms the timer to expire `delay` microseconds from now and then every `interval`
     // (0: once); a delay of 0 disarms it.
-    void ArmTimer(bigtime_t delay, bigtime_t interval);
+    void ArmTimer(bigtime_t delay, bigtime_t interval) { wakeups.ArmTimer(delay, interval); }
     bool IsRunning() const { return running; }
     bool IsLoopThread() const { return std::this_thread::get_id() == thread.get_id(); }
 
@@ -50,8 +51,7 @@ private:
 
     wl_display* display; // observer
     Callbacks callbacks;
-    int wakeFd = -1;
-    int timerFd = -1;
+    WakeupFds wakeups;
     std::atomic<bool> stopping = false;
     std::atomic<bool> running = false;
     bool lost = false; // loop thread only
