@@ -6,7 +6,8 @@
 //   move X Y          the pointer to (X, Y) on the first output
 //   down|up|click B   button B: left, right or middle
 //   type TEXT         types TEXT (the characters of a US keyboard)
-//   key NAME          presses and releases the key of an xkb keysym name (Return, Escape)
+//   key [ctrl+]NAME   presses and releases the key of an xkb keysym name (Return, Escape, c),
+//                     Ctrl held with ctrl+
 //   arm               copies the screen once, so that wait-damage sees only later changes
 //   wait-damage X Y W H   waits (up to 10 s) until the screen changes in that rectangle
 #include <poll.h>
@@ -66,6 +67,7 @@ struct Client {
     xkb_context* context = nullptr;
     xkb_keymap* keymap = nullptr;
     uint32_t shiftMask = 0;
+    uint32_t ctrlMask = 0;
 };
 
 uint32_t Now() {
@@ -219,6 +221,7 @@ bool UploadKeymap(Client& client) {
     if (!client.keymap)
         return false;
     client.shiftMask = 1u << xkb_keymap_mod_get_index(client.keymap, XKB_MOD_NAME_SHIFT);
+    client.ctrlMask = 1u << xkb_keymap_mod_get_index(client.keymap, XKB_MOD_NAME_CTRL);
     char* text = xkb_keymap_get_as_string(client.keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     size_t size = strlen(text) + 1;
     int fd = memfd_create("keymap", MFD_CLOEXEC);
@@ -250,16 +253,18 @@ bool FindKey(const Client& client, xkb_keysym_t keysym, uint32_t* key, bool* shi
     return false;
 }
 
-bool Tap(Client& client, xkb_keysym_t keysym) {
+// `held`: modifiers held beside the Shift the keysym may need.
+bool Tap(Client& client, xkb_keysym_t keysym, uint32_t held = 0) {
     uint32_t key;
     bool shift;
     if (!FindKey(client, keysym, &key, &shift))
         return false;
-    if (shift)
-        zwp_virtual_keyboard_v1_modifiers(client.keyboard, client.shiftMask, 0, 0, 0);
+    uint32_t mods = held | (shift ? client.shiftMask : 0);
+    if (mods)
+        zwp_virtual_keyboard_v1_modifiers(client.keyboard, mods, 0, 0, 0);
     zwp_virtual_keyboard_v1_key(client.keyboard, Now(), key, PRESSED);
     zwp_virtual_keyboard_v1_key(client.keyboard, Now(), key, RELEASED);
-    if (shift)
+    if (mods)
         zwp_virtual_keyboard_v1_modifiers(client.keyboard, 0, 0, 0, 0);
     return true;
 }
@@ -311,8 +316,13 @@ std::string Run(Client& client, const std::string& line) {
     } else if (command == "key") {
         std::string name;
         words >> name;
+        uint32_t held = 0;
+        if (name.rfind("ctrl+", 0) == 0) {
+            held = client.ctrlMask;
+            name.erase(0, 5);
+        }
         xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
-        if (keysym == XKB_KEY_NoSymbol || !Tap(client, keysym))
+        if (keysym == XKB_KEY_NoSymbol || !Tap(client, keysym, held))
             return "error: no key \"" + name + "\"";
     } else if (command == "arm") {
         bool hit;
