@@ -15,6 +15,7 @@
 // Threading: every DisplayBackend method may be called from any thread.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -108,7 +109,7 @@ private:
     surface_id nextSurface = 1;
     DisplaySink* sink = nullptr; // observer, while started
     bool started = false;
-    bool lost = false;
+    std::atomic<bool> lost = false; // read without the lock by the clipboard calls
     // Sync(): round trips asked for and answered (the compositor answers in order).
     std::condition_variable synced;
     uint64_t syncsSent = 0;
