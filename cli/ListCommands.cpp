@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "core/Translation.h"
 #include "launch/StartupRun.h"
 
 namespace {
@@ -19,13 +20,15 @@ std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries) {
 
 void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     if (entry.name.empty())
-        throw CliError(EXIT_REFUSED, "the name must not be empty: an empty name ends the list");
+        throw CliError(EXIT_REFUSED,
+                       os::Tr("the name must not be empty: an empty name ends the list"));
     LoadedList list = LoadList(kind);
     if (kind == ListKind::QuickLaunch && list.entries.size() >= size_t(QUICK_MENU_KEYS))
-        throw CliError(EXIT_REFUSED, "You can only add 10 programs.");
+        throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
     if (list.entries.size() >= size_t(MAX_LIST_ENTRIES))
-        throw CliError(EXIT_REFUSED, std::string("the ") + ListKindTitle(kind) +
-                                         " is full: only its first 1000 entries are read");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("the %s is full: only its first 1000 entries are read",
+                                    ListKindTitle(kind)));
     std::vector<LaunchEntry> entries = list.entries;
     entries.push_back(std::move(entry));
     SaveEditedList(list, entries, args.Has("--force"));
@@ -38,9 +41,7 @@ bool IsWholeNumber(const std::string& text) {
 
 } // namespace
 
-int ListCommand(const Words& words) {
-    CommandLineArgs args("list", words, {"--json"});
-    args.RequireOperands(1, 1);
+int ListCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     std::vector<TableRow> rows = EntryRows(list.entries);
     if (args.Has("--json"))
@@ -52,29 +53,24 @@ int ListCommand(const Words& words) {
     return 0;
 }
 
-int AddCommand(const Words& words) {
-    CommandLineArgs args("add", words, {"--force"});
-    args.RequireOperands(3, 4);
+int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
-    Append(args, kind, {operands[1], operands[2], operands.size() > 3 ? operands[3] : ""});
+    Append(args, kind, {operands[1], operands[2], args.GetOperand(3)});
     return 0;
 }
 
-int AddDelayCommand(const Words& words) {
-    CommandLineArgs args("add-delay", words, {"--force"});
-    args.RequireOperands(1, 1);
+int AddDelayCommand(const CommandLineArgs& args) {
     const std::string& seconds = args.GetOperands()[0];
     if (!IsWholeNumber(seconds) || std::stoi(seconds) > MAX_PAUSE_SECONDS)
-        args.UsageError("SECONDS must be a whole number of seconds up to 86400 (a day), not '" +
-                        seconds + "'");
+        args.UsageError(
+            os::TrFormat("SECONDS must be a whole number of seconds up to 86400 (a day), not '%s'",
+                         seconds.c_str()));
     Append(args, ListKind::Startup, {PAUSE_ENTRY_NAME, "", seconds});
     return 0;
 }
 
-int RemoveCommand(const Words& words) {
-    CommandLineArgs args("remove", words, {"--force"});
-    args.RequireOperands(2, 2);
+int RemoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int position = FindKey(list, args.GetOperands()[1]);
     std::vector<LaunchEntry> entries = list.entries;
@@ -83,9 +79,7 @@ int RemoveCommand(const Words& words) {
     return 0;
 }
 
-int MoveCommand(const Words& words) {
-    CommandLineArgs args("move", words, {"--force"});
-    args.RequireOperands(3, 3);
+int MoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int from = FindKey(list, args.GetOperands()[1]);
     int to = FindKey(list, args.GetOperands()[2]);
@@ -97,12 +91,10 @@ int MoveCommand(const Words& words) {
     return 0;
 }
 
-int PathCommand(const Words& words) {
-    CommandLineArgs args("path", words, {});
-    args.RequireOperands(0, 0);
+int PathCommand(const CommandLineArgs&) {
     std::optional<os::String> folder = SettingsFolder();
     if (!folder)
-        throw CliError(EXIT_REFUSED, "HOME is not set, so there is no settings folder");
+        throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no settings folder"));
     printf("%s\n%s\n%s\n", folder->c_str(), ListFilePath(ListKind::Startup)->c_str(),
            ListFilePath(ListKind::QuickLaunch)->c_str());
     return 0;

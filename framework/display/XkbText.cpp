@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "gui/View.h"
+#include "core/InputCodes.h"
 
 namespace os {
 

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "core/InputCodes.h"
 #include "display/wayland/WaylandConnection.h"
-#include "gui/View.h"
 
 namespace os::wayland {
 

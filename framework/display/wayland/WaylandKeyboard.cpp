@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "core/InputCodes.h"
 #include "display/XkbText.h"
-#include "gui/View.h"
 
 namespace os::wayland {
 

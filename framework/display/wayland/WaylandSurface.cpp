@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/InputCodes.h"
 #include "display/wayland/WaylandConnection.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "graphics/Bitmap.h"
-#include "gui/View.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"

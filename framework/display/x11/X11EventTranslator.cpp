@@ -4,7 +4,7 @@
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Surface.h"
-#include "gui/View.h"
+#include "core/InputCodes.h"
 
 namespace os {
 

@@ -7,8 +7,8 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
+#include "core/InputCodes.h"
 #include "display/XkbText.h"
-#include "gui/View.h"
 
 namespace os::x11 {
 
