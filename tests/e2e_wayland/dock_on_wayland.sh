@@ -85,6 +85,22 @@ tree_rect() {  # TITLE-OR-APP-ID: "x y width height" of that window
     | "\(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)"' | head -1
 }
 
+# The input client answers each command once the compositor has handled it. It comes first,
+# so that the seat has its pointer and keyboard before the Dock binds it, as on a desktop.
+coproc INPUT { client "$input"; }
+exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
+line=''
+read -r -t 30 line <&6 || true
+[[ $line == ready ]] || fail "wayland-input did not start: $line"
+do_input() {  # COMMAND...: each must answer ok
+  local command reply
+  for command in "$@"; do
+    echo "$command" >&7
+    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
+    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
+  done
+}
+
 # A terminal first: once the strip is up, it must sit below it.
 client foot sh >/dev/null 2>&1 &
 foot_pid=$!
@@ -109,21 +125,6 @@ start_dock() {  # what to say when it does not come up
 }
 start_dock "the dock did not come up on Wayland"
 read -r -t 30 line <&9 || fail "the start-up list did not run"
-
-# The input client answers each command once the compositor has handled it.
-coproc INPUT { client "$input"; }
-exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
-line=''
-read -r -t 30 line <&6 || true
-[[ $line == ready ]] || fail "wayland-input did not start: $line"
-do_input() {  # COMMAND...: each must answer ok
-  local command reply
-  for command in "$@"; do
-    echo "$command" >&7
-    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
-    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
-  done
-}
 
 # The strip's exclusive zone: the workspace begins right below its 30 pixels, and the
 # terminal with it.
@@ -153,6 +154,11 @@ read -r -t 30 line <&8 || fail "clicking the first quick-launch item started not
 # after the click that opened the menu, its first press may run sync already.)
 do_input "move 16 12" "click left" "click left"
 read -r -t 30 line <&3 || fail "a double press did not run sync"
+
+# A click on another window ends the menu's grab: the compositor dismisses it, and the
+# menu goes from the screen.
+open_menu right
+do_input "move 600 400" "arm" "click left" "wait-damage 50 14 40 16"
 
 # Right click: the main menu; its fourth row, "Settings...", opens the start-up editor.
 choose_from_main_menu() {  # ROW-OFFSET WINDOW-TITLE

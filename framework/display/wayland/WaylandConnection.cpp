@@ -38,6 +38,11 @@ void WmBasePing(void*, xdg_wm_base* base, uint32_t serial) {
 }
 const xdg_wm_base_listener wmBaseListener = {WmBasePing};
 
+void SeatCapabilities(void* data, wl_seat*, uint32_t capabilities) {
+    static_cast<WaylandConnection*>(data)->NoteSeatCapabilities(capabilities);
+}
+const wl_seat_listener seatListener = {SeatCapabilities, [](void*, wl_seat*, const char*) {}};
+
 void OutputGeometry(void* data, wl_output*, int32_t, int32_t, int32_t, int32_t, int32_t,
                     const char*, const char*, int32_t transform) {
     static_cast<Output*>(data)->transform = transform;
@@ -150,6 +155,9 @@ void WaylandConnection::HandleGlobal(void* data, wl_registry* registry, uint32_t
     } else if (is == wl_seat_interface.name && !self->seat) {
         self->seatVersion = std::min(version, SEAT_VERSION);
         self->seat = Bind<wl_seat>(registry, name, wl_seat_interface, version, SEAT_VERSION);
+        // At once: a seat that already has its devices says so only in the event after the
+        // bind, and an event without a listener is lost.
+        wl_seat_add_listener(self->seat, &seatListener, self);
     } else if (is == wl_data_device_manager_interface.name && !self->dataDeviceManager) {
         self->dataDeviceManager = Bind<wl_data_device_manager>(
             registry, name, wl_data_device_manager_interface, version, DATA_DEVICE_MANAGER_VERSION);

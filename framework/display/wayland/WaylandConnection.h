@@ -60,6 +60,18 @@ public:
     const Output* GetPrimaryOutput() const;
     const Output* FindOutput(const wl_output* output) const;
 
+    // The seat's latest capabilities (WL_SEAT_CAPABILITY_* bits). The compositor announces
+    // them once right after the bind, inside the constructor's round trips, so they are
+    // kept here for the input built later.
+    uint32_t GetSeatCapabilities() const { return seatCapabilities; }
+    // Called on the event thread when the seat announces its capabilities.
+    void SetSeatChanged(std::function<void(uint32_t)> handler) { seatChanged = std::move(handler); }
+    void NoteSeatCapabilities(uint32_t capabilities) {
+        seatCapabilities = capabilities;
+        if (seatChanged)
+            seatChanged(capabilities);
+    }
+
     // Called on the event thread when an output announced a changed mode or scale.
     void SetOutputsChanged(std::function<void()> handler) { outputsChanged = std::move(handler); }
     void NoteOutputChanged() {
@@ -89,6 +101,8 @@ private:
     zwlr_layer_shell_v1* layerShell = nullptr;
     wl_seat* seat = nullptr;
     uint32_t seatVersion = 0;
+    uint32_t seatCapabilities = 0;
+    std::function<void(uint32_t)> seatChanged;
     wl_data_device_manager* dataDeviceManager = nullptr;
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;

@@ -23,9 +23,6 @@ constexpr uint32_t EVDEV_BTN_LEFT = 0x110;
 constexpr uint32_t EVDEV_BTN_RIGHT = 0x111;
 constexpr uint32_t EVDEV_BTN_MIDDLE = 0x112;
 
-const wl_seat_listener seatListener = {WaylandInput::OnCapabilities,
-                                       [](void*, wl_seat*, const char*) {}};
-
 const wl_pointer_listener pointerListener = {
     .enter = WaylandInput::OnPointerEnter,
     .leave = WaylandInput::OnPointerLeave,
@@ -68,14 +65,17 @@ Point LocalPoint(wl_fixed_t x, wl_fixed_t y) {
 
 } // namespace
 
-WaylandInput::WaylandInput(const WaylandConnection& connection, InputHost& host)
+WaylandInput::WaylandInput(WaylandConnection& connection, InputHost& host)
     : connection(connection), host(host) {
     LoadCursor();
-    if (connection.GetSeat())
-        wl_seat_add_listener(connection.GetSeat(), &seatListener, this);
+    if (connection.GetSeat()) {
+        SetCapabilities(connection.GetSeatCapabilities());
+        connection.SetSeatChanged([this](uint32_t capabilities) { SetCapabilities(capabilities); });
+    }
 }
 
 WaylandInput::~WaylandInput() {
+    connection.SetSeatChanged(nullptr);
     if (pointer)
         wl_pointer_destroy(pointer);
     if (keyboard)
@@ -113,27 +113,27 @@ void WaylandInput::ShowCursor(uint32_t serial) {
         wl_pointer_set_cursor(pointer, serial, cursorSurface, cursorHotspot.x, cursorHotspot.y);
 }
 
-void WaylandInput::OnCapabilities(void* data, wl_seat* seat, uint32_t capabilities) {
-    WaylandInput* self = From(data);
+void WaylandInput::SetCapabilities(uint32_t capabilities) {
+    wl_seat* seat = connection.GetSeat();
     bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
     bool hasKeyboard = capabilities & WL_SEAT_CAPABILITY_KEYBOARD;
-    if (hasPointer && !self->pointer) {
-        self->pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(self->pointer, &pointerListener, self);
-    } else if (!hasPointer && self->pointer) {
-        wl_pointer_destroy(self->pointer);
-        self->pointer = nullptr;
-        self->pointerSurface = nullptr;
+    if (hasPointer && !pointer) {
+        pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(pointer, &pointerListener, this);
+    } else if (!hasPointer && pointer) {
+        wl_pointer_destroy(pointer);
+        pointer = nullptr;
+        pointerSurface = nullptr;
     }
-    if (hasKeyboard && !self->keyboard) {
-        self->keyboard = wl_seat_get_keyboard(seat);
-        wl_keyboard_add_listener(self->keyboard, &keyboardListener, self);
-    } else if (!hasKeyboard && self->keyboard) {
-        wl_keyboard_destroy(self->keyboard);
-        self->keyboard = nullptr;
-        self->keyboardSurface = nullptr;
-        self->repeatKey = 0;
-        self->host.ArmRepeat(0, 0);
+    if (hasKeyboard && !keyboard) {
+        keyboard = wl_seat_get_keyboard(seat);
+        wl_keyboard_add_listener(keyboard, &keyboardListener, this);
+    } else if (!hasKeyboard && keyboard) {
+        wl_keyboard_destroy(keyboard);
+        keyboard = nullptr;
+        keyboardSurface = nullptr;
+        repeatKey = 0;
+        host.ArmRepeat(0, 0);
     }
 }
 

@@ -37,7 +37,8 @@ public:
 
 class WaylandInput {
 public:
-    WaylandInput(const WaylandConnection& connection, InputHost& host);
+    // Takes the seat's capabilities from the connection, now and whenever they change.
+    WaylandInput(WaylandConnection& connection, InputHost& host);
     ~WaylandInput();
     WaylandInput(const WaylandInput&) = delete;
     WaylandInput& operator=(const WaylandInput&) = delete;
@@ -50,9 +51,10 @@ public:
     surface_id GetPressSurface() const { return pressSurface; }
 
     void RepeatTimer();
+    // Gets or lets go of the pointer and the keyboard as the seat has them.
+    void SetCapabilities(uint32_t capabilities);
 
     // Listener entry points.
-    static void OnCapabilities(void* data, wl_seat* seat, uint32_t capabilities);
     static void OnPointerEnter(void* data, wl_pointer* pointer, uint32_t serial,
                                wl_surface* surface, wl_fixed_t x, wl_fixed_t y);
     static void OnPointerLeave(void* data, wl_pointer* pointer, uint32_t serial,
@@ -85,7 +87,7 @@ private:
     bool PointerTarget(Point local, surface_id* id, Point* screen);
     void ReportKey(uint32_t key, bool press);
 
-    const WaylandConnection& connection;
+    WaylandConnection& connection;
     InputHost& host;
     wl_pointer* pointer = nullptr;
     wl_keyboard* keyboard = nullptr;
