@@ -156,9 +156,15 @@ do_input "move 16 12" "click left" "click left"
 read -r -t 30 line <&3 || fail "a double press did not run sync"
 
 # A click on another window ends the menu's grab: the compositor dismisses it, and the
-# menu goes from the screen.
+# menu goes from the screen, where the bare band shows again.
 open_menu right
 do_input "move 600 400" "arm" "click left" "wait-damage 50 14 40 16"
+band_column() {  # PNG X: the strip's pixels in that column
+  convert "$1" -crop "1x30+$2+0" +repage -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
+}
+client grim "$work/home/dismissed.png"
+[[ $(band_column "$work/home/dismissed.png" 70) == $(band_column "$work/home/dismissed.png" 640) ]] ||
+  fail "the menu stayed on the screen after a click elsewhere"
 
 # Right click: the main menu; its fourth row, "Settings...", opens the start-up editor.
 choose_from_main_menu() {  # ROW-OFFSET WINDOW-TITLE
