@@ -114,7 +114,7 @@ if command -v sway >/dev/null; then
   mkdir "$work/sway"
   if sway_session_start "$work/sway" && sway_user_can_read "$bin/dock"; then
     echo "Idle and memory on headless sway (about 25 s) ..." >&2
-    launcher=(sway_client) # exec all the way down: the pid is the dock's
+    launcher=("${sway_run[@]}") # exec'd all the way down: the pid is the dock's
     measure_dock sway --display wayland
     kill "$sway_pid"
   else

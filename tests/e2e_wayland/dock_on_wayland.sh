@@ -64,7 +64,7 @@ exec 8<>"$work/quick" 9<>"$work/started" 3<>"$work/synced"
 
 # Window events, one JSON object a line; the first awaited event proves the subscription.
 mkfifo "$work/events"
-client swaymsg -m -t subscribe '["window"]' >"$work/events" &
+"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
 events_pid=$!
 exec 5<"$work/events"
 wait_window() {  # new|close TITLE-OR-APP-ID: waits for that window event
@@ -87,7 +87,7 @@ tree_rect() {  # TITLE-OR-APP-ID: "x y width height" of that window
 
 # The input client answers each command once the compositor has handled it. It comes first,
 # so that the seat has its pointer and keyboard before the Dock binds it, as on a desktop.
-coproc INPUT { client "$input"; }
+coproc INPUT { exec "${sway_run[@]}" "$input"; }
 exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
 line=''
 read -r -t 30 line <&6 || true
@@ -102,7 +102,7 @@ do_input() {  # COMMAND...: each must answer ok
 }
 
 # A terminal first: once the strip is up, it must sit below it.
-client foot sh >/dev/null 2>&1 &
+"${sway_run[@]}" foot sh >/dev/null 2>&1 &
 foot_pid=$!
 wait_window new foot || fail "foot did not open a window"
 
@@ -114,7 +114,7 @@ client "$dawnrun" add quick Second /bin/sh "-c 'echo second > $work/quick'" >/de
 
 mkfifo "$work/dock.out"
 start_dock() {  # what to say when it does not come up
-  client "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+  "${sway_run[@]}" "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
   dock_pid=$!
   exec 4<"$work/dock.out"
   local line

@@ -5,6 +5,9 @@
 #       folder and FOLDER/home as the home of the session; sets sway_pid, socket and
 #       swaysock; returns 1 (see FOLDER/sway.log) when it does not come up within 30 s.
 #   sway_client COMMAND...                       runs COMMAND as a client of the session.
+#   "${sway_run[@]}" COMMAND... &                the same in the background: as a simple
+#       command it is exec'd all the way down, so $! is COMMAND's own pid (a function in the
+#       background would leave $! to a subshell, and a kill of it to COMMAND's parent only).
 #   sway_user_can_read FILE                      whether the session's user can read FILE.
 # sway refuses to run as root: as root, sway and every client of it run as nobody, which
 # owns the runtime folder (mode 0700, as the protocol wants) and the home folder.
@@ -39,9 +42,9 @@ sway_session_start() {
     "${sway_as_user[@]}" sway -c "$folder/sway.conf" >"$folder/sway.log" 2>&1 &
   # shellcheck disable=SC2034 # for the caller
   sway_pid=$!
-  read -r -t 30 socket swaysock <"$folder/run/ready"
+  read -r -t 30 socket swaysock <"$folder/run/ready" || return 1
+  sway_run=("${sway_session[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock"
+            "${sway_as_user[@]}")
 }
 
-sway_client() {
-  "${sway_session[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock" "${sway_as_user[@]}" "$@"
-}
+sway_client() { "${sway_run[@]}" "$@"; }
