@@ -96,22 +96,30 @@ if command -v Xvfb >/dev/null && command -v xev >/dev/null; then
   measure_dock xvfb
   echo "Dock start on Xvfb ..." >&2
   # The strip's first frame is its MapNotify on the root window (xev reports it as it happens).
-  coproc XEV { xev -root -event substructure 2>/dev/null; }
+  # Line-buffered, or the event sits in xev's buffer; a deadline, or a dock that never maps
+  # its strip would hold the benchmark for ever.
+  coproc XEV { exec stdbuf -oL xev -root -event substructure 2>/dev/null; }
   sleep 1
   start=$(date +%s%N)
   HOME=$work/home-xvfb "$bin/dock" --quiet &
   dock=$!
-  while read -r -u "${XEV[0]}" line; do [[ $line == MapNotify* ]] && break; done
-  mapped=$(date +%s%N)
+  started="-"
+  while read -r -t 30 -u "${XEV[0]}" line; do
+    if [[ $line == MapNotify* ]]; then
+      started=$((($(date +%s%N) - start) / 1000))
+      break
+    fi
+  done
   kill -TERM $dock; wait $dock || true
   kill "$XEV_PID" 2>/dev/null || true
-  row "dock start to first frame (Xvfb)" $(((mapped - start) / 1000)) us "-" ""
+  row "dock start to first frame (Xvfb)" "$started" us "-" ""
 fi
 
 if command -v sway >/dev/null; then
   # shellcheck source=../tests/e2e_wayland/sway_session.sh
   source tests/e2e_wayland/sway_session.sh
   mkdir "$work/sway"
+  chmod 755 "$work" # the session's user (nobody, as root) must reach its folder
   if sway_session_start "$work/sway" && sway_user_can_read "$bin/dock"; then
     echo "Idle and memory on headless sway (about 25 s) ..." >&2
     launcher=("${sway_run[@]}") # exec'd all the way down: the pid is the dock's

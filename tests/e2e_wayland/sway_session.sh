@@ -23,6 +23,10 @@ sway_user_can_read() { "${sway_as_user[@]}" test -r "$1"; }
 sway_session_start() {
   local folder=$1; shift
   chmod 755 "$folder"
+  if ! sway_user_can_read "$folder/."; then
+    echo "sway_session: uid $sway_nobody cannot reach $folder" >"$folder/sway.log"
+    return 1
+  fi
   mkdir -m 0700 "$folder/run"
   mkdir -p "$folder/home" "$folder/bin"
   mkfifo "$folder/run/ready"
@@ -42,7 +46,9 @@ sway_session_start() {
     "${sway_as_user[@]}" sway -c "$folder/sway.conf" >"$folder/sway.log" 2>&1 &
   # shellcheck disable=SC2034 # for the caller
   sway_pid=$!
-  read -r -t 30 socket swaysock <"$folder/run/ready" || return 1
+  # Opened both ways, so that the open does not wait for a writer a sway that failed never
+  # brings, and the read's deadline holds.
+  read -r -t 30 socket swaysock <>"$folder/run/ready" || return 1
   sway_run=("${sway_session[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock"
             "${sway_as_user[@]}")
 }
