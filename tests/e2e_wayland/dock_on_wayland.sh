@@ -155,16 +155,23 @@ read -r -t 30 line <&8 || fail "clicking the first quick-launch item started not
 do_input "move 16 12" "click left" "click left"
 read -r -t 30 line <&3 || fail "a double press did not run sync"
 
-# A click on another window ends the menu's grab: the compositor dismisses it, and the
-# menu goes from the screen, where the bare band shows again.
-open_menu right
-do_input "move 600 400" "arm" "click left" "wait-damage 50 14 40 16"
-band_column() {  # PNG X: the strip's pixels in that column
-  convert "$1" -crop "1x30+$2+0" +repage -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
+# Closes the open menu with COMMAND (the pointer away from it first) and checks that the bare
+# band shows again where the menu was.
+close_menu_with() {  # COMMAND
+  do_input "move 600 400" "arm" "$1" "wait-damage 50 14 40 16"
+  band_column() {  # X: the strip's pixels in that column
+    convert "$work/home/closed.png" -crop "1x30+$1+0" +repage -depth 8 rgb:- | od -An -tx1 |
+      tr -d ' \n'
+  }
+  client grim "$work/home/closed.png"
+  [[ $(band_column 70) == $(band_column 640) ]] || fail "the menu stayed on the screen after $1"
 }
-client grim "$work/home/dismissed.png"
-[[ $(band_column "$work/home/dismissed.png" 70) == $(band_column "$work/home/dismissed.png" 640) ]] ||
-  fail "the menu stayed on the screen after a click elsewhere"
+# A click on another window ends the menu's grab: the compositor dismisses the menu.
+open_menu right
+close_menu_with "click left"
+# Escape: the press on the strip gave the Dock the keyboard, and the menu's grab its keys.
+open_menu right
+close_menu_with "key Escape"
 
 # Right click: the main menu; its fourth row, "Settings...", opens the start-up editor.
 choose_from_main_menu() {  # ROW-OFFSET WINDOW-TITLE

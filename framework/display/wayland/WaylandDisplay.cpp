@@ -114,6 +114,8 @@ void WaylandDisplay::DestroySurface(surface_id id) {
         if (it == surfaces.end())
             return;
         it->second->Destroy();
+        if (grabbed == id)
+            grabbed = 0;
         // A listener of the event thread may hold its address right now.
         if (loop->IsRunning())
             retired.push_back(std::move(it->second));
@@ -199,12 +201,17 @@ status_t WaylandDisplay::GrabInput(surface_id id) {
         return E_BAD_VALUE;
     // A pop-up asked the compositor for its grab when it was shown (the protocol allows no
     // other moment); the compositor ends it with popup_done, which the menu hears as a click
-    // outside. Other surfaces cannot grab on Wayland.
-    return lost ? E_ERROR : OK;
+    // outside. Other surfaces cannot grab on Wayland. The keys are routed to it here.
+    if (lost)
+        return E_ERROR;
+    grabbed = id;
+    return OK;
 }
 
 void WaylandDisplay::ReleaseGrab() {
-    // Destroying the pop-up ends its grab.
+    // Destroying the pop-up ends the compositor's grab; the keys go back to the focus.
+    std::lock_guard guard(lock);
+    grabbed = 0;
 }
 
 void WaylandDisplay::SetFocus(surface_id) {

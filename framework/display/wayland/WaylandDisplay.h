@@ -87,6 +87,7 @@ private:
     void Report(std::function<void(DisplaySink&)> event) override;
     bool Locate(wl_surface* surface, surface_id* id, Point* origin) override;
     void ArmRepeat(bigtime_t delay, bigtime_t interval) override;
+    surface_id GetGrabSurface() const override { return grabbed; }
 
     // Runs `action` on the surface with the lock held, then sends what it queued.
     template <typename Action> void WithSurface(surface_id surface, Action action);
@@ -107,6 +108,7 @@ private:
     std::vector<std::unique_ptr<wayland::WaylandSurface>> retired;
     std::vector<std::function<void(DisplaySink&)>> reports;
     surface_id nextSurface = 1;
+    surface_id grabbed = 0;      // the pop-up of GrabInput(), until ReleaseGrab()
     DisplaySink* sink = nullptr; // observer, while started
     bool started = false;
     std::atomic<bool> lost = false; // read without the lock by the clipboard calls

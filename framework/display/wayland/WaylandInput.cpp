@@ -300,9 +300,9 @@ void WaylandInput::ReportKey(uint32_t key, bool press) {
     if (translated.text.empty())
         return;
     std::lock_guard guard(host.GetLock());
-    surface_id id = 0;
+    surface_id id = host.GetGrabSurface();
     Point origin;
-    if (keyboardSurface)
+    if (!id && keyboardSurface)
         host.Locate(keyboardSurface, &id, &origin);
     host.Report([id, press, translated](DisplaySink& sink) {
         if (press)

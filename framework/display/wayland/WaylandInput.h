@@ -31,6 +31,9 @@ public:
     virtual bool Locate(wl_surface* surface, surface_id* id, Point* origin) = 0;
     // With the lock held: queues a sink call for after the lock is released.
     virtual void Report(std::function<void(DisplaySink&)> event) = 0;
+    // With the lock held: the pop-up that holds the grab, which gets the keys while the
+    // keyboard is ours, whichever of our surfaces the compositor gave it to; 0: none.
+    virtual surface_id GetGrabSurface() const = 0;
     // Arms the repeat timer (0: disarm).
     virtual void ArmRepeat(bigtime_t delay, bigtime_t interval) = 0;
 };

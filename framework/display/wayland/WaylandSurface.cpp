@@ -22,6 +22,7 @@ namespace {
 constexpr size_t MAX_BUFFERS = 3;
 constexpr uint32_t DAMAGE_BUFFER_SINCE = 4;
 constexpr uint32_t SET_BUFFER_SCALE_SINCE = 3;
+constexpr uint32_t KEYBOARD_ON_DEMAND_SINCE = 4;
 // Where a pop-up the compositor dismissed is told it was clicked: far outside any menu.
 constexpr float FAR_OUTSIDE = -1e6f;
 
@@ -128,6 +129,11 @@ void WaylandSurface::CreateLayerRole() {
     // Width 0: the compositor stretches the strip between the left and right anchors.
     zwlr_layer_surface_v1_set_size(layer, 0, uint32_t(PixelsOf(params.frame).height));
     zwlr_layer_surface_v1_set_exclusive_zone(layer, std::max(0, params.strut));
+    // A press on the strip gives it the keyboard, as on X11, so that its menus hear their keys;
+    // older layer shells know only "never" and "always", and "always" would take every key.
+    if (zwlr_layer_surface_v1_get_version(layer) >= KEYBOARD_ON_DEMAND_SINCE)
+        zwlr_layer_surface_v1_set_keyboard_interactivity(
+            layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
 }
 
 void WaylandSurface::CreateToplevelRole() {
