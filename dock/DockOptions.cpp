@@ -43,6 +43,8 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--plugin") {
             if (!value(&text))
                 return std::nullopt;
@@ -69,14 +71,15 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
 std::string DockUsage(const std::string& pluginFolder) {
     return "usage: dock [--display wayland|x11|headless] [--headless] [--plugin FILE]...\n"
            "            [--quiet] [--edge top|bottom]\n"
+           "       dock --version | --help\n"
            "\n"
            "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
            "\n"
            "  --display wayland|x11|headless\n"
            "                    the display to use. Without it: Wayland when WAYLAND_DISPLAY\n"
            "                    is set (X11 through XWayland when the compositor has no layer\n"
-           "                    shell and DISPLAY is set), else X11 when DISPLAY is set and\n"
-           "                    reachable, else headless\n"
+           "                    shell and DISPLAY is set), else the X display named by\n"
+           "                    DISPLAY; headless only when asked for\n"
            "  --headless        the same as --display headless: the strip exists in memory\n"
            "                    only\n"
            "  --plugin FILE     load this plug-in; may be given several times. Without it\n"
@@ -86,11 +89,17 @@ std::string DockUsage(const std::string& pluginFolder) {
            "\n"
            "  --quiet           do not print the plug-ins loaded and the display in use\n"
            "  --edge top|bottom the screen edge of the strip (default: top)\n"
+           "  --version         print the version\n"
            "  --help            print this text\n"
            "\n"
+           "One Dock runs per display: a second one on the same X display or Wayland\n"
+           "compositor (or a second headless one of the same user) says so and ends before\n"
+           "it loads any plug-in.\n"
+           "\n"
            "SIGINT and SIGTERM withdraw every plug-in and end the Dock with status 0; the\n"
-           "programs it started keep running. The status is 1 when no plug-in could be loaded\n"
-           "or the display went away.\n";
+           "programs it started keep running. The status is 1 when the display cannot be\n"
+           "reached or went away, when another Dock runs on it, or when no plug-in could be\n"
+           "loaded.\n";
 }
 
 namespace {

@@ -12,6 +12,7 @@ struct DockOptions {
     os::DisplayChoice display = os::DisplayChoice::Automatic; // --display, --headless
     bool quiet = false;
     bool help = false;
+    bool version = false;
     DockEdge edge = DockEdge::Top;
     std::vector<std::string> plugins; // empty: every *.so of the plug-in folder
 };

@@ -106,6 +106,12 @@ public:
     // A one-line description for logs, e.g. "headless 1280x800" or "X11 :0".
     virtual String GetDescription() const = 0;
     virtual IPoint GetScreenSize() const = 0;
+    // How many of the display's pixels the desktop wants for one pixel of an ordinary screen:
+    // 1 there, 2 where the desktop's settings ask for everything twice as large (X11: Xft.dpi
+    // 192 or GDK_SCALE=2; Wayland: the output's scale). Fixed from Start() on; the screen
+    // size, surface frames, input positions and back buffers stay in the display's own
+    // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
+    virtual double GetScale() const = 0;
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;
@@ -115,6 +121,10 @@ public:
     virtual void SetSurfaceFrame(surface_id surface, const Rect& frame) = 0;
     virtual void RaiseSurface(surface_id surface) = 0;
     virtual void SetSurfaceTitle(surface_id surface, const String& title) = 0;
+    // The picture window managers show for the application's managed windows (title bars,
+    // task lists), from now on and on those already made. The pixels (CS_RGB32 or CS_RGBA32)
+    // are copied under the bitmap's raster lock; null takes the icon away.
+    virtual void SetApplicationIcon(Bitmap* icon) { (void)icon; }
 
     // Shows `rect` (surface coordinates, inclusive edges, clipped to the bitmap) of the
     // window's CS_RGB32 back buffer. The pixels are copied before the call returns; the
@@ -130,6 +140,19 @@ public:
     // Asks for keyboard focus; FocusChanged reports the outcome.
     virtual void SetFocus(surface_id surface) = 0;
 
+    // Claims `name` on this display for this process, for as long as the backend lives, so
+    // that a second copy of a program on the same display can tell that the first runs.
+    // OK: claimed. E_EXISTS: another client holds it (`why` says who). E_NOT_SUPPORTED: the
+    // display has no such names (headless); E_ERROR: it failed (`why`).
+    // The socket of a display whose names cannot be claimed but of which a user may run
+    // several (a Wayland compositor's): what tells them apart. Empty for the others.
+    virtual String GetSocketName() const { return String(); }
+    virtual status_t ClaimDisplayName(const String& name, String* why) {
+        (void)name;
+        (void)why;
+        return E_NOT_SUPPORTED;
+    }
+
     // Clipboard text. The reply may come later, on the backend's thread; it gets false
     // and an empty text when the clipboard holds no text.
     virtual void SetClipboardText(const String& text) = 0;
@@ -139,11 +162,11 @@ public:
 // The display the user asked for (dock --display).
 enum class DisplayChoice { Automatic, Headless, X11, Wayland };
 
-// Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 when
-// $DISPLAY names a reachable server, otherwise the headless backend. A compositor without the
-// layer shell (or none answering) is passed over for X11 (XWayland) when $DISPLAY is set;
-// without it OpenDisplay throws std::runtime_error saying so in one line. An explicit X11 or
-// Wayland choice throws when that display cannot be used. `description`, when given,
+// Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 on
+// $DISPLAY. A compositor without the layer shell (or none answering) is passed over for X11
+// (XWayland) when $DISPLAY is set. A display that cannot be reached is an error, never a
+// reason to go headless: OpenDisplay throws std::runtime_error saying why in one line, as it
+// does when an explicit X11 or Wayland choice cannot be used. `description`, when given,
 // receives the chosen backend's description (and why a display was passed over). Never
 // returns null.
 std::unique_ptr<DisplayBackend> OpenDisplay(DisplayChoice choice, String* description = nullptr);

@@ -26,22 +26,12 @@ std::unique_ptr<DisplayBackend> Described(std::unique_ptr<DisplayBackend> displa
     return display;
 }
 
-// X11 when $DISPLAY names a reachable server, else headless, saying why.
-std::unique_ptr<DisplayBackend> OpenX11OrHeadless(String* description, String note) {
-    String whyNotX11;
-    if (const char* name = Variable("DISPLAY")) {
-        try {
-            return Described(std::make_unique<X11Display>(name), description, note);
-        } catch (const std::exception& error) {
-            whyNotX11 = error.what();
-        }
-    } else {
-        whyNotX11 = "DISPLAY is not set";
-    }
-    if (!note.empty())
-        note += "; ";
-    return Described(std::make_unique<HeadlessDisplay>(), description,
-                     note + "no X11: " + whyNotX11);
+// X11 on $DISPLAY; throws saying why when it is unset or its server does not answer.
+std::unique_ptr<DisplayBackend> OpenX11(String* description, const String& note = String()) {
+    const char* name = Variable("DISPLAY");
+    if (!name)
+        throw std::runtime_error("DISPLAY is not set");
+    return Described(std::make_unique<X11Display>(name), description, note);
 }
 
 // Wayland, or X11 through XWayland when the compositor cannot show the strip.
@@ -49,15 +39,21 @@ std::unique_ptr<DisplayBackend> OpenWaylandOrX11(String* description) {
     try {
         return Described(std::make_unique<WaylandDisplay>(), description);
     } catch (const std::exception& error) {
+        std::string whyNotWayland = error.what();
         if (!Variable("DISPLAY"))
-            throw std::runtime_error(std::string(error.what()) +
-                                     "; set DISPLAY to use X11 (XWayland) instead");
-        return OpenX11OrHeadless(description, String("not Wayland: ") + error.what());
+            throw std::runtime_error(whyNotWayland + "; set DISPLAY to use X11 (XWayland) instead");
+        try {
+            return OpenX11(description, String("not Wayland: ") + whyNotWayland.c_str());
+        } catch (const std::exception& x11Error) {
+            throw std::runtime_error(whyNotWayland + "; nor X11 (XWayland): " + x11Error.what());
+        }
     }
 }
 
 } // namespace
 
+// A display that cannot be reached is an error, never a reason to go headless: a program
+// started at log-in that quietly ran without windows would look like one that never started.
 std::unique_ptr<DisplayBackend> OpenDisplay(DisplayChoice choice, String* description) {
     switch (choice) {
     case DisplayChoice::Headless:
@@ -71,7 +67,7 @@ std::unique_ptr<DisplayBackend> OpenDisplay(DisplayChoice choice, String* descri
     }
     if (Variable("WAYLAND_DISPLAY"))
         return OpenWaylandOrX11(description);
-    return OpenX11OrHeadless(description, String());
+    return OpenX11(description);
 }
 
 std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description) {

@@ -138,15 +138,16 @@ client grim "$work/home/screen.png"
 problem=$(strip_pixels_problem "$work/home/screen.png" 640)
 [[ -z $problem ]] || fail "$problem"
 
-# Opens a menu with BUTTON on the icon and waits until it is drawn. The menu opens at the
-# pointer; the rectangle watched is inside every menu and clear of the cursor's image.
+# Opens a menu with BUTTON on the icon and waits until it is drawn. The menu opens below the
+# strip, under the icon; the rectangle watched is inside every menu and clear of the cursor.
+menu_top=30
 open_menu() {
-  do_input "move 16 12" "arm" "click $1" "wait-damage 50 14 40 16"
+  do_input "move 16 12" "arm" "click $1" "wait-damage 30 $((menu_top + 4)) 40 16"
 }
 
 # Left click: the quick-launch pop-up at the pointer; its first row starts "First".
 open_menu left
-do_input "move 46 24" "click left"
+do_input "move 46 $((menu_top + 12))" "click left"
 read -r -t 30 line <&8 || fail "clicking the first quick-launch item started nothing"
 [[ $line == first ]] || fail "the first item started \"$line\", not First"
 
@@ -155,16 +156,16 @@ read -r -t 30 line <&8 || fail "clicking the first quick-launch item started not
 do_input "move 16 12" "click left" "click left"
 read -r -t 30 line <&3 || fail "a double press did not run sync"
 
-# Closes the open menu with COMMAND (the pointer away from it first) and checks that the bare
-# band shows again where the menu was.
+# Closes the open menu with COMMAND (the pointer away from it first) and checks that the
+# terminal's title bar shows again where the menu was, as it does far from it.
 close_menu_with() {  # COMMAND
-  do_input "move 600 400" "arm" "$1" "wait-damage 50 14 40 16"
-  band_column() {  # X: the strip's pixels in that column
-    convert "$work/home/closed.png" -crop "1x30+$1+0" +repage -depth 8 rgb:- | od -An -tx1 |
-      tr -d ' \n'
+  do_input "move 600 400" "arm" "$1" "wait-damage 30 $((menu_top + 4)) 40 16"
+  title_column() {  # X: the pixels of that column across the title bar
+    convert "$work/home/closed.png" -crop "1x16+$1+$((menu_top + 4))" +repage -depth 8 rgb:- |
+      od -An -tx1 | tr -d ' \n'
   }
   client grim "$work/home/closed.png"
-  [[ $(band_column 70) == $(band_column 640) ]] || fail "the menu stayed on the screen after $1"
+  [[ $(title_column 50) == $(title_column 640) ]] || fail "the menu stayed on the screen after $1"
 }
 # A click on another window ends the menu's grab: the compositor dismisses the menu.
 open_menu right
@@ -176,7 +177,7 @@ close_menu_with "key Escape"
 # Right click: the main menu; its fourth row, "Settings...", opens the start-up editor.
 choose_from_main_menu() {  # ROW-OFFSET WINDOW-TITLE
   open_menu right
-  do_input "move 60 $((12 + $1))" "click left"
+  do_input "move 60 $((menu_top + $1))" "click left"
   wait_window new "$2" || fail "the main menu's row at +$1 opened no \"$2\" window"
 }
 choose_from_main_menu 90 "Dawnrun Settings"

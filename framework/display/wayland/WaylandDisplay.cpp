@@ -86,6 +86,10 @@ void WaylandDisplay::Stop() {
     Flush();
 }
 
+String WaylandDisplay::GetSocketName() const {
+    return String(connection->GetSocketName().c_str());
+}
+
 String WaylandDisplay::GetDescription() const {
     return String::Format("Wayland display %s %dx%d", connection->GetSocketName().c_str(),
                           int(screenSize.x), int(screenSize.y));

@@ -56,6 +56,10 @@ public:
     void Start(DisplaySink* sink) override;
     void Stop() override;
     String GetDescription() const override; // "Wayland display wayland-1 1280x800"
+    String GetSocketName() const override;
+    // The window system draws in surface coordinates; each surface scales its own buffers
+    // to its output's scale (see WaylandSurface), so the window system sees 1.
+    double GetScale() const override { return 1.0; }
     IPoint GetScreenSize() const override;
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;

@@ -54,14 +54,12 @@ TEST(OpenDisplayChoice, WaylandWithoutACompositorOrDisplayIsAnErrorThatSaysWhatT
     EXPECT_NE(ErrorOf(os::DisplayChoice::Wayland), "");
 }
 
-TEST(OpenDisplayChoice, WaylandThatFailsFallsToX11AndSaysWhy) {
+TEST(OpenDisplayChoice, WaylandThatFailsTriesX11AndNeverGoesHeadless) {
     ScopedVariable wayland("WAYLAND_DISPLAY", NO_COMPOSITOR);
     ScopedVariable x11("DISPLAY", ":65000"); // no server there either
-    os::String description;
-    auto display = os::OpenDisplay(os::DisplayChoice::Automatic, &description);
-    ASSERT_NE(display, nullptr);
-    EXPECT_NE(description.str().find("not Wayland"), std::string::npos) << description.str();
-    EXPECT_NE(description.str().find("no X11"), std::string::npos) << description.str();
+    std::string automatic = ErrorOf(os::DisplayChoice::Automatic);
+    EXPECT_NE(automatic.find(NO_COMPOSITOR), std::string::npos) << automatic;
+    EXPECT_NE(automatic.find(":65000"), std::string::npos) << automatic;
 }
 
 TEST(OpenDisplayChoice, AnExplicitChoiceIsNeverSwapped) {
