@@ -28,8 +28,12 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
             // before it could pass the press back here): the menu is not wanted then.
             quickMenu->Close();
             RunSync();
-        } else
+        } else {
+            // A change whose message is still on its way is taken here: the menu that opens
+            // is the list as it is now.
+            QuickListChanged();
             OpenMenuAt(quickMenu.get(), position);
+        }
         // Taken after the menu opened or "sync" started, not at the press.
         lastClickTime = clock();
         lastClickPosition = screen;

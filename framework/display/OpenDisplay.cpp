@@ -2,6 +2,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "core/Translation.h"
 #include "display/Backend.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "display/wayland/WaylandDisplay.h"
@@ -30,7 +31,7 @@ std::unique_ptr<DisplayBackend> Described(std::unique_ptr<DisplayBackend> displa
 std::unique_ptr<DisplayBackend> OpenX11(String* description, const String& note = String()) {
     const char* name = Variable("DISPLAY");
     if (!name)
-        throw std::runtime_error("DISPLAY is not set");
+        throw std::runtime_error(Tr("DISPLAY is not set"));
     return Described(std::make_unique<X11Display>(name), description, note);
 }
 
@@ -41,11 +42,13 @@ std::unique_ptr<DisplayBackend> OpenWaylandOrX11(String* description) {
     } catch (const std::exception& error) {
         std::string whyNotWayland = error.what();
         if (!Variable("DISPLAY"))
-            throw std::runtime_error(whyNotWayland + "; set DISPLAY to use X11 (XWayland) instead");
+            throw std::runtime_error(
+                TrFormat("%s; set DISPLAY to use X11 (XWayland) instead", whyNotWayland.c_str()));
         try {
-            return OpenX11(description, String("not Wayland: ") + whyNotWayland.c_str());
+            return OpenX11(description, TrFormat("not Wayland: %s", whyNotWayland.c_str()).c_str());
         } catch (const std::exception& x11Error) {
-            throw std::runtime_error(whyNotWayland + "; nor X11 (XWayland): " + x11Error.what());
+            throw std::runtime_error(
+                TrFormat("%s; nor X11 (XWayland): %s", whyNotWayland.c_str(), x11Error.what()));
         }
     }
 }

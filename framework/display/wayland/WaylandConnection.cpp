@@ -6,6 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "core/Translation.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -85,8 +86,8 @@ WaylandConnection::WaylandConnection(const char* name) {
     socketName = env && *env ? env : "wayland-0";
     display = wl_display_connect(name);
     if (!display)
-        throw std::runtime_error("cannot connect to the Wayland compositor at \"" + socketName +
-                                 "\": " + strerror(errno));
+        throw std::runtime_error(TrFormat("cannot connect to the Wayland compositor at \"%s\": %s",
+                                          socketName.c_str(), strerror(errno)));
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, this);
     // The first round trip announces the globals, the second the outputs' modes and scales.

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "core/Translation.h"
 #include "display/wayland/WaylandClipboard.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandEventLoop.h"
@@ -19,8 +20,9 @@ const wl_callback_listener syncListener = {WaylandDisplay::SyncDone};
 WaylandDisplay::WaylandDisplay(const char* socketName)
     : connection(std::make_unique<WaylandConnection>(socketName)) {
     if (!connection->HasLayerShell())
-        throw NoLayerShellError("the Wayland compositor at \"" + connection->GetSocketName() +
-                                "\" offers no layer shell (zwlr_layer_shell_v1) for the strip");
+        throw NoLayerShellError(TrFormat("the Wayland compositor at \"%s\" offers no layer shell "
+                                         "(zwlr_layer_shell_v1) for the strip",
+                                         connection->GetSocketName().c_str()));
     const Output* output = connection->GetPrimaryOutput();
     if (!output || output->LogicalSize().x <= 0 || output->LogicalSize().y <= 0)
         throw std::runtime_error("the Wayland compositor at \"" + connection->GetSocketName() +
