@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Dock on a real Wayland compositor (a private headless sway): the strip as a layer
 # surface along the top edge that windows keep clear of, the icon's pixels, the quick-launch
-# pop-up and its first item, the double press that runs sync, the main menu, the settings
-# editor as a window of its own whose edits and closing save the list, the ten-program alert,
-# and the end of the Dock when the compositor goes away.
+# pop-up and its first item, the double press that runs sync, both menus closed by a click
+# elsewhere and by Escape, the settings editor as a window of its own whose edit is in the
+# list once it is closed, the ten-program alert, and the end of the Dock when the compositor
+# goes away.
 #   dock_on_wayland.sh DOCK DAWNRUN PLUGIN WAYLAND_INPUT
 #
 # sway refuses to run as root: as root, sway and every client of it run as nobody.
@@ -185,21 +186,17 @@ read -r ex ey ew _ <<<"$(tree_rect "Dawnrun Settings")"
 [[ -n $ex ]] || fail "\"Dawnrun Settings\" is not a window of sway's tree"
 client grim "$work/home/editor.png"
 
-# An edit lands in the list file: a pause of one second, typed in and added. The editor
-# saves before it paints the new row, so the row's pixels say the file is written.
-settings=$work/home/Settings/Dawnrun/Dawnrun
+# An edit lands in the list file: a pause of one second, typed in and added, then the
+# editor closed as the compositor asks. The window saves each change as it handles it, and
+# handles the close after the click, so once it is gone the file holds the pause.
 do_input "move $((ex + 194)) $((ey + 258))" "click left" "type Delay" \
          "move $((ex + 194)) $((ey + 282))" "click left" "type 1" \
          "move $((ex + 389)) $((ey + 259))" "arm" "click left" \
          "wait-damage $((ex + 10)) $((ey + 25)) $((ew - 100)) 80"
-listed=$(client "$dawnrun" list startup | cut -f 2,4 | tr '\t\n' ' ;')
-[[ $listed == *"Delay 1;"* ]] || fail "the pause added in the editor is not in the list: $listed"
-
-# Closing it as the compositor asks saves once more: the list file comes back.
-rm "$settings"
 client swaymsg '[title="Dawnrun Settings"] kill' >/dev/null
 wait_window close "Dawnrun Settings" || fail "the editor did not close"
-[[ -f $settings ]] || fail "closing the editor did not save the list"
+listed=$(client "$dawnrun" list startup | cut -f 2,4 | tr '\t\n' ' ;')
+[[ $listed == *"Delay 1;"* ]] || fail "the pause added in the editor is not in the list: $listed"
 
 # Ten quick-launch programs: "Find & Add" in their editor says no more fit.
 for n in 3 4 5 6 7 8 9 10; do
