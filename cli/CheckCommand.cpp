@@ -1,7 +1,4 @@
 // check: what in the two lists will not work as the user probably expects.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,7 +8,9 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "cli/ProgramCheck.h"
 #include "launch/StartupRun.h"
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 
 namespace {
@@ -19,32 +18,6 @@ namespace {
 struct Problem {
     std::string list, key, text;
 };
-
-std::optional<std::string> PathProblem(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return path + " does not exist";
-    if (S_ISDIR(info.st_mode))
-        return path + " is a folder, not a program";
-    if (access(path.c_str(), X_OK) != 0)
-        return path + " is not executable";
-    return std::nullopt;
-}
-
-// The shell looks a path without a slash up in PATH, as it would any command name.
-std::optional<std::string> ProgramProblem(const std::string& path) {
-    if (path.empty())
-        return "the program path is empty";
-    if (path.find('/') != std::string::npos)
-        return PathProblem(path);
-    const char* searchPath = getenv("PATH");
-    std::istringstream folders(searchPath ? searchPath : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!PathProblem((folder.empty() ? "." : folder) + "/" + path))
-            return std::nullopt;
-    }
-    return path + " is not found in PATH";
-}
 
 // The position a field name stands for when it is written as "%i" writes one; keys too long
 // for an int stand for a position past every list.
@@ -108,23 +81,48 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
         problems.push_back({list, key, "'" + key + "' is not an entry key and is never read"});
 }
 
-void CheckList(ListKind kind, std::vector<Problem>& problems) {
-    os::String path = RequireListPath(kind);
+// Every system default of the list must read as a list, also those hidden behind a user's
+// own file or an earlier folder: they are what the next new user gets.
+void CheckSystemDefaults(ListKind kind, std::vector<Problem>& problems) {
+    for (const os::String& path : SystemListPaths(kind)) {
+        try {
+            LoadSystemList(path);
+        } catch (const os::FileError& error) {
+            problems.push_back({ListKindWord(kind), "",
+                                "cannot read the system default " + path.str() + ": " +
+                                    std::strerror(error.GetError())});
+        } catch (const std::exception& error) {
+            problems.push_back(
+                {ListKindWord(kind), "", std::string("damaged system default ") + error.what()});
+        }
+    }
+}
+
+// The file the list is read from; nothing when it is the user's own, or missing.
+std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& problems) {
+    RequireListPath(kind);
+    CheckSystemDefaults(kind, problems);
+    ListSource source = *ListSourceInUse(kind);
     ListFile file;
     try {
-        file = ListFile::LoadPath(path);
+        file = source.systemDefault ? ListFile::FromEntries(LoadSystemList(source.path))
+                                    : ListFile::LoadPath(source.path);
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
             problems.push_back(
                 {ListKindWord(kind), "",
-                 "cannot read " + path.str() + ": " + std::strerror(error.GetError())});
-        return;
+                 "cannot read " + source.path.str() + ": " + std::strerror(error.GetError())});
+        return std::nullopt;
     } catch (const std::exception& error) {
-        problems.push_back(
-            {ListKindWord(kind), "", "damaged file " + path.str() + ": " + error.what()});
-        return;
+        if (!source.systemDefault) // reported with the other system defaults
+            problems.push_back({ListKindWord(kind), "",
+                                "damaged file " + source.path.str() + ": " + error.what()});
+        return std::nullopt;
     }
     CheckEntries(kind, file, problems);
+    if (!source.systemDefault)
+        return std::nullopt;
+    return source.path.str();
 }
 
 } // namespace
@@ -133,14 +131,21 @@ int CheckCommand(const Words& words) {
     CommandLineArgs args("check", words, {"--json"});
     args.RequireOperands(0, 0);
     std::vector<Problem> problems;
-    CheckList(ListKind::Startup, problems);
-    CheckList(ListKind::QuickLaunch, problems);
+    std::vector<std::string> notes;
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
+        if (std::optional<std::string> systemFile = CheckList(kind, problems))
+            notes.push_back(std::string(ListKindWord(kind)) + ": read from the system default " +
+                            *systemFile + " (the first edit writes " + RequireListPath(kind).str() +
+                            ")");
+    }
     if (args.Has("--json")) {
         std::vector<TableRow> rows;
         for (const Problem& problem : problems)
             rows.push_back({problem.list, problem.key, problem.text});
         PrintJson({"list", "key", "problem"}, rows);
     } else {
+        for (const std::string& note : notes)
+            printf("%s\n", TsvField(note).c_str());
         for (const Problem& problem : problems) {
             if (problem.key.empty())
                 printf("%s: %s\n", problem.list.c_str(), TsvField(problem.text).c_str());

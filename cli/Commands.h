@@ -16,3 +16,5 @@ int PathCommand(const Words& words);
 int RunCommand(const Words& words);
 int LaunchCommand(const Words& words);
 int CheckCommand(const Words& words);
+int ImportCommand(const Words& words);
+int ImportAutostartCommand(const Words& words);

@@ -18,11 +18,18 @@ constexpr std::array COMMANDS = {
                 "entry, KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER, no header; a backslash, tab\n"
                 "or line break inside a field is written as \\\\, \\t or \\n.\n"
                 "  --json   an array of objects with \"key\", \"name\", \"path\", \"parameter\"\n"},
-    CommandHelp{"add", "add startup|quick NAME PATH [PARAMETER] [--force]",
+    CommandHelp{"add",
+                "add startup|quick {NAME PATH [PARAMETER] | --desktop ID|FILE [NAME]} [--force]",
                 "Appends an entry. PATH is the program, run as one word; PARAMETER is shell\n"
                 "text appended to it (words are split and expanded by /bin/sh).\n"
                 "The name must not be empty; the quick-launch list takes 10 entries.\n"
                 "Use -- before a PARAMETER that is itself a dawnrun option.\n"
+                "A PATH that is not executable is added with a warning saying why it will\n"
+                "not start; a PATH ending in .desktop adds that entry's application.\n"
+                "  --desktop ID|FILE  the installed application with this desktop ID\n"
+                "           (\"firefox\" or \"firefox.desktop\") or this desktop entry file:\n"
+                "           its Exec line becomes PATH and PARAMETER (field codes dropped),\n"
+                "           its Name the name unless NAME is given\n"
                 "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"add-delay", "add-delay SECONDS [--force]",
                 "Appends a pause entry (name \"Delay\", empty path) of SECONDS whole seconds\n"
@@ -51,9 +58,26 @@ constexpr std::array COMMANDS = {
                 "empty name, quick-launch entries past key 9 (never in the menu) and files\n"
                 "that cannot be read. Exit status 1 if anything was reported.\n"
                 "  --json   an array of objects with \"list\", \"key\", \"problem\"\n"},
+    CommandHelp{"import", "import startup|quick FILE|- [--json] [--force]",
+                "Replaces the list with the entries of FILE (- reads standard input), written\n"
+                "as 'dawnrun list' prints them: KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER lines\n"
+                "with keys from 0, or with --json its JSON. Lines starting with # and empty\n"
+                "lines are skipped. The file is checked whole before the list is replaced,\n"
+                "at once; importing the same file again gives the same list.\n"
+                "  --json   read the JSON of 'dawnrun list --json'\n"
+                "  --force  rewrite a list whose file holds entries no reader sees\n"},
+    CommandHelp{"import-autostart", "import-autostart [--dry-run] [--disable] [--force]",
+                "Appends the desktop's autostart entries ($XDG_CONFIG_HOME/autostart and the\n"
+                "autostart folder of each $XDG_CONFIG_DIRS folder) that start in this desktop\n"
+                "to the start-up list, by file name, skipping those already in it.\n"
+                "  --dry-run  say what would be added and switched off, change nothing\n"
+                "  --disable  also switch them off for the desktop's own session (Hidden=true\n"
+                "             in ~/.config/autostart), so that they do not start twice\n"
+                "  --force    rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"path", "path",
                 "Prints the settings folder and the files of the start-up and quick-launch\n"
-                "lists.\n"},
+                "lists. While a list has no file of its own and is read from the system\n"
+                "default in $XDG_CONFIG_DIRS, a further line names that file.\n"},
     CommandHelp{"help", "help [COMMAND]", "Describes dawnrun or one of its commands.\n"},
 };
 

@@ -2,9 +2,12 @@
 #include <algorithm>
 
 #include "cli/Commands.h"
+#include "cli/DesktopAdd.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "cli/ProgramCheck.h"
 #include "launch/StartupRun.h"
+#include "launch/SystemDefaults.h"
 
 namespace {
 
@@ -31,6 +34,17 @@ void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     SaveEditedList(list, entries, args.Has("--force"));
 }
 
+// The application of a desktop entry file under the user's name, with the user's parameter
+// after the entry's own arguments.
+LaunchEntry EntryForDesktopFile(const std::string& file, const LaunchEntry& typed) {
+    LaunchEntry entry =
+        EntryForDesktop(file.find('/') == std::string::npos ? "./" + file : file, typed.name.str());
+    if (!typed.parameter.empty())
+        entry.parameter =
+            entry.parameter.empty() ? typed.parameter : entry.parameter + " " + typed.parameter;
+    return entry;
+}
+
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -53,11 +67,23 @@ int ListCommand(const Words& words) {
 }
 
 int AddCommand(const Words& words) {
-    CommandLineArgs args("add", words, {"--force"});
-    args.RequireOperands(3, 4);
+    CommandLineArgs args("add", words, {"--force"}, {"--desktop"});
     const Words& operands = args.GetOperands();
-    ListKind kind = ParseListKind(args, operands[0]);
-    Append(args, kind, {operands[1], operands[2], operands.size() > 3 ? operands[3] : ""});
+    LaunchEntry entry;
+    if (const std::string* desktop = args.GetValue("--desktop")) {
+        args.RequireOperands(1, 2);
+        ParseListKind(args, operands[0]);
+        entry = EntryForDesktop(*desktop, operands.size() > 1 ? operands[1] : "");
+    } else {
+        args.RequireOperands(3, 4);
+        ParseListKind(args, operands[0]);
+        entry = {operands[1], operands[2], operands.size() > 3 ? operands[3] : ""};
+        // The shell cannot run a desktop entry; what the user means is its application.
+        if (IsDesktopEntryFile(operands[2]))
+            entry = EntryForDesktopFile(operands[2], entry);
+    }
+    Append(args, ParseListKind(args, operands[0]), entry);
+    WarnIfCannotStart(entry);
     return 0;
 }
 
@@ -105,5 +131,11 @@ int PathCommand(const Words& words) {
         throw CliError(EXIT_REFUSED, "HOME is not set, so there is no settings folder");
     printf("%s\n%s\n%s\n", folder->c_str(), ListFilePath(ListKind::Startup)->c_str(),
            ListFilePath(ListKind::QuickLaunch)->c_str());
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
+        std::optional<ListSource> source = ListSourceInUse(kind);
+        if (source && source->systemDefault)
+            printf("%s list read from the system default %s until its first edit\n",
+                   ListKindWord(kind), source->path.c_str());
+    }
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 
 ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
@@ -28,23 +29,49 @@ os::String RequireListPath(ListKind kind) {
     return *path;
 }
 
-LoadedList LoadList(ListKind kind) {
-    LoadedList list;
-    list.kind = kind;
-    list.path = RequireListPath(kind);
+namespace {
+
+void LoadSystemDefault(LoadedList& list) {
+    try {
+        list.file = ListFile::FromEntries(LoadSystemList(list.readFrom));
+    } catch (const os::FileError& error) {
+        throw CliError(EXIT_REFUSED,
+                       std::string(list.readFrom.str()) + ": cannot read the system default " +
+                           ListKindTitle(list.kind) + ": " + std::strerror(error.GetError()));
+    } catch (const std::exception& error) {
+        throw CliError(EXIT_REFUSED, std::string("not a readable system default ") +
+                                         ListKindTitle(list.kind) + ": " + error.what());
+    }
+}
+
+void LoadOwnFile(LoadedList& list) {
     try {
         list.file = ListFile::LoadPath(list.path);
         list.exists = true;
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
             throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": cannot read the " +
-                                             ListKindTitle(kind) + ": " +
+                                             ListKindTitle(list.kind) + ": " +
                                              std::strerror(error.GetError()));
     } catch (const std::exception& error) {
         throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": not a readable " +
-                                         ListKindTitle(kind) + " (" + error.what() +
+                                         ListKindTitle(list.kind) + " (" + error.what() +
                                          "); the file is left as it is");
     }
+}
+
+} // namespace
+
+LoadedList LoadList(ListKind kind) {
+    LoadedList list;
+    list.kind = kind;
+    list.path = RequireListPath(kind);
+    std::optional<ListSource> source = ListSourceInUse(kind);
+    list.readFrom = source ? source->path : list.path;
+    if (source && source->systemDefault)
+        LoadSystemDefault(list);
+    else
+        LoadOwnFile(list);
     list.entries = list.file.Walk();
     return list;
 }

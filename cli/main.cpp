@@ -13,9 +13,17 @@ namespace {
 using CommandFunction = int (*)(const Words&);
 
 const std::map<std::string, CommandFunction> COMMANDS = {
-    {"list", ListCommand},     {"add", AddCommand},       {"add-delay", AddDelayCommand},
-    {"remove", RemoveCommand}, {"move", MoveCommand},     {"path", PathCommand},
-    {"run", RunCommand},       {"launch", LaunchCommand}, {"check", CheckCommand},
+    {"list", ListCommand},
+    {"add", AddCommand},
+    {"add-delay", AddDelayCommand},
+    {"remove", RemoveCommand},
+    {"move", MoveCommand},
+    {"path", PathCommand},
+    {"run", RunCommand},
+    {"launch", LaunchCommand},
+    {"check", CheckCommand},
+    {"import", ImportCommand},
+    {"import-autostart", ImportAutostartCommand},
 };
 
 int Help(const Words& words) {

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 #include "storage/Settings.h"
 
@@ -55,7 +56,23 @@ os::String EntryKey(int position) {
 }
 
 ListFile ListFile::Load(ListKind kind) {
-    return LoadPath(RequirePath(kind));
+    std::optional<ListSource> source = ListSourceInUse(kind);
+    if (!source)
+        throw os::FileError("HOME is not set", ENOENT);
+    if (source->systemDefault)
+        return FromEntries(LoadSystemList(source->path));
+    return LoadPath(source->path);
+}
+
+ListFile ListFile::FromEntries(const std::vector<LaunchEntry>& entries) {
+    os::Message content;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        os::String key = EntryKey(int(i));
+        content.AddString(key.c_str(), entries[i].name);
+        content.AddString(key.c_str(), entries[i].path);
+        content.AddString(key.c_str(), entries[i].parameter);
+    }
+    return ListFile(std::move(content));
 }
 
 ListFile ListFile::LoadPath(const os::String& path) {

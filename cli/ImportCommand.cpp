@@ -1,0 +1,79 @@
+// import: replaces a list with the entries of a file in the form `dawnrun list` prints.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "cli/Commands.h"
+#include "cli/JsonInput.h"
+#include "cli/ListEditing.h"
+#include "launch/ListText.h"
+
+namespace {
+
+std::string ReadInput(const std::string& source) {
+    std::ostringstream bytes;
+    if (source == "-") {
+        bytes << std::cin.rdbuf();
+        return bytes.str();
+    }
+    std::ifstream in(source, std::ios::binary);
+    if (!in)
+        throw CliError(EXIT_REFUSED, source + ": " + std::strerror(errno));
+    bytes << in.rdbuf();
+    if (in.bad())
+        throw CliError(EXIT_REFUSED, source + ": cannot be read");
+    return bytes.str();
+}
+
+std::vector<LaunchEntry> EntriesFromJson(const std::string& text) {
+    std::vector<LaunchEntry> entries;
+    for (const JsonObject& object : ParseJsonObjects(text)) {
+        std::string where = "entry " + std::to_string(entries.size()) + ": ";
+        auto key = object.find("key");
+        if (key != object.end() && key->second != std::to_string(entries.size()))
+            throw ListTextError(where + "key '" + key->second + "' out of sequence");
+        auto field = [&](const char* name) {
+            auto found = object.find(name);
+            return found == object.end() ? std::string() : found->second;
+        };
+        LaunchEntry entry{field("name"), field("path"), field("parameter")};
+        if (entry.name.empty())
+            throw ListTextError(where + "the name is empty (an empty name would end the list)");
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+void CheckLength(ListKind kind, size_t count) {
+    if (kind == ListKind::QuickLaunch && count > size_t(QUICK_MENU_KEYS))
+        throw CliError(EXIT_REFUSED, "You can only add 10 programs. (the file holds " +
+                                         std::to_string(count) + ")");
+    if (count > size_t(MAX_LIST_ENTRIES))
+        throw CliError(EXIT_REFUSED, "the file holds " + std::to_string(count) +
+                                         " entries; a list is read up to its first 1000");
+}
+
+} // namespace
+
+int ImportCommand(const Words& words) {
+    CommandLineArgs args("import", words, {"--json", "--force"});
+    args.RequireOperands(2, 2);
+    ListKind kind = ParseListKind(args, args.GetOperands()[0]);
+    const std::string& source = args.GetOperands()[1];
+    std::string text = ReadInput(source);
+    std::vector<LaunchEntry> entries;
+    try {
+        entries = args.Has("--json") ? EntriesFromJson(text) : ParseListText(text);
+    } catch (const std::exception& error) {
+        throw CliError(EXIT_REFUSED, (source == "-" ? "standard input" : source) +
+                                         ": not a list as 'dawnrun list' prints it: " +
+                                         error.what() + "; the list is left as it is");
+    }
+    CheckLength(kind, entries.size());
+    SaveEditedList(LoadList(kind), entries, args.Has("--force"));
+    return 0;
+}
