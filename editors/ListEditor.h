@@ -34,6 +34,9 @@ struct EditorTraits {
     int rowLimit;      // "Find & Add" shows the limit alert at this many rows; 0: no limit
 };
 
+// The side of the application icons in the file requester's Applications place.
+inline constexpr int REQUESTER_ICON_SIZE = 16;
+
 class ListEditor : public os::Window {
 public:
     enum : int32_t {
@@ -64,6 +67,8 @@ private:
     void BuildLayout();
     void AddEntry();
     void AddChosenFile(os::Message* reply);
+    void AddChosenApplication(const os::Message& reply, const os::String& typedName,
+                              const os::String& typedParameter);
     void RemoveEntry();
     void MoveEntry(int by);
     void OpenRequester();

@@ -1,6 +1,7 @@
 // The editor's commands: adding, removing and moving entries.
 #include "editors/ListEditor.h"
 
+#include "editors/ApplicationsPlace.h"
 #include "gui/widgets/Alert.h"
 
 void ListEditor::HandleMessage(os::Message* message) {
@@ -53,6 +54,7 @@ void ListEditor::OpenRequester() {
     fileRequester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, requesterPath,
                                           os::FileRequester::NODE_FILE, true, nullptr, nullptr,
                                           false, true, "", "");
+    fileRequester->AddPlace(std::make_unique<ApplicationsPlace>(REQUESTER_ICON_SIZE));
     requesters.emplace_back(fileRequester);
     fileRequester->Show(true);
     fileRequester->MakeFocus(true);
@@ -68,6 +70,10 @@ void ListEditor::ShowLimitAlert() {
 void ListEditor::AddChosenFile(os::Message* reply) {
     const os::String name = textAddApp->GetValue();
     const os::String parameter = textAddParm->GetValue();
+    if (reply->GetNameInfo(APPLICATION_PATH_FIELD, nullptr, nullptr) == os::OK) {
+        AddChosenApplication(*reply, name, parameter);
+        return;
+    }
     if (name.empty())
         return;
     os::String chosen;
@@ -76,6 +82,28 @@ void ListEditor::AddChosenFile(os::Message* reply) {
         return;
     requesterPath = chosen;
     AppendRow(name, requesterPath, parameter);
+    textAddApp->Clear(true);
+    textAddParm->Clear(true);
+}
+
+// An application from the requester's Applications place is added as `dawnrun add
+// --desktop` adds it: its own name unless one was typed, its Exec line as path and parameter,
+// with a typed parameter after the entry's own arguments. The requester path stays where it
+// was: the next requester opens on the folders again.
+void ListEditor::AddChosenApplication(const os::Message& reply, const os::String& typedName,
+                                      const os::String& typedParameter) {
+    LaunchEntry entry;
+    reply.FindString(APPLICATION_NAME_FIELD, entry.name, 0);
+    reply.FindString(APPLICATION_PATH_FIELD, entry.path, 0);
+    reply.FindString(APPLICATION_PARAMETER_FIELD, entry.parameter, 0);
+    if (!typedName.empty())
+        entry.name = typedName;
+    if (!typedParameter.empty())
+        entry.parameter =
+            entry.parameter.empty() ? typedParameter : entry.parameter + " " + typedParameter;
+    if (entry.name.empty())
+        return;
+    AppendRow(entry.name, entry.path, entry.parameter);
     textAddApp->Clear(true);
     textAddParm->Clear(true);
 }
