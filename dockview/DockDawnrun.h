@@ -73,6 +73,8 @@ private:
     void OpenQuickEditor();
     void ShowAbout();
     void OpenWebsite();
+    void AddDroppedFiles(const os::Message& drop);
+    void ShowQuickLaunchFull();
     void LoadIcon();
     void BuildFilteredIcon(os::Bitmap* bitmap);
     void RepaintAll();

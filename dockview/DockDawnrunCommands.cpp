@@ -1,8 +1,15 @@
-// The commands of the view's two menus.
+// The commands of the view's two menus, and files dropped onto it.
+#include <cerrno>
+#include <cstdio>
+
+#include "desktop/DroppedFile.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
+#include "gui/DropMessage.h"
+#include "launch/ListFile.h"
 #include "launch/Process.h"
+#include "storage/File.h"
 
 #if __has_include("gui/widgets/Alert.h")
 #include "gui/widgets/Alert.h"
@@ -36,12 +43,65 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     case ID_FORCE_RELOAD:
         SetQuickMenu();
         break;
+    case os::M_FILES_DROPPED:
+        AddDroppedFiles(*message);
+        break;
     default:
         if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9)
             QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0));
         // Headings and unknown codes do nothing and go no further.
         break;
     }
+}
+
+// Programs and desktop entries dropped onto the icon join the quick-launch list, as far as
+// it has room; the menu shows them at once. What cannot be started is left out.
+void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
+    std::vector<LaunchEntry> dropped;
+    os::String uri;
+    for (int i = 0; drop.FindString("uri", &uri, i) == os::OK; ++i) {
+        DroppedEntry found = LaunchEntryForDrop(uri.str());
+        if (found.entry)
+            dropped.push_back(*found.entry);
+        else
+            fprintf(stderr, "Dawnrun: not added to the quick-launch list: %s\n",
+                    found.error.c_str());
+    }
+    if (dropped.empty())
+        return;
+    std::vector<LaunchEntry> entries;
+    try {
+        entries = ListFile::Load(ListKind::QuickLaunch).Walk();
+    } catch (const os::FileError& error) {
+        if (error.GetError() != ENOENT)
+            return; // an unreadable list is left alone
+    } catch (...) {
+        return; // a damaged list is not written over
+    }
+    bool full = false;
+    for (const LaunchEntry& entry : dropped) {
+        full = entries.size() >= size_t(QUICK_MENU_KEYS);
+        if (full)
+            break;
+        entries.push_back(entry);
+    }
+    try {
+        SaveList(ListKind::QuickLaunch, entries);
+    } catch (...) {
+        return; // the list stays as it was
+    }
+    SetQuickMenu();
+    if (full)
+        ShowQuickLaunchFull();
+}
+
+void DockDawnrun::ShowQuickLaunchFull() {
+#ifdef DAWNRUN_HAVE_ALERT
+    auto* alert = new os::Alert("Quick Launch", "You can only add 10 programs.",
+                                os::Alert::ICON_INFO, 0, "_Ok", nullptr);
+    alert->Go(new os::Invoker());
+    alert->MakeFocus(true);
+#endif
 }
 
 void DockDawnrun::OpenWebsite() {

@@ -6,7 +6,8 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
-       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core)
+       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core libglib2.0-dev
+       librsvg2-dev)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
       libclang-rt-14-dev)
 bench=(libbenchmark-dev)

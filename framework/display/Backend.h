@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Geometry.h"
 #include "core/String.h"
@@ -89,6 +90,13 @@ public:
     virtual void FocusChanged(surface_id surface, bool focused) = 0;
     // The connection is gone; no further events come. `reason` is for the log.
     virtual void DisplayLost(const String& reason) = 0;
+    // Another program's drag ended with a drop of files (or other URIs) on `surface` at
+    // `screen`: the URIs as the drag source gave them, usually file:// ones. A sink that
+    // takes no drops need not override it.
+    virtual void FilesDropped(surface_id surface, const Point& screen,
+                              const std::vector<String>& uris) {
+        (void)surface, (void)screen, (void)uris;
+    }
 };
 
 class DisplayBackend {
