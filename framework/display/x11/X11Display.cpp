@@ -4,6 +4,7 @@
 
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
+#include "display/x11/X11DropTarget.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Keyboard.h"
@@ -35,6 +36,7 @@ X11Display::X11Display(const char* displayName)
     loop = std::make_unique<X11EventLoop>(connection->Get(), std::move(callbacks));
     keyboard = std::make_unique<X11Keyboard>(connection->Get());
     clipboard = std::make_unique<X11Clipboard>(*connection, *loop);
+    dropTarget = std::make_unique<X11DropTarget>(*connection);
     xcb_flush(connection->Get());
 }
 
@@ -86,6 +88,9 @@ surface_id X11Display::CreateSurface(const SurfaceParams& params) {
             return 0;
         id = nextSurface++;
         auto surface = std::make_unique<X11Surface>(*connection, params);
+        // The Dock's strip takes drops of programs onto its icons.
+        if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
+            dropTarget->Advertise(surface->GetWindow());
         windows[surface->GetWindow()] = id;
         surfaces[id] = std::move(surface);
         xcb_flush(connection->Get());

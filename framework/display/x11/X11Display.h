@@ -22,6 +22,7 @@ namespace os {
 namespace x11 {
 class X11Clipboard;
 class X11Connection;
+class X11DropTarget;
 class X11EventLoop;
 class X11Keyboard;
 class X11Surface;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
+    std::unique_ptr<x11::X11DropTarget> dropTarget; // event thread only, but for Advertise
     std::unique_ptr<EventTranslator> translator;
 
     mutable std::mutex lock;
