@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "core/Translation.h"
 #include "desktop/DroppedFile.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
@@ -96,11 +97,8 @@ void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
 }
 
 void DockDawnrun::ShowQuickLaunchFull() {
-#ifdef DAWNRUN_HAVE_ALERT
-    auto* alert = new os::Alert("Quick Launch", "You can only add 10 programs.",
-                                os::Alert::ICON_INFO, 0, "_Ok", nullptr);
-    alert->Go(new os::Invoker());
-    alert->MakeFocus(true);
+#ifdef DAWNRUN_HAVE_EDITORS
+    ShowQuickLaunchLimitAlert();
 #endif
 }
 
@@ -110,11 +108,12 @@ void DockDawnrun::OpenWebsite() {
 
 void DockDawnrun::ShowAbout() {
 #ifdef DAWNRUN_HAVE_ALERT
-    os::String title = os::String("About ") + about::NAME + "...";
-    os::String text = os::String("Version:  ") + about::VERSION + "\n\nAuthor:   " + about::AUTHOR +
-                      "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
+    os::String title = os::String::Format(os::Tr("About %s..."), about::NAME);
+    os::String text =
+        os::String::Format(os::Tr("Version:  %s\n\nAuthor:   %s\n\nDesc:      %s"), about::VERSION,
+                           about::AUTHOR, os::Tr("An Application Launcher Plugin for Dock"));
     os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
-    auto* alert = new os::Alert(title, text, picture, 0, "_Ok", nullptr);
+    auto* alert = new os::Alert(title, text, picture, 0, os::Tr("_Ok"), nullptr);
     alert->Go(new os::Invoker());
     alert->MakeFocus(true);
 #endif

@@ -1,10 +1,15 @@
 #include "editors/ApplicationsPlace.h"
 
+#include "core/Translation.h"
 #include "desktop/DesktopEntry.h"
 #include "graphics/IconImage.h"
 
 ApplicationsPlace::ApplicationsPlace(int iconSize)
     : iconSize(iconSize), icons(ConfiguredIconThemeName(), IconBaseFolders()) {}
+
+os::String ApplicationsPlace::GetLabel() const {
+    return os::Tr("_Applications");
+}
 
 std::vector<os::PlaceItem> ApplicationsPlace::GetItems() {
     std::vector<os::PlaceItem> items;

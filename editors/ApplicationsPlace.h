@@ -18,7 +18,7 @@ public:
     // `iconSize`: the side of the icons in pixels, as the list's rows show them.
     explicit ApplicationsPlace(int iconSize);
 
-    os::String GetLabel() const override { return "_Applications"; }
+    os::String GetLabel() const override;
     std::vector<os::PlaceItem> GetItems() override;
 
 private:

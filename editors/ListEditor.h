@@ -34,6 +34,10 @@ struct EditorTraits {
     int rowLimit;      // "Find & Add" shows the limit alert at this many rows; 0: no limit
 };
 
+// "You can only add 10 programs.": the quick-launch list's alert, shown without waiting
+// (pressing "_Ok" only closes it) and given the focus. Any thread.
+void ShowQuickLaunchLimitAlert();
+
 // The side of the application icons in the file requester's Applications place.
 inline constexpr int REQUESTER_ICON_SIZE = 16;
 

@@ -1,4 +1,5 @@
 // The editor's commands: adding, removing and moving entries.
+#include "core/Translation.h"
 #include "editors/ListEditor.h"
 
 #include "editors/ApplicationsPlace.h"
@@ -61,8 +62,12 @@ void ListEditor::OpenRequester() {
 }
 
 void ListEditor::ShowLimitAlert() {
-    auto* alert = new os::Alert("Quick Launch", "You can only add 10 programs.",
-                                os::Alert::ICON_INFO, 0, "_Ok", nullptr);
+    ShowQuickLaunchLimitAlert();
+}
+
+void ShowQuickLaunchLimitAlert() {
+    auto* alert = new os::Alert(os::Tr("Quick Launch"), os::Tr("You can only add 10 programs."),
+                                os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
     alert->Go(new os::Invoker());
     alert->MakeFocus(true);
 }
