@@ -91,12 +91,9 @@ public:
     // The connection is gone; no further events come. `reason` is for the log.
     virtual void DisplayLost(const String& reason) = 0;
     // Another program's drag ended with a drop of files (or other URIs) on `surface` at
-    // `screen`: the URIs as the drag source gave them, usually file:// ones. A sink that
-    // takes no drops need not override it.
+    // `screen`: the URIs as the drag source gave them, usually file:// ones.
     virtual void FilesDropped(surface_id surface, const Point& screen,
-                              const std::vector<String>& uris) {
-        (void)surface, (void)screen, (void)uris;
-    }
+                              const std::vector<String>& uris) = 0;
 };
 
 class DisplayBackend {
