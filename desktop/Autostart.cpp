@@ -15,6 +15,9 @@ namespace {
 constexpr const char* ENTRY_GROUP = G_KEY_FILE_DESKTOP_GROUP;
 constexpr const char* GNOME_ENABLED_KEY = "X-GNOME-Autostart-enabled";
 constexpr int PRIVATE_FOLDER_MODE = 0700;
+// The Dock's own autostart entry, as the project installs it: the session starts the Dock,
+// which then runs the start-up list. In that list it would start a second Dock.
+constexpr const char* OWN_DOCK_ENTRY = "dawnrun-dock.desktop";
 
 struct GKeyFileFree {
     void operator()(GKeyFile* file) const { g_key_file_free(file); }
@@ -105,7 +108,9 @@ AutostartScan ScanAutostart() {
     for (const auto& [name, folder] : winners) {
         std::string path = folders[folder] + "/" + name;
         AutostartEntry entry{name, path, hasUserFolder && folder == 0, {}};
-        if (std::optional<std::string> reason = WhyNotStarted(path, entry.application))
+        if (name == OWN_DOCK_ENTRY)
+            scan.skipped.push_back({path, "the Dawnrun Dock itself, which runs the start-up list"});
+        else if (std::optional<std::string> reason = WhyNotStarted(path, entry.application))
             scan.skipped.push_back({path, *reason});
         else
             scan.entries.push_back(std::move(entry));

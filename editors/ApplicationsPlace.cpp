@@ -11,6 +11,10 @@ os::String ApplicationsPlace::GetLabel() const {
     return os::Tr("_Applications");
 }
 
+os::String ApplicationsPlace::GetDetailTitle() const {
+    return os::Tr("Program");
+}
+
 std::vector<os::PlaceItem> ApplicationsPlace::GetItems() {
     std::vector<os::PlaceItem> items;
     for (const Application& application : InstalledApplications()) {

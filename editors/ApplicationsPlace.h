@@ -19,6 +19,7 @@ public:
     explicit ApplicationsPlace(int iconSize);
 
     os::String GetLabel() const override;
+    os::String GetDetailTitle() const override; // "Program"
     std::vector<os::PlaceItem> GetItems() override;
 
 private:

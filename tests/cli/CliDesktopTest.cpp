@@ -137,6 +137,7 @@ protected:
         world.WriteEntry(own, "i-overridden.desktop", "Name=Overridden\nHidden=true\n");
         world.WriteEntry(second, "b-plain.desktop", "Name=Second plain\nExec=/bin/false\n");
         world.WriteEntry(second, "j-second.desktop", "Name=Second\nExec=/bin/true --second\n");
+        world.WriteEntry(system, "dawnrun-dock.desktop", "Name=Dawnrun Dock\nExec=/bin/true\n");
         userEntry = world.WriteEntry(
             own, "a-own.desktop", "# my comment\nName=Own\nName[de]=Eigen\nExec=/bin/true --own\n");
     }
@@ -163,7 +164,8 @@ TEST_F(CliAutostart, AppendsWhatStartsHereInFileNameOrderOnce) {
           "f-not-here.desktop: not for this desktop",
           "g-tryexec.desktop: not an application that can run here",
           "h-gnome-off.desktop: switched off (X-GNOME-Autostart-enabled",
-          "i-overridden.desktop: switched off (Hidden=true)"})
+          "i-overridden.desktop: switched off (Hidden=true)",
+          "dawnrun-dock.desktop: the Dawnrun Dock itself"})
         EXPECT_NE(result.out.find(skipped), std::string::npos) << skipped << "\n" << result.out;
     EXPECT_EQ(Run({"import-autostart"}).status, 0);
     EXPECT_EQ(List("startup"), expected);
@@ -181,6 +183,7 @@ TEST_F(CliAutostart, DisableSwitchesThemOffForTheSessionAndKeepsTheUsersOwnLines
     EXPECT_NE(override.find("Delete this file"), std::string::npos) << override;
     EXPECT_TRUE(std::filesystem::exists(world.ConfigHome() + "/autostart/e-ours.desktop"));
     EXPECT_FALSE(std::filesystem::exists(world.ConfigHome() + "/autostart/d-kde.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(world.ConfigHome() + "/autostart/dawnrun-dock.desktop"));
     // The system's own file is left alone.
     EXPECT_EQ(ReadFile(world.SystemConfig() + "/autostart/b-plain.desktop").find("Hidden"),
               std::string::npos);

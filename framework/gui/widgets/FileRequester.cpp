@@ -32,6 +32,9 @@ enum : int32_t {
     REQ_PLACE = 0x6672'706c,  // 'frpl': a place's button; "index" is the place
 };
 
+// The second column: a file's size, or the detail of a place's item.
+constexpr int DETAIL_COLUMN = 1;
+
 String HomeFolder() {
     const char* home = std::getenv("HOME");
     return home != nullptr && home[0] == '/' ? String(home) : String("/");
@@ -104,7 +107,7 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     list = new ListView(none, "FileList",
                         LISTVIEW_RENDER_BORDER | (multiSelect ? LISTVIEW_MULTI_SELECT : 0u));
     list->InsertColumn(Tr("Name"), 300);
-    list->InsertColumn(Tr("Size"), 110);
+    list->InsertColumn(Tr("Size"), 110); // DETAIL_COLUMN
     list->SetInvokeMessage(new Message(REQ_INVOKE));
     statusLine = new StringView(none, "StatusLine", "");
     okButton = new Button(none, "ButtonOk", okLabel, new Message(REQ_OK));
@@ -155,6 +158,7 @@ bool FileRequester::ShowPlace(int index) {
     std::string label = shownPlace->GetLabel().str();
     label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
     pathField->SetValue(String(label));
+    list->SetColumnTitle(DETAIL_COLUMN, shownPlace->GetDetailTitle());
     statusLine->SetString("");
     list->Invalidate();
     return true;
@@ -239,6 +243,7 @@ void FileRequester::ShowFolder(const String& path, std::vector<Entry> entries,
     folder = path;
     shownPlace = nullptr;
     placeItems.clear();
+    list->SetColumnTitle(DETAIL_COLUMN, Tr("Size"));
     list->Clear(false);
     rowIsFolder.clear();
     int selectedRow = -1;

@@ -39,6 +39,7 @@ public:
     int InsertColumn(const String& title, float width, int position = -1);
     int GetColumnCount() const { return int(columns.size()); }
     const String& GetColumnTitle(int column) const { return columns.at(size_t(column)).title; }
+    void SetColumnTitle(int column, const String& title); // a column out of range: nothing
     float GetColumnWidth(int column) const { return columns.at(size_t(column)).width; }
 
     // Take ownership of the row. The first form appends; the second inserts before the row

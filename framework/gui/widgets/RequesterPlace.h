@@ -28,6 +28,8 @@ public:
     virtual ~RequesterPlace() = default;
     // The button's label; an underscore marks its keyboard letter, as on every button.
     virtual String GetLabel() const = 0;
+    // The title of the second column while the place is shown, over the items' details.
+    virtual String GetDetailTitle() const = 0;
     virtual std::vector<PlaceItem> GetItems() = 0;
 };
 

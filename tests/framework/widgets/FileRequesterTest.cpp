@@ -239,6 +239,7 @@ TEST_F(FileRequesterTest, CancelHidesWithoutAReply) {
 class ThingsPlace : public os::RequesterPlace {
 public:
     os::String GetLabel() const override { return "_Things"; }
+    os::String GetDetailTitle() const override { return "Kind"; }
     std::vector<os::PlaceItem> GetItems() override {
         ++listed;
         auto icon = std::make_shared<os::BitmapImage>(os::IPoint(16, 16), os::BITMAP_DRAWABLE);
@@ -267,6 +268,7 @@ TEST_F(FileRequesterTest, APlaceListsItsItemsAndRepliesWithTheirFields) {
     ClickView(button, Point(5, 5));
     EXPECT_EQ(Names(), (std::vector<std::string>{"First", "Second"}));
     EXPECT_EQ(Find<os::TextView>("PathField")->GetValue(), "Things");
+    EXPECT_EQ(list->GetColumnTitle(1), "Kind");
     requester->Lock();
     auto* pictured = dynamic_cast<os::ListViewIconRow*>(list->GetRow(1));
     ASSERT_NE(pictured, nullptr);
@@ -290,6 +292,7 @@ TEST_F(FileRequesterTest, APlaceListsItsItemsAndRepliesWithTheirFields) {
     ClickView(Find<os::Button>("ButtonParent"), Point(5, 5));
     EXPECT_EQ(Folder(), root.string());
     EXPECT_EQ(Names().front(), "A_dir/");
+    EXPECT_EQ(list->GetColumnTitle(1), "Size");
 }
 
 } // namespace
