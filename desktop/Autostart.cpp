@@ -19,11 +19,6 @@ constexpr int PRIVATE_FOLDER_MODE = 0700;
 // which then runs the start-up list. In that list it would start a second Dock.
 constexpr const char* OWN_DOCK_ENTRY = "dawnrun-dock.desktop";
 
-struct GKeyFileFree {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFilePointer = std::unique_ptr<GKeyFile, GKeyFileFree>;
-
 std::vector<std::string> DesktopFileNames(const std::string& folder) {
     std::vector<std::string> names;
     DIR* dir = opendir(folder.c_str());

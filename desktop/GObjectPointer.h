@@ -1,4 +1,4 @@
-// Owners for what GLib hands over: a GObject reference and a g_malloc'd string.
+// Owners for what GLib hands over: a GObject reference, a g_malloc'd string, a key file.
 #pragma once
 
 #include <glib-object.h>
@@ -17,3 +17,8 @@ struct GFree {
     void operator()(gpointer memory) const { g_free(memory); }
 };
 using GCharPointer = std::unique_ptr<gchar, GFree>;
+
+struct GKeyFileFree {
+    void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFilePointer = std::unique_ptr<GKeyFile, GKeyFileFree>;

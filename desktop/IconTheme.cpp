@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 
+#include "desktop/GObjectPointer.h"
 #include "launch/SystemDefaults.h"
 
 namespace {
@@ -16,11 +17,6 @@ constexpr const char* PIXMAPS_FOLDER = "/usr/share/pixmaps";
 constexpr int DEFAULT_THRESHOLD = 2;
 // Preferred first, as the rules of icon themes list them (XPM is not read here).
 const char* const EXTENSIONS[] = {".png", ".svg"};
-
-struct GKeyFileFree {
-    void operator()(GKeyFile* file) const { g_key_file_free(file); }
-};
-using KeyFilePointer = std::unique_ptr<GKeyFile, GKeyFileFree>;
 
 std::string KeyString(GKeyFile* file, const char* group, const char* key) {
     gchar* value = g_key_file_get_string(file, group, key, nullptr);
@@ -64,17 +60,7 @@ std::string DataHome() {
 
 std::vector<std::string> DataFolders() {
     const char* dirs = std::getenv("XDG_DATA_DIRS");
-    std::string value = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
-    std::vector<std::string> folders;
-    size_t start = 0;
-    for (size_t colon; start <= value.size(); start = colon + 1) {
-        colon = value.find(':', start);
-        if (colon == std::string::npos)
-            colon = value.size();
-        if (colon > start && value[start] == '/')
-            folders.push_back(value.substr(start, colon - start));
-    }
-    return folders;
+    return AbsoluteFolders(dirs && *dirs ? dirs : "/usr/local/share:/usr/share");
 }
 
 std::string SettingsIniTheme(const std::string& folder) {

@@ -40,20 +40,22 @@ std::string ReadWhole(const os::String& path) {
 
 } // namespace
 
-std::vector<std::string> SystemConfigFolders() {
-    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
-    std::string value = dirs && *dirs ? dirs : "/etc/xdg";
+std::vector<std::string> AbsoluteFolders(const std::string& colonList) {
     std::vector<std::string> folders;
     size_t start = 0;
-    for (size_t colon; start <= value.size(); start = colon + 1) {
-        colon = value.find(':', start);
+    for (size_t colon; start <= colonList.size(); start = colon + 1) {
+        colon = colonList.find(':', start);
         if (colon == std::string::npos)
-            colon = value.size();
-        std::string folder = value.substr(start, colon - start);
-        if (!folder.empty() && folder[0] == '/')
-            folders.push_back(folder);
+            colon = colonList.size();
+        if (colon > start && colonList[start] == '/')
+            folders.push_back(colonList.substr(start, colon - start));
     }
     return folders;
+}
+
+std::vector<std::string> SystemConfigFolders() {
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    return AbsoluteFolders(dirs && *dirs ? dirs : "/etc/xdg");
 }
 
 const char* SystemListName(ListKind kind) {

@@ -12,6 +12,10 @@
 
 #include "launch/ListFile.h"
 
+// The absolute folders of a colon-separated list such as $XDG_DATA_DIRS, in their order;
+// relative ones are left out, as the base directory rules say.
+std::vector<std::string> AbsoluteFolders(const std::string& colonList);
+
 // The folders of $XDG_CONFIG_DIRS in their order (only absolute ones, as the base directory
 // rules say); "/etc/xdg" when it is unset or empty.
 std::vector<std::string> SystemConfigFolders();

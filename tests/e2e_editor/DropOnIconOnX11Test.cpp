@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "DockOnX11.h"
 #include "Processes.h"
 #include "SaveWatch.h"
 #include "ScreenLayout.h"
@@ -57,23 +58,10 @@ protected:
     }
 
     void StartDock() {
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        const int err = open((work + "/dock.err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        dock = std::make_unique<Process>(
-            std::vector<std::string>{DAWNRUN_DOCK_BINARY, "--plugin", DAWNRUN_PLUGIN_FILE},
-            environment, std::vector<Redirect>{{1, out[1]}, {2, err}});
-        close(out[1]);
-        close(err);
-        dockOut.emplace(out[0]);
-        for (;;) {
-            std::optional<std::string> line = dockOut->ReadLine(WAIT);
-            ASSERT_TRUE(line) << "the Dock did not say it runs on X11";
-            if (line->rfind("dock: display: X11", 0) == 0)
-                break;
-        }
-        std::optional<xcb_window_t> found = x.WaitForTitle("Dock", WAIT);
-        ASSERT_TRUE(found) << "the Dock showed no strip";
+        std::string why;
+        std::optional<xcb_window_t> found =
+            StartDockOnX11(x, environment, work + "/dock.err", dock, dockOut, &why);
+        ASSERT_TRUE(found) << why;
         strip = *found;
         icon = DockIconCenter(x.GetBox(strip));
     }
