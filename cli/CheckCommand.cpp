@@ -9,6 +9,7 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/ProgramCheck.h"
+#include "core/Translation.h"
 #include "launch/StartupRun.h"
 #include "launch/SystemDefaults.h"
 #include "storage/File.h"
@@ -19,18 +20,19 @@ struct Problem {
     std::string list, key, text;
 };
 
-// The position a field name stands for when it is written as "%i" writes one; keys too long
-// for an int stand for a position past every list.
-std::optional<long long> EntryPosition(const std::string& key) {
-    if (key.empty() || (key.size() > 1 && key[0] == '0'))
-        return std::nullopt;
-    long long position = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        position = std::min(position * 10 + (c - '0'), 1000000000LL);
-    }
-    return position;
+bool HoldsNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
+// A NUL byte ends the text where the C library reads it: the label or the command line would
+// be cut short there. (The path is checked with the program.)
+std::optional<std::string> NulProblem(const LaunchEntry& entry) {
+    // The name goes in whole (it may hold the NUL itself), ahead of the translated text.
+    if (HoldsNul(entry.name))
+        return entry.name.str() + os::Tr(": the name holds a NUL byte, which cuts it short");
+    if (HoldsNul(entry.parameter))
+        return entry.name.str() + os::Tr(": the parameter holds a NUL byte, which cuts it short");
+    return std::nullopt;
 }
 
 void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& problems) {
@@ -39,22 +41,23 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
     for (size_t i = 0; i < entries.size(); ++i) {
         const LaunchEntry& entry = entries[i];
         std::string key = EntryKey(int(i));
+        if (std::optional<std::string> nul = NulProblem(entry))
+            problems.push_back({list, key, *nul});
         if (kind == ListKind::Startup && entry.name == PAUSE_ENTRY_NAME) {
             if (PauseSeconds(entry.parameter) == 0)
                 problems.push_back({list, key,
-                                    "pause entry with parameter \"" + entry.parameter.str() +
-                                        "\" pauses nothing"});
+                                    os::TrFormat("pause entry with parameter \"%s\" pauses nothing",
+                                                 entry.parameter.c_str())});
             else if (long long asked = strtoll(entry.parameter.c_str(), nullptr, 10);
                      asked > MAX_PAUSE_SECONDS)
                 problems.push_back(
-                    {list, key,
-                     "pause of " + std::to_string(asked) + " s is cut to a day (86400 s)"});
+                    {list, key, os::TrFormat("pause of %lld s is cut to a day (86400 s)", asked)});
         } else if (auto problem = ProgramProblem(entry.path)) {
-            problems.push_back({list, key, entry.name.str() + ": " + *problem});
+            problems.push_back({list, key, entry.name.str() + ": " + problem->text});
         }
         if (kind == ListKind::QuickLaunch && int(i) >= QUICK_MENU_KEYS)
             problems.push_back(
-                {list, key, entry.name.str() + ": beyond key 9, never shown in the menu"});
+                {list, key, entry.name.str() + os::Tr(": beyond key 9, never shown in the menu")});
     }
     std::string end = EntryKey(int(entries.size()));
     std::vector<std::string> hidden, strange;
@@ -67,18 +70,22 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
             hidden.push_back(key);
     }
     if (!hidden.empty()) {
-        std::string count = std::to_string(hidden.size());
+        unsigned long count = hidden.size();
         std::string text;
         if (entries.size() >= size_t(MAX_LIST_ENTRIES))
-            text = "the list ends at key 999: ";
+            text = os::Tr("the list ends at key 999: ");
         else
-            text = "an empty name ends the list: ";
-        text += count + (kind == ListKind::Startup ? " later entries are never started"
-                                                   : " later entries are not in the editor");
+            text = os::Tr("an empty name ends the list: ");
+        text += kind == ListKind::Startup
+                    ? os::TrPluralFormat("%lu later entries are never started",
+                                         "%lu later entries are never started", count, count)
+                    : os::TrPluralFormat("%lu later entries are not in the editor",
+                                         "%lu later entries are not in the editor", count, count);
         problems.push_back({list, end, text});
     }
     for (const std::string& key : strange)
-        problems.push_back({list, key, "'" + key + "' is not an entry key and is never read"});
+        problems.push_back(
+            {list, key, os::TrFormat("'%s' is not an entry key and is never read", key.c_str())});
 }
 
 // Every system default of the list must read as a list, also those hidden behind a user's
@@ -89,11 +96,11 @@ void CheckSystemDefaults(ListKind kind, std::vector<Problem>& problems) {
             LoadSystemList(path);
         } catch (const os::FileError& error) {
             problems.push_back({ListKindWord(kind), "",
-                                "cannot read the system default " + path.str() + ": " +
-                                    std::strerror(error.GetError())});
+                                os::TrFormat("cannot read the system default %s: %s", path.c_str(),
+                                             std::strerror(error.GetError()))});
         } catch (const std::exception& error) {
             problems.push_back(
-                {ListKindWord(kind), "", std::string("damaged system default ") + error.what()});
+                {ListKindWord(kind), "", os::TrFormat("damaged system default %s", error.what())});
         }
     }
 }
@@ -109,14 +116,15 @@ std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& proble
                                     : ListFile::LoadPath(source.path);
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
-            problems.push_back(
-                {ListKindWord(kind), "",
-                 "cannot read " + source.path.str() + ": " + std::strerror(error.GetError())});
+            problems.push_back({ListKindWord(kind), "",
+                                os::TrFormat("cannot read %s: %s", source.path.c_str(),
+                                             std::strerror(error.GetError()))});
         return std::nullopt;
     } catch (const std::exception& error) {
         if (!source.systemDefault) // reported with the other system defaults
-            problems.push_back({ListKindWord(kind), "",
-                                "damaged file " + source.path.str() + ": " + error.what()});
+            problems.push_back(
+                {ListKindWord(kind), "",
+                 os::TrFormat("damaged file %s: %s", source.path.c_str(), error.what())});
         return std::nullopt;
     }
     CheckEntries(kind, file, problems);
@@ -127,16 +135,15 @@ std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& proble
 
 } // namespace
 
-int CheckCommand(const Words& words) {
-    CommandLineArgs args("check", words, {"--json"});
-    args.RequireOperands(0, 0);
+int CheckCommand(const CommandLineArgs& args) {
     std::vector<Problem> problems;
     std::vector<std::string> notes;
     for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
         if (std::optional<std::string> systemFile = CheckList(kind, problems))
-            notes.push_back(std::string(ListKindWord(kind)) + ": read from the system default " +
-                            *systemFile + " (the first edit writes " + RequireListPath(kind).str() +
-                            ")");
+            notes.push_back(std::string(ListKindWord(kind)) + ": " +
+                            os::TrFormat("read from the system default %s (the first edit "
+                                         "writes %s)",
+                                         systemFile->c_str(), RequireListPath(kind).c_str()));
     }
     if (args.Has("--json")) {
         std::vector<TableRow> rows;
@@ -145,16 +152,15 @@ int CheckCommand(const Words& words) {
         PrintJson({"list", "key", "problem"}, rows);
     } else {
         for (const std::string& note : notes)
-            printf("%s\n", TsvField(note).c_str());
+            PrintLine(ShownField(note));
         for (const Problem& problem : problems) {
-            if (problem.key.empty())
-                printf("%s: %s\n", problem.list.c_str(), TsvField(problem.text).c_str());
-            else
-                printf("%s key %s: %s\n", problem.list.c_str(), TsvField(problem.key).c_str(),
-                       TsvField(problem.text).c_str());
+            std::string where = problem.key.empty()
+                                    ? problem.list
+                                    : problem.list + os::Tr(" key ") + ShownField(problem.key);
+            PrintLine(where + ": " + ShownField(problem.text));
         }
         if (problems.empty() && StdoutIsTerminal())
-            printf("No problems found.\n");
+            fputs(os::Tr("No problems found.\n"), stdout);
     }
     return problems.empty() ? 0 : EXIT_REFUSED;
 }

@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "cli/CommandLineArgs.h"
+#include "cli/DesktopModule.h"
+#include "cli/Output.h"
 #include "cli/ProgramCheck.h"
-#include "desktop/DesktopEntry.h"
+#include "core/Translation.h"
 
 LaunchEntry EntryForDesktop(const std::string& idOrFile, const std::string& name) {
-    ApplicationLookup found = FindApplication(idOrFile);
+    ApplicationLookup found = DesktopModule().findApplication(idOrFile);
     if (!found.application)
         throw CliError(EXIT_REFUSED, found.error);
     LaunchEntry entry = found.application->entry;
@@ -17,14 +19,14 @@ LaunchEntry EntryForDesktop(const std::string& idOrFile, const std::string& name
 }
 
 void WarnIfCannotStart(const LaunchEntry& entry) {
-    std::optional<std::string> problem = ProgramProblem(entry.path.str());
+    std::optional<ProgramFault> problem = ProgramProblem(entry.path.str());
     if (!problem)
         return;
-    std::string shellSays = "not found";
-    if (problem->ends_with("is not executable") || problem->ends_with("is a folder, not a program"))
-        shellSays = "Permission denied";
-    fprintf(stderr,
-            "dawnrun: warning: %s, so starting '%s' will fail (the shell reports \"%s\"); "
-            "the entry is added all the same\n",
-            problem->c_str(), entry.name.c_str(), shellSays.c_str());
+    // The shell's own words, which the user will meet in the log: never translated here.
+    const char* shellSays = problem->present ? "Permission denied" : "not found";
+    PrintLine("dawnrun: " +
+                  os::TrFormat("warning: %s, so starting '%s' will fail (the shell reports "
+                               "\"%s\"); the entry is added all the same",
+                               problem->text.c_str(), entry.name.c_str(), shellSays),
+              stderr);
 }

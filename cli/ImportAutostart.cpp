@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "cli/Commands.h"
+#include "cli/DesktopModule.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
-#include "desktop/Autostart.h"
+#include "core/Translation.h"
 
 namespace {
 
@@ -15,37 +16,39 @@ bool InList(const std::vector<LaunchEntry>& entries, const LaunchEntry& entry) {
     });
 }
 
-void Report(const char* what, const std::string& detail) {
-    printf("%s %s\n", what, TsvField(detail).c_str());
+void Report(const std::string& line) {
+    PrintLine(ShownField(line));
 }
 
 } // namespace
 
-int ImportAutostartCommand(const Words& words) {
-    CommandLineArgs args("import-autostart", words, {"--dry-run", "--disable", "--force"});
-    args.RequireOperands(0, 0);
+int ImportAutostartCommand(const CommandLineArgs& args) {
+    const DesktopFunctions& desktop = DesktopModule();
     bool dryRun = args.Has("--dry-run");
     LoadedList list = LoadList(ListKind::Startup);
-    AutostartScan scan = ScanAutostart();
+    AutostartScan scan = desktop.scanAutostart();
     std::vector<LaunchEntry> entries = list.entries;
     std::vector<const AutostartEntry*> toDisable;
     for (const AutostartEntry& autostart : scan.entries) {
         const LaunchEntry& entry = autostart.application.entry;
         toDisable.push_back(&autostart);
         if (InList(entries, entry)) {
-            Report("already in the list:", autostart.file);
+            Report(os::TrFormat("already in the list: %s", autostart.file.c_str()));
             continue;
         }
         if (entries.size() >= size_t(MAX_LIST_ENTRIES))
-            throw CliError(EXIT_REFUSED, "the start-up list is full: only its first 1000 "
-                                         "entries are read; nothing was imported");
-        Report(dryRun ? "would add key" : "added key", std::to_string(entries.size()) + ": " +
-                                                           entry.name.str() + " (" +
-                                                           autostart.file + ")");
+            throw CliError(EXIT_REFUSED, os::Tr("the start-up list is full: only its first 1000 "
+                                                "entries are read; nothing was imported"));
+        if (dryRun)
+            Report(os::TrFormat("would add key %zu: %s (%s)", entries.size(), entry.name.c_str(),
+                                autostart.file.c_str()));
+        else
+            Report(os::TrFormat("added key %zu: %s (%s)", entries.size(), entry.name.c_str(),
+                                autostart.file.c_str()));
         entries.push_back(entry);
     }
     for (const SkippedAutostartEntry& skipped : scan.skipped)
-        Report("skipped", skipped.file + ": " + skipped.reason);
+        Report(os::TrFormat("skipped %s: %s", skipped.file.c_str(), skipped.reason.c_str()));
     if (!dryRun && entries.size() != list.entries.size())
         SaveEditedList(list, entries, args.Has("--force"));
     if (!args.Has("--disable"))
@@ -53,15 +56,16 @@ int ImportAutostartCommand(const Words& words) {
     int failures = 0;
     for (const AutostartEntry* autostart : toDisable) {
         if (dryRun) {
-            Report("would switch off", autostart->file);
+            Report(os::TrFormat("would switch off %s", autostart->file.c_str()));
             continue;
         }
-        DisableResult result = DisableAutostart(*autostart);
+        DisableResult result = desktop.disableAutostart(*autostart);
         if (result.error.empty()) {
-            Report("switched off with", result.file);
+            Report(os::TrFormat("switched off with %s", result.file.c_str()));
         } else {
-            fprintf(stderr, "dawnrun: could not switch off %s: %s\n", autostart->file.c_str(),
-                    result.error.c_str());
+            PrintLine("dawnrun: " + os::TrFormat("could not switch off %s: %s",
+                                                 autostart->file.c_str(), result.error.c_str()),
+                      stderr);
             ++failures;
         }
     }

@@ -10,6 +10,7 @@
 #include "cli/Commands.h"
 #include "cli/JsonInput.h"
 #include "cli/ListEditing.h"
+#include "core/Translation.h"
 #include "launch/ListText.h"
 
 namespace {
@@ -25,24 +26,26 @@ std::string ReadInput(const std::string& source) {
         throw CliError(EXIT_REFUSED, source + ": " + std::strerror(errno));
     bytes << in.rdbuf();
     if (in.bad())
-        throw CliError(EXIT_REFUSED, source + ": cannot be read");
+        throw CliError(EXIT_REFUSED, os::TrFormat("%s: cannot be read", source.c_str()));
     return bytes.str();
 }
 
 std::vector<LaunchEntry> EntriesFromJson(const std::string& text) {
     std::vector<LaunchEntry> entries;
     for (const JsonObject& object : ParseJsonObjects(text)) {
-        std::string where = "entry " + std::to_string(entries.size()) + ": ";
+        std::string where = os::TrFormat("entry %zu: ", entries.size());
         auto key = object.find("key");
         if (key != object.end() && key->second != std::to_string(entries.size()))
-            throw ListTextError(where + "key '" + key->second + "' out of sequence");
+            throw ListTextError(where +
+                                os::TrFormat("key '%s' out of sequence", key->second.c_str()));
         auto field = [&](const char* name) {
             auto found = object.find(name);
             return found == object.end() ? std::string() : found->second;
         };
         LaunchEntry entry{field("name"), field("path"), field("parameter")};
         if (entry.name.empty())
-            throw ListTextError(where + "the name is empty (an empty name would end the list)");
+            throw ListTextError(where +
+                                os::Tr("the name is empty (an empty name would end the list)"));
         entries.push_back(std::move(entry));
     }
     return entries;
@@ -50,18 +53,17 @@ std::vector<LaunchEntry> EntriesFromJson(const std::string& text) {
 
 void CheckLength(ListKind kind, size_t count) {
     if (kind == ListKind::QuickLaunch && count > size_t(QUICK_MENU_KEYS))
-        throw CliError(EXIT_REFUSED, "You can only add 10 programs. (the file holds " +
-                                         std::to_string(count) + ")");
+        throw CliError(EXIT_REFUSED, std::string(os::Tr("You can only add 10 programs.")) + " " +
+                                         os::TrFormat("(the file holds %zu)", count));
     if (count > size_t(MAX_LIST_ENTRIES))
-        throw CliError(EXIT_REFUSED, "the file holds " + std::to_string(count) +
-                                         " entries; a list is read up to its first 1000");
+        throw CliError(
+            EXIT_REFUSED,
+            os::TrFormat("the file holds %zu entries; a list is read up to its first 1000", count));
 }
 
 } // namespace
 
-int ImportCommand(const Words& words) {
-    CommandLineArgs args("import", words, {"--json", "--force"});
-    args.RequireOperands(2, 2);
+int ImportCommand(const CommandLineArgs& args) {
     ListKind kind = ParseListKind(args, args.GetOperands()[0]);
     const std::string& source = args.GetOperands()[1];
     std::string text = ReadInput(source);
@@ -69,9 +71,11 @@ int ImportCommand(const Words& words) {
     try {
         entries = args.Has("--json") ? EntriesFromJson(text) : ParseListText(text);
     } catch (const std::exception& error) {
-        throw CliError(EXIT_REFUSED, (source == "-" ? "standard input" : source) +
-                                         ": not a list as 'dawnrun list' prints it: " +
-                                         error.what() + "; the list is left as it is");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("%s: not a list as 'dawnrun list' prints it: %s; the list is "
+                                    "left as it is",
+                                    source == "-" ? os::Tr("standard input") : source.c_str(),
+                                    error.what()));
     }
     CheckLength(kind, entries.size());
     SaveEditedList(LoadList(kind), entries, args.Has("--force"));

@@ -1,5 +1,7 @@
 #include "cli/JsonInput.h"
 
+#include "core/Translation.h"
+
 namespace {
 
 class JsonReader {
@@ -17,7 +19,7 @@ public:
         }
         SkipBlanks();
         if (at != text.size())
-            Fail("text after the end of the array");
+            Fail(os::Tr("text after the end of the array"));
         return objects;
     }
 
@@ -41,12 +43,12 @@ private:
         std::string out;
         while (true) {
             if (at >= text.size())
-                Fail("unterminated string");
+                Fail(os::Tr("unterminated string"));
             char c = text[at++];
             if (c == '"')
                 return out;
             if (static_cast<unsigned char>(c) < 0x20)
-                Fail("a control character inside a string");
+                Fail(os::Tr("a control character inside a string"));
             if (c == '\\')
                 ReadEscape(out);
             else
@@ -56,7 +58,7 @@ private:
 
     void ReadEscape(std::string& out) {
         if (at >= text.size())
-            Fail("unterminated escape");
+            Fail(os::Tr("unterminated escape"));
         char c = text[at++];
         switch (c) {
         case '"':
@@ -83,7 +85,7 @@ private:
             AppendUtf8(out, ReadCodePoint());
             return;
         default:
-            Fail(std::string("unknown escape \\") + c);
+            Fail(os::TrFormat("unknown escape \\%c", c));
         }
     }
 
@@ -91,21 +93,21 @@ private:
     unsigned ReadCodePoint() {
         unsigned value = ReadHex4();
         if (value >= 0xdc00 && value <= 0xdfff)
-            Fail("a lone low surrogate");
+            Fail(os::Tr("a lone low surrogate"));
         if (value < 0xd800 || value > 0xdbff)
             return value;
         if (text.compare(at, 2, "\\u") != 0)
-            Fail("a high surrogate without its low half");
+            Fail(os::Tr("a high surrogate without its low half"));
         at += 2;
         unsigned low = ReadHex4();
         if (low < 0xdc00 || low > 0xdfff)
-            Fail("a high surrogate without its low half");
+            Fail(os::Tr("a high surrogate without its low half"));
         return 0x10000 + ((value - 0xd800) << 10) + (low - 0xdc00);
     }
 
     unsigned ReadHex4() {
         if (at + 4 > text.size())
-            Fail("a short \\u escape");
+            Fail(os::Tr("a short \\u escape"));
         unsigned value = 0;
         for (int i = 0; i < 4; ++i) {
             char c = text[at++];
@@ -114,7 +116,7 @@ private:
                         : c >= 'A' && c <= 'F' ? c - 'A' + 10
                                                : -1;
             if (digit < 0)
-                Fail("a \\u escape that is not four hex digits");
+                Fail(os::Tr("a \\u escape that is not four hex digits"));
             value = value * 16 + unsigned(digit);
         }
         return value;
@@ -155,11 +157,11 @@ private:
 
     void Expect(char c) {
         if (!Accept(c))
-            Fail(std::string("expected '") + c + "'");
+            Fail(os::TrFormat("expected '%c'", c));
     }
 
     [[noreturn]] void Fail(const std::string& what) const {
-        throw JsonError("JSON at byte " + std::to_string(at) + ": " + what);
+        throw JsonError(os::TrFormat("JSON at byte %zu: %s", at, what.c_str()));
     }
 
     const std::string& text;

@@ -6,6 +6,7 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/ProgramCheck.h"
+#include "core/Translation.h"
 #include "launch/StartupRun.h"
 #include "launch/SystemDefaults.h"
 
@@ -22,13 +23,15 @@ std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries) {
 
 void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     if (entry.name.empty())
-        throw CliError(EXIT_REFUSED, "the name must not be empty: an empty name ends the list");
+        throw CliError(EXIT_REFUSED,
+                       os::Tr("the name must not be empty: an empty name ends the list"));
     LoadedList list = LoadList(kind);
     if (kind == ListKind::QuickLaunch && list.entries.size() >= size_t(QUICK_MENU_KEYS))
-        throw CliError(EXIT_REFUSED, "You can only add 10 programs.");
+        throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
     if (list.entries.size() >= size_t(MAX_LIST_ENTRIES))
-        throw CliError(EXIT_REFUSED, std::string("the ") + ListKindTitle(kind) +
-                                         " is full: only its first 1000 entries are read");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("the %s is full: only its first 1000 entries are read",
+                                    ListKindTitle(kind)));
     std::vector<LaunchEntry> entries = list.entries;
     entries.push_back(std::move(entry));
     SaveEditedList(list, entries, args.Has("--force"));
@@ -52,9 +55,7 @@ bool IsWholeNumber(const std::string& text) {
 
 } // namespace
 
-int ListCommand(const Words& words) {
-    CommandLineArgs args("list", words, {"--json"});
-    args.RequireOperands(1, 1);
+int ListCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     std::vector<TableRow> rows = EntryRows(list.entries);
     if (args.Has("--json"))
@@ -66,41 +67,40 @@ int ListCommand(const Words& words) {
     return 0;
 }
 
-int AddCommand(const Words& words) {
-    CommandLineArgs args("add", words, {"--force"}, {"--desktop"});
+int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
+    ListKind kind = ParseListKind(args, operands[0]);
     LaunchEntry entry;
     if (const std::string* desktop = args.GetValue("--desktop")) {
-        args.RequireOperands(1, 2);
-        ParseListKind(args, operands[0]);
-        entry = EntryForDesktop(*desktop, operands.size() > 1 ? operands[1] : "");
+        entry = EntryForDesktop(*desktop, args.GetOperand(1));
+    } else if (operands[1] == "--desktop") {
+        // The order people write it in, "add quick --desktop ID": no one names an entry
+        // "--desktop".
+        if (operands.size() > 4)
+            args.UsageError(os::TrFormat("unexpected word '%s'", operands[4].c_str()));
+        entry = EntryForDesktop(operands[2], args.GetOperand(3));
     } else {
-        args.RequireOperands(3, 4);
-        ParseListKind(args, operands[0]);
-        entry = {operands[1], operands[2], operands.size() > 3 ? operands[3] : ""};
+        entry = {operands[1], operands[2], args.GetOperand(3)};
         // The shell cannot run a desktop entry; what the user means is its application.
         if (IsDesktopEntryFile(operands[2]))
             entry = EntryForDesktopFile(operands[2], entry);
     }
-    Append(args, ParseListKind(args, operands[0]), entry);
+    Append(args, kind, entry);
     WarnIfCannotStart(entry);
     return 0;
 }
 
-int AddDelayCommand(const Words& words) {
-    CommandLineArgs args("add-delay", words, {"--force"});
-    args.RequireOperands(1, 1);
+int AddDelayCommand(const CommandLineArgs& args) {
     const std::string& seconds = args.GetOperands()[0];
     if (!IsWholeNumber(seconds) || std::stoi(seconds) > MAX_PAUSE_SECONDS)
-        args.UsageError("SECONDS must be a whole number of seconds up to 86400 (a day), not '" +
-                        seconds + "'");
+        args.UsageError(
+            os::TrFormat("SECONDS must be a whole number of seconds up to 86400 (a day), not '%s'",
+                         seconds.c_str()));
     Append(args, ListKind::Startup, {PAUSE_ENTRY_NAME, "", seconds});
     return 0;
 }
 
-int RemoveCommand(const Words& words) {
-    CommandLineArgs args("remove", words, {"--force"});
-    args.RequireOperands(2, 2);
+int RemoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int position = FindKey(list, args.GetOperands()[1]);
     std::vector<LaunchEntry> entries = list.entries;
@@ -109,9 +109,7 @@ int RemoveCommand(const Words& words) {
     return 0;
 }
 
-int MoveCommand(const Words& words) {
-    CommandLineArgs args("move", words, {"--force"});
-    args.RequireOperands(3, 3);
+int MoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int from = FindKey(list, args.GetOperands()[1]);
     int to = FindKey(list, args.GetOperands()[2]);
@@ -123,19 +121,17 @@ int MoveCommand(const Words& words) {
     return 0;
 }
 
-int PathCommand(const Words& words) {
-    CommandLineArgs args("path", words, {});
-    args.RequireOperands(0, 0);
+int PathCommand(const CommandLineArgs&) {
     std::optional<os::String> folder = SettingsFolder();
     if (!folder)
-        throw CliError(EXIT_REFUSED, "HOME is not set, so there is no settings folder");
+        throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no settings folder"));
     printf("%s\n%s\n%s\n", folder->c_str(), ListFilePath(ListKind::Startup)->c_str(),
            ListFilePath(ListKind::QuickLaunch)->c_str());
     for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
         std::optional<ListSource> source = ListSourceInUse(kind);
         if (source && source->systemDefault)
-            printf("%s list read from the system default %s until its first edit\n",
-                   ListKindWord(kind), source->path.c_str());
+            PrintLine(os::TrFormat("%s list read from the system default %s until its first edit",
+                                   ListKindWord(kind), source->path.c_str()));
     }
     return 0;
 }

@@ -6,25 +6,29 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "core/Translation.h"
+
 namespace {
 
-std::optional<std::string> PathProblem(const std::string& path) {
+std::optional<ProgramFault> PathProblem(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return path + " does not exist";
+        return ProgramFault{os::TrFormat("%s does not exist", path.c_str()), false};
     if (S_ISDIR(info.st_mode))
-        return path + " is a folder, not a program";
+        return ProgramFault{os::TrFormat("%s is a folder, not a program", path.c_str()), true};
     if (access(path.c_str(), X_OK) != 0)
-        return path + " is not executable";
+        return ProgramFault{os::TrFormat("%s is not executable", path.c_str()), true};
     return std::nullopt;
 }
 
 } // namespace
 
 // The shell looks a path without a slash up in PATH, as it would any command name.
-std::optional<std::string> ProgramProblem(const std::string& path) {
+std::optional<ProgramFault> ProgramProblem(const std::string& path) {
     if (path.empty())
-        return "the program path is empty";
+        return ProgramFault{os::Tr("the program path is empty"), false};
+    if (path.find('\0') != std::string::npos)
+        return ProgramFault{os::Tr("the path holds a NUL byte, which cuts it short"), false};
     if (path.find('/') != std::string::npos)
         return PathProblem(path);
     const char* searchPath = getenv("PATH");
@@ -33,7 +37,7 @@ std::optional<std::string> ProgramProblem(const std::string& path) {
         if (!PathProblem((folder.empty() ? "." : folder) + "/" + path))
             return std::nullopt;
     }
-    return path + " is not found in PATH";
+    return ProgramFault{os::TrFormat("%s is not found in PATH", path.c_str()), false};
 }
 
 bool IsDesktopEntryFile(const std::string& path) {

@@ -6,7 +6,7 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/RunProgress.h"
-#include "launch/CommandLine.h"
+#include "core/Translation.h"
 #include "launch/Process.h"
 #include "launch/StartupRun.h"
 
@@ -19,14 +19,16 @@ double ParsePace(const CommandLineArgs& args) {
     char* end = nullptr;
     long ms = strtol(text->c_str(), &end, 10);
     if (text->empty() || *end != '\0' || ms < 1 || ms > 1000000)
-        args.UsageError("--pace-ms takes a number of milliseconds from 1 to 1000000");
+        args.UsageError(os::Tr("--pace-ms takes a number of milliseconds from 1 to 1000000"));
     return double(ms) / 1000.0;
 }
 
 void PrintDryRun(const std::vector<RunStep>& steps) {
     for (const RunStep& step : steps) {
         if (step.kind == RunStep::Kind::Start)
-            printf("%s\tstart\t%s\n", EntryKey(step.position).c_str(), step.commandLine.c_str());
+            PrintLine(
+                EntryKey(step.position).str() + "\tstart\t" +
+                (StdoutIsTerminal() ? TerminalField(step.commandLine) : step.commandLine.str()));
         else
             printf("%s\tpause\t%d\n", EntryKey(step.position).c_str(), step.seconds);
     }
@@ -34,9 +36,7 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 
 } // namespace
 
-int RunCommand(const Words& words) {
-    CommandLineArgs args("run", words, {"--dry-run"}, {"--pace-ms"});
-    args.RequireOperands(0, 0);
+int RunCommand(const CommandLineArgs& args) {
     double scale = ParsePace(args);
     std::vector<RunStep> steps = PlanStartupRun(LoadList(ListKind::Startup).entries);
     if (args.Has("--dry-run")) {
@@ -50,17 +50,17 @@ int RunCommand(const Words& words) {
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
-int LaunchCommand(const Words& words) {
-    CommandLineArgs args("launch", words, {});
-    args.RequireOperands(1, 1);
+int LaunchCommand(const CommandLineArgs& args) {
     const std::string& key = args.GetOperands()[0];
     LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
-        throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
-                                         "': nothing started");
-    pid_t pid = StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+        throw CliError(
+            EXIT_REFUSED,
+            os::TrFormat("the quick-launch list has no entry under key '%s': nothing started",
+                         key.c_str()));
+    pid_t pid = StartEntryProgram(entry.path, entry.parameter);
     if (pid < 0)
-        throw CliError(EXIT_REFUSED, "could not start /bin/sh for '" + entry.name.str() + "'");
-    printf("started %s (pid %d)\n", entry.name.c_str(), int(pid));
+        throw CliError(EXIT_REFUSED, os::TrFormat("could not start '%s'", entry.name.c_str()));
+    fputs(os::TrFormat("started %s (pid %d)\n", entry.name.c_str(), int(pid)).c_str(), stdout);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "core/Translation.h"
 #include "desktop/GObjectPointer.h"
 #include "launch/SystemDefaults.h"
 
@@ -48,17 +49,17 @@ bool BooleanKey(GKeyFile* file, const char* key, bool fallback) {
 std::optional<std::string> WhyNotStarted(const std::string& path, Application& found) {
     KeyFilePointer keys(g_key_file_new());
     if (!g_key_file_load_from_file(keys.get(), path.c_str(), G_KEY_FILE_NONE, nullptr))
-        return "not a readable desktop entry";
+        return os::Tr("not a readable desktop entry");
     if (BooleanKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN, false))
-        return "switched off (Hidden=true)";
+        return os::Tr("switched off (Hidden=true)");
     if (!BooleanKey(keys.get(), GNOME_ENABLED_KEY, true))
-        return std::string("switched off (") + GNOME_ENABLED_KEY + "=false)";
+        return os::TrFormat("switched off (%s=false)", GNOME_ENABLED_KEY);
     GObjectPointer<GDesktopAppInfo> desktop(g_desktop_app_info_new_from_keyfile(keys.get()));
     if (!desktop)
-        return "not an application that can run here (not Type=Application, or its TryExec "
-               "or Exec program is not installed)";
+        return os::Tr("not an application that can run here (not Type=Application, or its "
+                      "TryExec or Exec program is not installed)");
     if (!g_desktop_app_info_get_show_in(desktop.get(), nullptr))
-        return "not for this desktop (OnlyShowIn/NotShowIn)";
+        return os::Tr("not for this desktop (OnlyShowIn/NotShowIn)");
     ApplicationLookup lookup = FindApplication(path);
     if (!lookup.application)
         return lookup.error;
@@ -104,7 +105,8 @@ AutostartScan ScanAutostart() {
         std::string path = folders[folder] + "/" + name;
         AutostartEntry entry{name, path, hasUserFolder && folder == 0, {}};
         if (name == OWN_DOCK_ENTRY)
-            scan.skipped.push_back({path, "the Dawnrun Dock itself, which runs the start-up list"});
+            scan.skipped.push_back(
+                {path, os::Tr("the Dawnrun Dock itself, which runs the start-up list")});
         else if (std::optional<std::string> reason = WhyNotStarted(path, entry.application))
             scan.skipped.push_back({path, *reason});
         else
@@ -116,7 +118,7 @@ AutostartScan ScanAutostart() {
 DisableResult DisableAutostart(const AutostartEntry& entry) {
     std::optional<std::string> folder = UserAutostartFolder();
     if (!folder)
-        return {"", "neither XDG_CONFIG_HOME nor HOME is set"};
+        return {"", os::Tr("neither XDG_CONFIG_HOME nor HOME is set")};
     std::string target = *folder + "/" + entry.fileName;
     KeyFilePointer keys(g_key_file_new());
     GError* error = nullptr;
@@ -141,7 +143,7 @@ DisableResult DisableAutostart(const AutostartEntry& entry) {
     }
     g_key_file_set_boolean(keys.get(), ENTRY_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, TRUE);
     if (g_mkdir_with_parents(folder->c_str(), PRIVATE_FOLDER_MODE) != 0)
-        return {target, "cannot create " + *folder};
+        return {target, os::TrFormat("cannot create %s", folder->c_str())};
     // g_key_file_save_to_file writes a temporary file and renames it over the old one.
     if (!g_key_file_save_to_file(keys.get(), target.c_str(), &error)) {
         std::string reason = error->message;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/Translation.h"
 #include "desktop/ExecLine.h"
 #include "desktop/GObjectPointer.h"
 
@@ -31,11 +32,14 @@ ApplicationLookup Describe(GDesktopAppInfo* desktop) {
     application.icon = IconName(info);
     application.exec = Text(g_app_info_get_commandline(info));
     if (application.exec.empty())
-        return {std::nullopt, application.file + " has no Exec line to start it by"};
+        return {std::nullopt,
+                os::TrFormat("%s has no Exec line to start it by", application.file.c_str())};
     ExecArguments arguments = SplitExecLine(application.exec);
     if (arguments.words.empty())
-        return {std::nullopt, application.file + ": its Exec line cannot be read (" +
-                                  (arguments.error.empty() ? "no program" : arguments.error) + ")"};
+        return {
+            std::nullopt,
+            os::TrFormat("%s: its Exec line cannot be read (%s)", application.file.c_str(),
+                         arguments.error.empty() ? os::Tr("no program") : arguments.error.c_str())};
     application.entry = LaunchEntryFromWords(application.name, arguments.words);
     return {std::move(application), ""};
 }
@@ -59,14 +63,17 @@ ApplicationLookup FindApplication(const std::string& idOrFile) {
         desktop.reset(g_desktop_app_info_new_from_filename(idOrFile.c_str()));
         if (!desktop)
             return {std::nullopt,
-                    idOrFile + " is not the desktop entry of an application that can run here "
-                               "(missing, not Type=Application, or its TryExec or Exec program "
-                               "is not installed)"};
+                    os::TrFormat("%s is not the desktop entry of an application that can run "
+                                 "here (missing, not Type=Application, or its TryExec or Exec "
+                                 "program is not installed)",
+                                 idOrFile.c_str())};
     } else {
         desktop.reset(g_desktop_app_info_new(WithDesktopSuffix(idOrFile).c_str()));
         if (!desktop)
-            return {std::nullopt, "no installed application has the desktop ID '" + idOrFile +
-                                      "' (or its TryExec or Exec program is not installed)"};
+            return {std::nullopt,
+                    os::TrFormat("no installed application has the desktop ID '%s' (or its "
+                                 "TryExec or Exec program is not installed)",
+                                 idOrFile.c_str())};
     }
     return Describe(desktop.get());
 }

@@ -5,6 +5,7 @@
 
 #include <glib.h>
 
+#include "core/Translation.h"
 #include "desktop/DesktopEntry.h"
 #include "desktop/GObjectPointer.h"
 
@@ -25,10 +26,10 @@ std::optional<std::string> LocalPath(const std::string& uri) {
 DroppedEntry LaunchEntryForDrop(const std::string& uri) {
     std::optional<std::string> path = LocalPath(uri);
     if (!path)
-        return {std::nullopt, uri + " is not a file of this machine"};
+        return {std::nullopt, os::TrFormat("%s is not a file of this machine", uri.c_str())};
     struct stat info;
     if (stat(path->c_str(), &info) != 0)
-        return {std::nullopt, *path + " does not exist"};
+        return {std::nullopt, os::TrFormat("%s does not exist", path->c_str())};
     if (S_ISREG(info.st_mode) && path->ends_with(".desktop")) {
         ApplicationLookup found = FindApplication(*path);
         if (!found.application)
@@ -36,7 +37,8 @@ DroppedEntry LaunchEntryForDrop(const std::string& uri) {
         return {found.application->entry, ""};
     }
     if (!S_ISREG(info.st_mode) || access(path->c_str(), X_OK) != 0)
-        return {std::nullopt, *path + " is not a program (not an executable file)"};
+        return {std::nullopt,
+                os::TrFormat("%s is not a program (not an executable file)", path->c_str())};
     std::string name = path->substr(path->rfind('/') + 1);
     return {LaunchEntry{name, *path, ""}, ""};
 }

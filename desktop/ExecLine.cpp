@@ -2,7 +2,36 @@
 
 #include <glib.h>
 
+#include "core/Translation.h"
+#include "desktop/GObjectPointer.h"
 #include "launch/CommandLine.h"
+
+namespace {
+
+// The desktop's launchers look the program up in PATH; the shell would run a builtin or
+// reserved word of that name itself, with the entry's words as its own script ("eval ...").
+// Such a program word becomes the installed program's path, or the line is refused.
+void TakeProgramFromPath(ExecArguments& result) {
+    std::string& program = result.words[0];
+    if (program.empty()) {
+        result.words.clear();
+        result.error = os::Tr("the program is empty");
+        return;
+    }
+    if (!IsShellOwnName(program))
+        return;
+    GCharPointer found(g_find_program_in_path(program.c_str()));
+    if (found) {
+        program = found.get();
+        return;
+    }
+    result.error = os::TrFormat("its program '%s' is a command of the shell, not an installed "
+                                "program",
+                                program.c_str());
+    result.words.clear();
+}
+
+} // namespace
 
 std::string RemoveFieldCodes(const std::string& exec) {
     std::string out;
@@ -27,13 +56,14 @@ ExecArguments SplitExecLine(const std::string& exec) {
     gchar** argv = nullptr;
     GError* error = nullptr;
     if (!g_shell_parse_argv(RemoveFieldCodes(exec).c_str(), &count, &argv, &error)) {
-        result.error = error ? error->message : "the Exec line cannot be read";
+        result.error = error ? error->message : os::Tr("the Exec line cannot be read");
         g_clear_error(&error);
         return result;
     }
     for (gint i = 0; i < count; ++i)
         result.words.emplace_back(argv[i]);
     g_strfreev(argv);
+    TakeProgramFromPath(result);
     return result;
 }
 

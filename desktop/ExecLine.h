@@ -19,7 +19,9 @@ struct ExecArguments {
 // The Exec line with its field codes removed ("%%" is a literal "%").
 std::string RemoveFieldCodes(const std::string& exec);
 
-// The argument vector an Exec line starts when no file or URI is given.
+// The argument vector an Exec line starts when no file or URI is given. A program the shell
+// would take for one of its own commands is given by its path in PATH (refused when there is
+// none), so that the launch entry starts the program and nothing else.
 ExecArguments SplitExecLine(const std::string& exec);
 
 // The path (the first word) and the parameter (the other words, quoted for /bin/sh).

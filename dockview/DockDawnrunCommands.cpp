@@ -1,6 +1,7 @@
 // The commands of the view's two menus, and files dropped onto it.
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "core/Translation.h"
 #include "desktop/DroppedFile.h"
@@ -55,6 +56,16 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     }
 }
 
+namespace {
+
+// The Dock's log is where a drop that changed nothing says why.
+void LogDropRefused(const std::string& reason) {
+    fprintf(stderr, "Dawnrun: %s\n",
+            os::TrFormat("not added to the quick-launch list: %s", reason.c_str()).c_str());
+}
+
+} // namespace
+
 // Programs and desktop entries dropped onto the icon join the quick-launch list, as far as
 // it has room; the menu shows them at once. What cannot be started is left out.
 void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
@@ -65,8 +76,7 @@ void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
         if (found.entry)
             dropped.push_back(*found.entry);
         else
-            fprintf(stderr, "Dawnrun: not added to the quick-launch list: %s\n",
-                    found.error.c_str());
+            LogDropRefused(found.error);
     }
     if (dropped.empty())
         return;
@@ -75,9 +85,9 @@ void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
         entries = ListFile::Load(ListKind::QuickLaunch).Walk();
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
-            return; // an unreadable list is left alone
-    } catch (...) {
-        return; // a damaged list is not written over
+            return LogDropRefused(std::strerror(error.GetError())); // left alone
+    } catch (const std::exception& error) {
+        return LogDropRefused(error.what()); // a damaged list is not written over
     }
     bool full = false;
     for (const LaunchEntry& entry : dropped) {
@@ -88,8 +98,10 @@ void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
     }
     try {
         SaveList(ListKind::QuickLaunch, entries);
-    } catch (...) {
-        return; // the list stays as it was
+    } catch (const os::FileError& error) {
+        return LogDropRefused(std::strerror(error.GetError())); // the list stays as it was
+    } catch (const std::exception& error) {
+        return LogDropRefused(error.what());
     }
     SetQuickMenu();
     if (full)

@@ -1,5 +1,7 @@
 #include "launch/ListText.h"
 
+#include "core/Translation.h"
+
 namespace {
 
 constexpr size_t FIELDS_PER_LINE = 4;
@@ -26,9 +28,12 @@ std::string UnescapeField(const std::string& field, size_t lineNumber) {
         case 'r':
             out += '\r';
             break;
+        case '0':
+            out += '\0';
+            break;
         default:
-            throw ListTextError("line " + std::to_string(lineNumber) +
-                                ": a backslash must be followed by \\, t, n or r");
+            throw ListTextError(os::TrFormat(
+                "line %zu: a backslash must be followed by \\, t, n, r or 0", lineNumber));
         }
     }
     return out;
@@ -45,19 +50,19 @@ std::vector<std::string> SplitFields(const std::string& line) {
 
 LaunchEntry ParseLine(const std::string& line, size_t lineNumber, size_t position) {
     std::vector<std::string> fields = SplitFields(line);
-    std::string where = "line " + std::to_string(lineNumber) + ": ";
+    std::string where = os::TrFormat("line %zu: ", lineNumber);
     if (fields.size() != FIELDS_PER_LINE)
-        throw ListTextError(where +
-                            "expected KEY, NAME, PATH and PARAMETER separated by tabs, "
-                            "found " +
-                            std::to_string(fields.size()) + " field(s)");
+        throw ListTextError(where + os::TrFormat("expected KEY, NAME, PATH and PARAMETER "
+                                                 "separated by tabs, found %zu field(s)",
+                                                 fields.size()));
     if (fields[0] != std::to_string(position))
-        throw ListTextError(where + "key '" + fields[0] + "' where " + std::to_string(position) +
-                            " comes next (keys count up from 0)");
+        throw ListTextError(where + os::TrFormat("key '%s' where %zu comes next (keys count up "
+                                                 "from 0)",
+                                                 fields[0].c_str(), position));
     LaunchEntry entry{UnescapeField(fields[1], lineNumber), UnescapeField(fields[2], lineNumber),
                       UnescapeField(fields[3], lineNumber)};
     if (entry.name.empty())
-        throw ListTextError(where + "the name is empty (an empty name would end the list)");
+        throw ListTextError(where + os::Tr("the name is empty (an empty name would end the list)"));
     return entry;
 }
 
@@ -79,6 +84,9 @@ std::string EscapeListField(const std::string& text) {
             break;
         case '\r':
             out += "\\r";
+            break;
+        case '\0':
+            out += "\\0";
             break;
         default:
             out += c;

@@ -1,7 +1,8 @@
 // The text form of a launch list, as `dawnrun list` prints it for scripts and as the system
 // default lists are kept: one line per entry, KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER, the keys
-// counting up from 0. Inside a field a backslash, tab, line feed and carriage return are
-// written \\, \t, \n and \r, so every entry stays on one line and every text survives.
+// counting up from 0. Inside a field a backslash, tab, line feed, carriage return and NUL
+// byte are written \\, \t, \n, \r and \0, so every entry stays on one line and every text
+// survives.
 #pragma once
 
 #include <stdexcept>

@@ -1,34 +1,12 @@
 #include "launch/StartupRun.h"
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cctype>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 
 #include "launch/CommandLine.h"
 #include "launch/Process.h"
-
-namespace {
-
-// One lock and one condition for every real pacer: a stop wakes all sleeping walks at once.
-// Never destroyed, so a run still sleeping while the process exits finds them intact.
-struct PacerState {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool allStopped = false; // guarded by lock
-};
-
-PacerState& State() {
-    static PacerState* state = new PacerState;
-    return *state;
-}
-
-} // namespace
 
 RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {}
 
@@ -39,60 +17,15 @@ os::bigtime_t RealPacer::Now() {
 
 bool RealPacer::WaitUntil(os::bigtime_t due) {
     auto deadline = origin + std::chrono::microseconds(std::llround(double(due) * scale));
-    PacerState& state = State();
-    std::unique_lock guard(state.lock);
-    state.wake.wait_until(guard, deadline, [&] { return stopped || state.allStopped; });
-    return !(stopped || state.allStopped);
+    std::unique_lock guard(lock);
+    wake.wait_until(guard, deadline, [&] { return stopped; });
+    return !stopped;
 }
 
 void RealPacer::Stop() {
-    PacerState& state = State();
-    std::lock_guard guard(state.lock);
+    std::lock_guard guard(lock);
     stopped = true;
-    state.wake.notify_all();
-}
-
-namespace {
-
-void StopTheseStartupRuns() {
-    PacerState& state = State();
-    std::lock_guard guard(state.lock);
-    state.allStopped = true;
-    state.wake.notify_all();
-}
-
-// The names of every shared object loaded in the process, "" being the program.
-std::vector<std::string> LoadedObjects() {
-    std::vector<std::string> names{""};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* found) {
-            if (info->dlpi_name && *info->dlpi_name)
-                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    return names;
-}
-
-} // namespace
-
-extern "C" void dawnrun_stop_startup_runs() {
-    StopTheseStartupRuns();
-}
-
-void StopAllStartupRuns() {
-    StopTheseStartupRuns();
-    // A plug-in carries its own copy of this library behind its version script, with its own
-    // runs; each copy answers to the one C entry point, found here in every loaded object.
-    for (const std::string& name : LoadedObjects()) {
-        void* object = dlopen(name.empty() ? nullptr : name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-        if (!object)
-            continue;
-        auto stop = reinterpret_cast<void (*)()>(dlsym(object, STOP_STARTUP_RUNS_SYMBOL));
-        if (stop && stop != &dawnrun_stop_startup_runs)
-            stop();
-        dlclose(object);
-    }
+    wake.notify_all();
 }
 
 int PauseSeconds(const os::String& parameter) {
@@ -153,7 +86,9 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
 }
 
 void RunStartupList(Pacer& pacer) {
-    RunStartupList(pacer, [](const RunStep& step) { return StartCommandLine(step.commandLine); });
+    RunStartupList(pacer, [](const RunStep& step) {
+        return StartEntryProgram(step.entry.path, step.entry.parameter);
+    });
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "core/Translation.h"
 #include "launch/ListText.h"
 #include "storage/File.h"
 
@@ -22,14 +23,14 @@ std::string ReadWhole(const os::String& path) {
     os::File file(path, O_RDONLY);
     off_t size = file.GetSize();
     if (size > MAX_SYSTEM_LIST_BYTES)
-        throw os::DamagedData(path.str() + ": too large for a list (" + std::to_string(size) +
-                              " bytes)");
+        throw os::DamagedData(
+            os::TrFormat("%s: too large for a list (%lld bytes)", path.c_str(), (long long)size));
     std::string bytes(size_t(size), '\0');
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t got = file.ReadPos(off_t(done), bytes.data() + done, bytes.size() - done);
         if (got < 0)
-            throw os::FileError(path + ": cannot be read", errno);
+            throw os::FileError(os::TrFormat("%s: cannot be read", path.c_str()), errno);
         if (got == 0)
             break;
         done += size_t(got);

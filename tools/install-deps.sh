@@ -8,7 +8,7 @@ set -euo pipefail
 build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core libglib2.0-dev
        librsvg2-dev)
-test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
+test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang shellcheck mandoc
       libclang-rt-14-dev)
 bench=(libbenchmark-dev)
 deb=(dpkg-dev debhelper lintian)

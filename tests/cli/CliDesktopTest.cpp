@@ -27,7 +27,7 @@ TEST_F(CliDesktop, AddsAnApplicationByDesktopIdOrFile) {
                                "Exec=\"" +
                                    program + "\" --new-window --title=\"Dave's notes\" %U\n");
     EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
-    EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor.desktop", "Mine"}).status, 0);
+    EXPECT_EQ(Run({"add", "--desktop", "org.example.Editor.desktop", "quick", "Mine"}).status, 0);
     EXPECT_EQ(Run({"add", "startup", "--desktop", file}).status, 0);
     // As `list` prints it: the backslash of the shell's '\'' doubled.
     const std::string parameter = "--new-window '--title=Dave'\\\\''s notes'";
@@ -80,6 +80,7 @@ TEST_F(CliDesktop, ApplicationsThatCannotBeAddedAreRefusedWithTheReason) {
     EXPECT_EQ(List("quick"), "");
     EXPECT_EQ(Run({"add", "quick", "--desktop"}).status, 2);
     EXPECT_EQ(Run({"add", "quick", "--desktop", "a", "b", "c"}).status, 2);
+    EXPECT_EQ(Run({"add", "--desktop", "a", "quick", "b", "c"}).status, 2);
 }
 
 TEST_F(CliDesktop, AProgramThatWillNotStartIsAddedWithAWarningSayingWhy) {

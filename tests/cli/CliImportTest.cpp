@@ -39,7 +39,7 @@ TEST_F(CliImport, ListPipedIntoImportKeepsEveryEntry) {
     SaveList(ListKind::Startup, AWKWARD);
     ASSERT_EQ(Pipe("dawnrun list startup | dawnrun import quick -"), 0);
     EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Walk(), AWKWARD);
-    ASSERT_EQ(Pipe("dawnrun list startup --json | dawnrun import startup - --json"), 0);
+    ASSERT_EQ(Pipe("dawnrun list --json startup | dawnrun import --json startup -"), 0);
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), AWKWARD);
 }
 
@@ -91,7 +91,7 @@ TEST_F(CliImport, AFileThatIsNotAListChangesNothing) {
         WriteFile(file, c.text);
         std::vector<std::string> args = {"import", "quick", file};
         if (c.json)
-            args.push_back("--json");
+            args.insert(args.begin() + 1, "--json");
         CliResult result = Run(args);
         EXPECT_EQ(result.status, 1) << c.what;
         EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
@@ -107,7 +107,7 @@ TEST_F(CliImport, JsonEscapesAndSurrogatesRead) {
     std::string file = world.home.path + "/list.json";
     WriteFile(file, "[ {\"key\":\"0\",\"name\":\"G\\u00fcnter \\ud83d\\ude00\",\"path\":\"\\/bin\\/"
                     "sh\",\"parameter\":\"-c \\\"x\\\"\",\"later\":\"ignored\"} ]");
-    ASSERT_EQ(Run({"import", "startup", file, "--json"}).status, 0);
+    ASSERT_EQ(Run({"import", "--json", "startup", file}).status, 0);
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Get(0),
               (LaunchEntry{"Günter \xf0\x9f\x98\x80", "/bin/sh", "-c \"x\""}));
 }

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 
+#include "desktop/DesktopWorld.h"
 #include "launch/CommandLine.h"
 
 namespace {
@@ -98,6 +99,31 @@ TEST(ExecLine, LinesWithNoProgramAreRefusedWithAReason) {
         ExecArguments split = SplitExecLine(exec);
         EXPECT_TRUE(split.words.empty()) << exec;
         EXPECT_FALSE(split.error.empty()) << exec;
+    }
+}
+
+// "eval", "source", "." and the like are commands of the shell: started through it they would
+// run the entry's words as a script. The desktop starts the program of that name from PATH,
+// and so must the launch entry.
+TEST(ExecLine, AProgramNamedLikeAShellCommandIsTheOneInPath) {
+    DesktopWorld world;
+    std::string bin = world.home.path + "/bin", record = world.home.path + "/record";
+    std::filesystem::create_directories(bin);
+    WriteFile(bin + "/eval", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + record + "'\n", 0755);
+    world.environment.Set("PATH", bin + ":/usr/bin:/bin");
+
+    ExecArguments split = SplitExecLine("eval 'touch " + world.home.path + "/pwned' %f");
+    ASSERT_EQ(split.words, Words({bin + "/eval", "touch " + world.home.path + "/pwned"}))
+        << split.error;
+    LaunchEntry entry = LaunchEntryFromWords("Evil", split.words);
+    ASSERT_EQ(system(BuildLaunchCommandLine(entry.path, entry.parameter).c_str()), 0);
+    EXPECT_EQ(ReadFile(record), "touch " + world.home.path + "/pwned|");
+    EXPECT_FALSE(std::filesystem::exists(world.home.path + "/pwned"));
+
+    for (const char* exec : {"source /etc/profile", ". ./x", "exec rm x", "if true; then x; fi"}) {
+        ExecArguments refused = SplitExecLine(exec);
+        EXPECT_TRUE(refused.words.empty()) << exec;
+        EXPECT_NE(refused.error.find("command of the shell"), std::string::npos) << exec;
     }
 }
 
