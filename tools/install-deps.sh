@@ -8,10 +8,11 @@ set -euo pipefail
 build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core libglib2.0-dev
        librsvg2-dev)
-test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang shellcheck mandoc
-      libclang-rt-14-dev)
+test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-utils imagemagick clang
+      shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
+      dbus-daemon xterm)
 bench=(libbenchmark-dev)
-deb=(dpkg-dev debhelper lintian)
+deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 
 want=("${build[@]}")
 case "${1:-build}" in

@@ -121,6 +121,7 @@ void Window::HandleWindowMessage(Message* message) {
         DeliverDrop(*message, where);
         break;
     case WM_CLOSE_REQUESTED: {
+        desktop->NoteCloseHandled(this);
         bool ok = false;
         CallHook(this, [&] { ok = OkToQuit(); });
         if (ok)
@@ -132,7 +133,8 @@ void Window::HandleWindowMessage(Message* message) {
         message->FindRect("rect", &rect);
         Flush();
         if (visible)
-            desktop->GetBackend()->Present(surface, backBuffer.get(), rect & GetBounds());
+            desktop->GetBackend()->Present(surface, backBuffer.get(),
+                                           scale.ToDevice(rect & GetBounds()));
         break;
     }
     case WM_CONFIGURED: {
