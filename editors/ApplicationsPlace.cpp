@@ -4,8 +4,8 @@
 #include "desktop/DesktopEntry.h"
 #include "graphics/IconImage.h"
 
-ApplicationsPlace::ApplicationsPlace(int iconSize)
-    : iconSize(iconSize), icons(ConfiguredIconThemeName(), IconBaseFolders()) {}
+ApplicationsPlace::ApplicationsPlace(int iconSize, const std::string& themeFromDisplay)
+    : iconSize(iconSize), icons(ConfiguredIconThemeName(themeFromDisplay), IconBaseFolders()) {}
 
 os::String ApplicationsPlace::GetLabel() const {
     return os::Tr("_Applications");

@@ -15,8 +15,9 @@ inline constexpr const char* APPLICATION_PARAMETER_FIELD = "application/paramete
 
 class ApplicationsPlace : public os::RequesterPlace {
 public:
-    // `iconSize`: the side of the icons in pixels, as the list's rows show them.
-    explicit ApplicationsPlace(int iconSize);
+    // `iconSize`: the side of the icons in pixels, as the list's rows show them;
+    // `themeFromDisplay`: the icon theme the display's settings name, if any.
+    ApplicationsPlace(int iconSize, const std::string& themeFromDisplay);
 
     os::String GetLabel() const override;
     os::String GetDetailTitle() const override; // "Program"

@@ -3,6 +3,7 @@
 #include "editors/ListEditor.h"
 
 #include "editors/ApplicationsPlace.h"
+#include "gui/Desktop.h"
 #include "gui/widgets/Alert.h"
 
 void ListEditor::HandleMessage(os::Message* message) {
@@ -55,7 +56,8 @@ void ListEditor::OpenRequester() {
     fileRequester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, requesterPath,
                                           os::FileRequester::NODE_FILE, true, nullptr, nullptr,
                                           false, true, "", "");
-    fileRequester->AddPlace(std::make_unique<ApplicationsPlace>(REQUESTER_ICON_SIZE));
+    std::string theme = os::Desktop::Get().GetBackend()->GetIconThemeName().str();
+    fileRequester->AddPlace(std::make_unique<ApplicationsPlace>(REQUESTER_ICON_SIZE, theme));
     requesters.emplace_back(fileRequester);
     fileRequester->Show(true);
     fileRequester->MakeFocus(true);

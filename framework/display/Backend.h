@@ -117,6 +117,9 @@ public:
     // size, surface frames, input positions and back buffers stay in the display's own
     // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
     virtual double GetScale() const = 0;
+    // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
+    // when they name none or the display has no such settings. Fixed from Start() on.
+    virtual String GetIconThemeName() const { return ""; }
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "display/DesktopScale.h"
+#include "display/XSettings.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11DisplayClaim.h"
@@ -12,6 +13,7 @@
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
+#include "display/x11/X11XSettings.h"
 
 namespace os {
 
@@ -41,6 +43,8 @@ std::string NameToConnect(const char* displayName) {
 X11Display::X11Display(const char* displayName)
     : connection(std::make_unique<X11Connection>(displayName)),
       scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))),
+      iconThemeName(
+          FindXSettingString(ReadXSettings(*connection), XSETTING_ICON_THEME).value_or("")),
       connectName(NameToConnect(displayName)) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };

@@ -45,6 +45,7 @@ public:
     IPoint GetScreenSize() const override;
     // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
     double GetScale() const override { return scale; }
+    String GetIconThemeName() const override { return iconThemeName; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -80,6 +81,7 @@ private:
 
     std::unique_ptr<x11::X11Connection> connection;
     double scale = 1.0;
+    String iconThemeName; // from XSETTINGS, read once
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
