@@ -29,10 +29,11 @@ const std::vector<CommandSpec> COMMANDS = {
       {"PARAMETER", true, Completion::Path, true}},
      {FORCE,
       {"--desktop", "ID|FILE",
-       OS_TEXT("the installed application with this desktop ID (\"firefox\" or\n"
-               "\"firefox.desktop\") or this desktop entry file: its Exec line becomes\n"
-               "PATH and PARAMETER (field codes dropped), its Name the name unless NAME\n"
-               "is given; also written after the list, as in 'add quick --desktop ID'"),
+       OS_TEXT("the installed application with this desktop ID\n"
+               "(\"firefox\" or \"firefox.desktop\") or this desktop entry\n"
+               "file: its Exec line becomes PATH and PARAMETER (field\n"
+               "codes dropped), its Name the name unless NAME is given;\n"
+               "also written after the list: 'add quick --desktop ID'"),
        &DESKTOP_ADD_OPERANDS}},
      OS_TEXT("Appends an entry. PATH is the program, run as one word; PARAMETER is shell\n"
              "text appended to it (words are split and expanded by /bin/sh), given as one\n"
