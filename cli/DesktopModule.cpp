@@ -24,8 +24,8 @@ const DesktopFunctions& Load() {
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)
         throw CliError(EXIT_REFUSED, os::TrFormat("cannot read desktop entries: %s", dlerror()));
-    auto entry = reinterpret_cast<decltype(&dawnrun_desktop_functions)>(
-        dlsym(module, DESKTOP_MODULE_ENTRY));
+    auto entry =
+        reinterpret_cast<decltype(&dawnrun_desktop_functions)>(dlsym(module, DESKTOP_MODULE_ENTRY));
     if (!entry)
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("cannot read desktop entries: %s has no entry point %s",
