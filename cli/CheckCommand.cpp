@@ -10,6 +10,8 @@
 #include "cli/Output.h"
 #include "cli/ProgramCheck.h"
 #include "core/Translation.h"
+#include "launch/ListChange.h"
+#include "launch/ListTrust.h"
 #include "launch/StartupRun.h"
 #include "launch/SystemDefaults.h"
 #include "storage/File.h"
@@ -63,7 +65,7 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
     std::vector<std::string> hidden, strange;
     for (const os::String& key : file.GetKeys()) {
         // The field at the end position itself is the empty name that ends the list.
-        std::optional<long long> position = EntryPosition(key);
+        std::optional<long long> position = EntryPosition(key.str());
         if (!position)
             strange.push_back(key);
         else if (*position > (long long)entries.size() || *position >= MAX_LIST_ENTRIES)
@@ -105,9 +107,23 @@ void CheckSystemDefaults(ListKind kind, std::vector<Problem>& problems) {
     }
 }
 
+// What keeps the list from running, and the copies writers kept next to it.
+void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
+    if (std::optional<std::string> reason = UntrustedListReason(kind))
+        problems.push_back(
+            {ListKindWord(kind), "", os::TrFormat("never run: %s", reason->c_str())});
+    for (const os::String& copy : KeptCopies(kind))
+        problems.push_back(
+            {ListKindWord(kind), "",
+             os::TrFormat("a copy of an earlier list is kept in %s (look through it, then "
+                          "remove it)",
+                          copy.c_str())});
+}
+
 // The file the list is read from; nothing when it is the user's own, or missing.
 std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& problems) {
-    RequireListPath(kind);
+    os::String path = RequireListPath(kind);
+    CheckSurroundings(kind, problems);
     CheckSystemDefaults(kind, problems);
     ListSource source = *ListSourceInUse(kind);
     ListFile file;
@@ -115,7 +131,10 @@ std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& proble
         file = source.systemDefault ? ListFile::FromEntries(LoadSystemList(source.path))
                                     : ListFile::LoadPath(source.path);
     } catch (const os::FileError& error) {
-        if (error.GetError() != ENOENT)
+        if (error.GetError() == os::E_NOT_REGULAR_FILE)
+            problems.push_back(
+                {ListKindWord(kind), "", os::TrFormat("%s is not a regular file", path.c_str())});
+        else if (error.GetError() != ENOENT)
             problems.push_back({ListKindWord(kind), "",
                                 os::TrFormat("cannot read %s: %s", source.path.c_str(),
                                              std::strerror(error.GetError()))});

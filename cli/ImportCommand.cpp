@@ -61,6 +61,25 @@ void CheckLength(ListKind kind, size_t count) {
             os::TrFormat("the file holds %zu entries; a list is read up to its first 1000", count));
 }
 
+// The list becomes `entries`. An entry that stays where it was keeps what the file holds
+// beyond its name, path and parameter (a start-up entry's options), which the text form does
+// not carry. Returns whether anything changed.
+bool ReplaceEntries(std::vector<StoredEntry>& stored, const std::vector<LaunchEntry>& entries) {
+    bool changed = stored.size() != entries.size();
+    std::vector<StoredEntry> replaced;
+    replaced.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i < stored.size() && stored[i].Launch() == entries[i]) {
+            replaced.push_back(std::move(stored[i]));
+        } else {
+            replaced.emplace_back(entries[i]);
+            changed = true;
+        }
+    }
+    stored = std::move(replaced);
+    return changed;
+}
+
 } // namespace
 
 int ImportCommand(const CommandLineArgs& args) {
@@ -78,6 +97,8 @@ int ImportCommand(const CommandLineArgs& args) {
                                     error.what()));
     }
     CheckLength(kind, entries.size());
-    SaveEditedList(LoadList(kind), entries, args.Has("--force"));
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& stored) {
+        return ReplaceEntries(stored, entries);
+    });
     return 0;
 }

@@ -25,16 +25,16 @@ void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     if (entry.name.empty())
         throw CliError(EXIT_REFUSED,
                        os::Tr("the name must not be empty: an empty name ends the list"));
-    LoadedList list = LoadList(kind);
-    if (kind == ListKind::QuickLaunch && list.entries.size() >= size_t(QUICK_MENU_KEYS))
-        throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
-    if (list.entries.size() >= size_t(MAX_LIST_ENTRIES))
-        throw CliError(EXIT_REFUSED,
-                       os::TrFormat("the %s is full: only its first 1000 entries are read",
-                                    ListKindTitle(kind)));
-    std::vector<LaunchEntry> entries = list.entries;
-    entries.push_back(std::move(entry));
-    SaveEditedList(list, entries, args.Has("--force"));
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+        if (kind == ListKind::QuickLaunch && entries.size() >= size_t(QUICK_MENU_KEYS))
+            throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
+        if (entries.size() >= size_t(MAX_LIST_ENTRIES))
+            throw CliError(EXIT_REFUSED,
+                           os::TrFormat("the %s is full: only its first 1000 entries are read",
+                                        ListKindTitle(kind)));
+        entries.emplace_back(entry);
+        return true;
+    });
 }
 
 // The application of a desktop entry file under the user's name, with the user's parameter
@@ -101,23 +101,24 @@ int AddDelayCommand(const CommandLineArgs& args) {
 }
 
 int RemoveCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    int position = FindKey(list, args.GetOperands()[1]);
-    std::vector<LaunchEntry> entries = list.entries;
-    entries.erase(entries.begin() + position);
-    SaveEditedList(list, entries, args.Has("--force"));
+    ListKind kind = ParseListKind(args, args.GetOperands()[0]);
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+        entries.erase(entries.begin() + FindKey(kind, entries, args.GetOperands()[1]));
+        return true;
+    });
     return 0;
 }
 
 int MoveCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    int from = FindKey(list, args.GetOperands()[1]);
-    int to = FindKey(list, args.GetOperands()[2]);
-    std::vector<LaunchEntry> entries = list.entries;
-    LaunchEntry moved = entries[size_t(from)];
-    entries.erase(entries.begin() + from);
-    entries.insert(entries.begin() + to, std::move(moved));
-    SaveEditedList(list, entries, args.Has("--force"));
+    ListKind kind = ParseListKind(args, args.GetOperands()[0]);
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+        int from = FindKey(kind, entries, args.GetOperands()[1]);
+        int to = FindKey(kind, entries, args.GetOperands()[2]);
+        StoredEntry moved = entries[size_t(from)];
+        entries.erase(entries.begin() + from);
+        entries.insert(entries.begin() + to, std::move(moved));
+        return from != to;
+    });
     return 0;
 }
 

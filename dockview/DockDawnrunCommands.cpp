@@ -10,6 +10,7 @@
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/DropMessage.h"
+#include "launch/ListChange.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
 #include "storage/File.h"
@@ -49,9 +50,16 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     case os::M_FILES_DROPPED:
         AddDroppedFiles(*message);
         break;
+    case ID_QUICK_LIST_CHANGED:
+        QuickListChanged();
+        break;
     default:
-        if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9)
-            QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0));
+        if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9) {
+            std::optional<os::String> label;
+            if (os::String text; message->FindString(QUICK_ITEM_LABEL, &text) == os::OK)
+                label = text;
+            QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0), label);
+        }
         // Headings and unknown codes do nothing and go no further.
         break;
     }
@@ -81,28 +89,24 @@ void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
     }
     if (dropped.empty())
         return;
-    std::vector<LaunchEntry> entries;
-    try {
-        entries = ListFile::Load(ListKind::QuickLaunch).Walk();
-    } catch (const os::FileError& error) {
-        if (error.GetError() != ENOENT)
-            return LogDropRefused(std::strerror(error.GetError())); // left alone
-    } catch (const std::exception& error) {
-        return LogDropRefused(error.what()); // a damaged list is not written over
-    }
     bool full = false;
-    for (const LaunchEntry& entry : dropped) {
-        full = entries.size() >= size_t(QUICK_MENU_KEYS);
-        if (full)
-            break;
-        entries.push_back(entry);
-    }
     try {
-        SaveList(ListKind::QuickLaunch, entries);
+        // Against the list as it is at the save, so that no other writer's change is lost
+        // and nothing takes the list past its ten programs.
+        ChangeList(ListKind::QuickLaunch, ChangeRules{}, [&](std::vector<StoredEntry>& entries) {
+            size_t before = entries.size();
+            for (const LaunchEntry& entry : dropped) {
+                full = entries.size() >= size_t(QUICK_MENU_KEYS);
+                if (full)
+                    break;
+                entries.emplace_back(entry);
+            }
+            return entries.size() != before;
+        });
     } catch (const os::FileError& error) {
         return LogDropRefused(std::strerror(error.GetError())); // the list stays as it was
     } catch (const std::exception& error) {
-        return LogDropRefused(error.what());
+        return LogDropRefused(error.what()); // a damaged list is not written over
     }
     SetQuickMenu();
     if (full)

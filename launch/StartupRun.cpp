@@ -3,9 +3,11 @@
 #include <cctype>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "launch/CommandLine.h"
+#include "launch/ListTrust.h"
 #include "launch/Process.h"
 
 RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {}
@@ -92,6 +94,10 @@ void RunStartupList(Pacer& pacer) {
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
+        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
+        return;
+    }
     try {
         ExecuteStartupRun(PlanStartupRun(ListFile::Load(ListKind::Startup).Walk()), pacer, start);
     } catch (...) {

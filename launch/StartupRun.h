@@ -90,7 +90,8 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
                        StartupObserver* observer = nullptr);
 
 // The plug-in's walk: reads the start-up list now and runs it with StartEntryProgram. A
-// missing or damaged list starts nothing; nothing is ever thrown or reported.
+// missing or damaged list starts nothing and nothing is thrown; a list that other users can
+// change (launch/ListTrust.h) starts nothing either, and stderr says why.
 void RunStartupList(Pacer& pacer);
 // The same walk with another way of starting programs.
 void RunStartupList(Pacer& pacer, const ProgramStarter& start);
