@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "core/Translation.h"
-#include "launch/SystemDefaults.h"
 #include "launch/ListTrust.h"
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 
 ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {

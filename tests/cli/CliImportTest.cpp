@@ -4,6 +4,7 @@
 
 #include "CliRunner.h"
 #include "desktop/DesktopWorld.h"
+#include "launch/ListChange.h"
 #include "launch/ListFile.h"
 
 namespace {
@@ -62,6 +63,26 @@ TEST_F(CliImport, ImportingTheSameFileTwiceGivesTheSameList) {
     WriteFile(file, "");
     ASSERT_EQ(Run({"import", "startup", file}).status, 0);
     EXPECT_EQ(List("startup"), "");
+}
+
+// The text form carries name, path and parameter only: an entry that stays where it was keeps
+// the further values the file holds for it (a start-up entry's options).
+TEST_F(CliImport, EntriesThatStayKeepTheirFurtherValues) {
+    ChangeList(ListKind::Startup, ChangeRules{}, [](std::vector<StoredEntry>& entries) {
+        entries.emplace_back(LaunchEntry{"Kept", "/kept", ""});
+        entries.back().GetValues().AddString("values", "wait=path:/tmp/ready");
+        entries.emplace_back(LaunchEntry{"Gone", "/gone", ""});
+        return true;
+    });
+    ASSERT_EQ(Pipe("printf '0\\tKept\\t/kept\\t\\n1\\tNew\\t/new\\t\\n' | "
+                   "dawnrun import startup -"),
+              0);
+    std::vector<StoredEntry> stored = ListFile::Load(ListKind::Startup).WalkStored();
+    ASSERT_EQ(stored.size(), 2u);
+    os::String option;
+    EXPECT_EQ(stored[0].GetValues().FindString("values", &option, 3), os::OK);
+    EXPECT_EQ(option, "wait=path:/tmp/ready");
+    EXPECT_EQ(stored[1].Launch(), (LaunchEntry{"New", "/new", ""}));
 }
 
 TEST_F(CliImport, AFileThatIsNotAListChangesNothing) {
