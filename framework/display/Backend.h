@@ -116,7 +116,8 @@ public:
     // 192 or GDK_SCALE=2; Wayland: the output's scale). Fixed from Start() on; the screen
     // size, surface frames, input positions and back buffers stay in the display's own
     // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
-    virtual double GetScale() const = 0;
+    // A backend that cannot tell draws as on an ordinary screen.
+    virtual double GetScale() const { return 1.0; }
     // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
     // when they name none or the display has no such settings. Fixed from Start() on.
     virtual String GetIconThemeName() const { return ""; }
