@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "display/UriList.h"
@@ -42,7 +43,7 @@ void WaylandDropTarget::Enter(uint32_t serial, wl_surface* surface, wl_fixed_t x
                               wl_data_offer* newOffer, const std::set<std::string>& types) {
     DropOffer();
     offer = newOffer;
-    if (!offer) // a drag within another program's own surfaces
+    if (!offer) // a drag that carries no data (a program's drag within its own windows)
         return;
     place = {};
     local = PointOf(x, y);

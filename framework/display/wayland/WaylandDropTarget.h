@@ -68,7 +68,7 @@ private:
         wl_data_offer* offer = nullptr;
         Place place;
         Point local;
-        bool done = false; // guarded by `lock`
+        bool done = false; // the thread has read all it will
         bool ok = false;
         std::string text;
     };
@@ -87,7 +87,7 @@ private:
     Point local;
     bool acceptable = false;
 
-    std::mutex lock;
+    std::mutex lock;   // guards `transfer`, shared with the reading thread
     Transfer transfer; // offer null: no transfer in progress
     std::thread reader;
 };
