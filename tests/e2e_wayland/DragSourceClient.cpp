@@ -4,8 +4,9 @@
 //   drag-source URI-LIST [TYPE]
 // Shows a window titled "drag-source"; the first press in it starts a copy drag offering
 // URI-LIST as TYPE (text/uri-list when not given). Prints "ready" once the window is shown,
-// "dragging" once the drag has started, then "finished" (exit 0) when the target took the drop, or
-// "cancelled" (exit 1).
+// "dragging" once the drag has started, "target TYPE" (or "target none") for each answer of
+// the window under the pointer, "accepted" once it takes a copy (a release then drops), then
+// "finished" (exit 0) when the target took the drop, or "cancelled" (exit 1).
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -95,12 +96,18 @@ void End(void* data, int status, const char* line) {
     Say(line);
 }
 const wl_data_source_listener sourceListener = {
-    [](void*, wl_data_source*, const char*) {},
+    [](void*, wl_data_source*, const char* type) {
+        printf("target %s\n", type ? type : "none");
+        fflush(stdout);
+    },
     Send,
     [](void* data, wl_data_source*) { End(data, 1, "cancelled"); },
     [](void*, wl_data_source*) {},
     [](void* data, wl_data_source*) { End(data, 0, "finished"); },
-    [](void*, wl_data_source*, uint32_t) {},
+    [](void*, wl_data_source*, uint32_t action) {
+        if (action == WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY)
+            Say("accepted");
+    },
 };
 
 void Button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32_t state) {

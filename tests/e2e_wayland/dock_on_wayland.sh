@@ -204,8 +204,8 @@ listed=$(client "$dawnrun" list startup | cut -f 2,4 | tr '\t\n' ' ;')
 printf '#!/bin/sh\necho dropped > %s\n' "$work/quick" >"$work/bin/dropped"
 chmod 755 "$work/bin/dropped"
 drag_onto_icon() {  # EXPECTED-END DRAG-SOURCE-ARGUMENTS...: drags from a new window to the icon
-  local expected=$1 status=0 want=1
-  [[ $expected == finished ]] && want=0
+  local expected=$1 status=0 want=1 answers=("target none")
+  [[ $expected == finished ]] && want=0 answers=("target text/uri-list" accepted)
   shift
   rm -f "$work/drag"
   mkfifo "$work/drag"
@@ -217,7 +217,14 @@ drag_onto_icon() {  # EXPECTED-END DRAG-SOURCE-ARGUMENTS...: drags from a new wi
   read -r gx gy gw gh <<<"$(tree_rect drag-source)"
   do_input "move $((gx + gw / 2)) $((gy + gh / 2))" "down left"
   read -r -t 30 line <&10 && [[ $line == dragging ]] || fail "no drag started: $line"
-  do_input "move 20 14" "move 16 12" "up left"
+  do_input "move 20 14" "move 16 12"
+  # The release comes once the strip has answered the drag's arrival: it accepts the list and
+  # the copy, or refuses.
+  local answer
+  for answer in "${answers[@]}"; do
+    read -r -t 30 line <&10 && [[ $line == "$answer" ]] || fail "the strip answered $line, not $answer"
+  done
+  do_input "up left"
   read -r -t 30 line <&10 || fail "the drag of $* did not end"
   [[ $line == "$expected" ]] || fail "the drag of $* ended $line, not $expected"
   wait "$drag_pid" || status=$?
