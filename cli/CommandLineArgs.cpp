@@ -70,8 +70,21 @@ std::string CommandLineArgs::GetOperand(size_t index) const {
     return index < operands.size() ? operands[index] : std::string();
 }
 
+const OptionSpec* CommandLineArgs::FormOption() const {
+    for (const OptionSpec& option : command->options) {
+        if (option.operands && Has(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
+const std::vector<OperandSpec>& CommandLineArgs::OperandSpecs() const {
+    const OptionSpec* form = FormOption();
+    return form ? *form->operands : command->operands;
+}
+
 void CommandLineArgs::CheckOperandCount() const {
-    const std::vector<OperandSpec>& specs = command->operands;
+    const std::vector<OperandSpec>& specs = OperandSpecs();
     for (size_t i = operands.size(); i < specs.size(); ++i) {
         if (!specs[i].optional)
             UsageError(os::TrFormat("missing %s", specs[i].name));
@@ -81,7 +94,7 @@ void CommandLineArgs::CheckOperandCount() const {
 }
 
 void CommandLineArgs::TooMany() const {
-    const std::vector<OperandSpec>& specs = command->operands;
+    const std::vector<OperandSpec>& specs = OperandSpecs();
     const std::string& extra = operands[specs.size()];
     if (!specs.empty() && specs.back().freeText)
         UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs.back().name,
@@ -93,5 +106,5 @@ void CommandLineArgs::TooMany() const {
 }
 
 void CommandLineArgs::UsageError(const std::string& what) const {
-    throw CliError(EXIT_USAGE, what + os::Tr("; usage: ") + UsageLine(*command));
+    throw CliError(EXIT_USAGE, what + os::Tr("; usage: ") + UsageLine(*command, FormOption()));
 }

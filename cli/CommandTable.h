@@ -20,12 +20,6 @@ enum class Completion {
     CommandName, // a dawnrun command
 };
 
-struct OptionSpec {
-    const char* name;  // "--force"
-    const char* value; // the value's placeholder ("N"), or nullptr for a flag
-    const char* help;  // one line, shown under the command's help
-};
-
 struct OperandSpec {
     const char* name; // placeholder in the usage line: "NAME", "startup|quick"
     bool optional = false;
@@ -33,6 +27,15 @@ struct OperandSpec {
     // One word of shell text that people tend to give as several: the error then hints at
     // quoting.
     bool freeText = false;
+};
+
+struct OptionSpec {
+    const char* name;  // "--force"
+    const char* value; // the value's placeholder ("N"), or nullptr for a flag
+    const char* help;  // one line, shown under the command's help
+    // The positional words the command takes instead of its own when this option is given
+    // (an option that brings what they would say); nullptr when they stay the same.
+    const std::vector<OperandSpec>* operands = nullptr;
 };
 
 using CommandFunction = int (*)(const CommandLineArgs&);

@@ -13,4 +13,6 @@ int PathCommand(const CommandLineArgs& args);
 int RunCommand(const CommandLineArgs& args);
 int LaunchCommand(const CommandLineArgs& args);
 int CheckCommand(const CommandLineArgs& args);
+int ImportCommand(const CommandLineArgs& args);
+int ImportAutostartCommand(const CommandLineArgs& args);
 int HelpCommand(const CommandLineArgs& args);

@@ -2,10 +2,13 @@
 #include <algorithm>
 
 #include "cli/Commands.h"
+#include "cli/DesktopAdd.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "cli/ProgramCheck.h"
 #include "core/Translation.h"
 #include "launch/StartupRun.h"
+#include "launch/SystemDefaults.h"
 
 namespace {
 
@@ -34,6 +37,17 @@ void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     });
 }
 
+// The application of a desktop entry file under the user's name, with the user's parameter
+// after the entry's own arguments.
+LaunchEntry EntryForDesktopFile(const std::string& file, const LaunchEntry& typed) {
+    LaunchEntry entry =
+        EntryForDesktop(file.find('/') == std::string::npos ? "./" + file : file, typed.name.str());
+    if (!typed.parameter.empty())
+        entry.parameter =
+            entry.parameter.empty() ? typed.parameter : entry.parameter + " " + typed.parameter;
+    return entry;
+}
+
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -56,7 +70,23 @@ int ListCommand(const CommandLineArgs& args) {
 int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
-    Append(args, kind, {operands[1], operands[2], args.GetOperand(3)});
+    LaunchEntry entry;
+    if (const std::string* desktop = args.GetValue("--desktop")) {
+        entry = EntryForDesktop(*desktop, args.GetOperand(1));
+    } else if (operands[1] == "--desktop") {
+        // The order people write it in, "add quick --desktop ID": no one names an entry
+        // "--desktop".
+        if (operands.size() > 4)
+            args.UsageError(os::TrFormat("unexpected word '%s'", operands[4].c_str()));
+        entry = EntryForDesktop(operands[2], args.GetOperand(3));
+    } else {
+        entry = {operands[1], operands[2], args.GetOperand(3)};
+        // The shell cannot run a desktop entry; what the user means is its application.
+        if (IsDesktopEntryFile(operands[2]))
+            entry = EntryForDesktopFile(operands[2], entry);
+    }
+    Append(args, kind, entry);
+    WarnIfCannotStart(entry);
     return 0;
 }
 
@@ -98,5 +128,11 @@ int PathCommand(const CommandLineArgs&) {
         throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no settings folder"));
     printf("%s\n%s\n%s\n", folder->c_str(), ListFilePath(ListKind::Startup)->c_str(),
            ListFilePath(ListKind::QuickLaunch)->c_str());
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
+        std::optional<ListSource> source = ListSourceInUse(kind);
+        if (source && source->systemDefault)
+            PrintLine(os::TrFormat("%s list read from the system default %s until its first edit",
+                                   ListKindWord(kind), source->path.c_str()));
+    }
     return 0;
 }

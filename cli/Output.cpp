@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "launch/ListText.h"
+
 bool StdoutIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
@@ -81,29 +83,7 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string TsvField(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return EscapeListField(text);
 }
 
 std::string TerminalField(const std::string& text) {
@@ -140,8 +120,11 @@ void PrintLine(const std::string& text, FILE* out) {
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out) {
     for (const TableRow& row : rows) {
         std::string line;
-        for (size_t i = 0; i < row.size(); ++i)
-            line += (i ? "\t" : "") + TsvField(row[i]);
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i)
+                line += '\t';
+            line += TsvField(row[i]);
+        }
         PrintLine(line, out);
     }
 }

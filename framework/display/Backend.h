@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Geometry.h"
 #include "core/String.h"
@@ -92,6 +93,10 @@ public:
     virtual void FocusChanged(surface_id surface, bool focused) = 0;
     // The connection is gone; no further events come. `reason` is for the log.
     virtual void DisplayLost(const String& reason) = 0;
+    // Another program's drag ended with a drop of files (or other URIs) on `surface` at
+    // `screen`: the URIs as the drag source gave them, usually file:// ones.
+    virtual void FilesDropped(surface_id surface, const Point& screen,
+                              const std::vector<String>& uris) = 0;
 };
 
 class DisplayBackend {
@@ -113,6 +118,9 @@ public:
     // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
     // A backend that cannot tell draws as on an ordinary screen.
     virtual double GetScale() const { return 1.0; }
+    // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
+    // when they name none or the display has no such settings. Fixed from Start() on.
+    virtual String GetIconThemeName() const { return ""; }
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;
@@ -145,6 +153,9 @@ public:
     // that a second copy of a program on the same display can tell that the first runs.
     // OK: claimed. E_EXISTS: another client holds it (`why` says who). E_NOT_SUPPORTED: the
     // display has no such names (headless); E_ERROR: it failed (`why`).
+    // The socket of a display whose names cannot be claimed but of which a user may run
+    // several (a Wayland compositor's): what tells them apart. Empty for the others.
+    virtual String GetSocketName() const { return String(); }
     virtual status_t ClaimDisplayName(const String& name, String* why) {
         (void)name;
         (void)why;
@@ -157,10 +168,18 @@ public:
     virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
 };
 
-// Opens the display to use: the headless backend when `forceHeadless`, else X11 on $DISPLAY.
-// Throws std::runtime_error saying why when DISPLAY is unset or its server does not answer;
-// it never falls back to headless. `description`, when given, receives the backend's
-// description. Never returns null.
+// The display the user asked for (dock --display).
+enum class DisplayChoice { Automatic, Headless, X11, Wayland };
+
+// Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 on
+// $DISPLAY. A compositor without the layer shell (or none answering) is passed over for X11
+// (XWayland) when $DISPLAY is set. A display that cannot be reached is an error, never a
+// reason to go headless: OpenDisplay throws std::runtime_error saying why in one line, as it
+// does when an explicit X11 or Wayland choice cannot be used. `description`, when given,
+// receives the chosen backend's description (and why a display was passed over). Never
+// returns null.
+std::unique_ptr<DisplayBackend> OpenDisplay(DisplayChoice choice, String* description = nullptr);
+// The same with DisplayChoice::Headless when `forceHeadless`, else Automatic.
 std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description = nullptr);
 
 } // namespace os

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "gui/Desktop.h"
+#include "gui/DropMessage.h"
 #include "gui/Window.h"
 #include "gui/WindowMessages.h"
 
@@ -11,13 +12,7 @@ namespace os {
 namespace {
 
 bool IsWindowMessage(int32_t code) {
-    return code >= WM_POINTER_MOVED && code <= WM_GRAB_RETRY;
-}
-
-// True when `where` (in the parent's coordinates) lies on one of the frame's pixels.
-bool FrameContains(const Rect& frame, const Point& where) {
-    return where.x >= frame.left && where.x < frame.right + 1 && where.y >= frame.top &&
-           where.y < frame.bottom + 1;
+    return code >= WM_POINTER_MOVED && code <= WM_LAST;
 }
 
 int32_t Int(const Message* message, const char* name) {
@@ -41,15 +36,22 @@ void Window::CallHook(Handler* handler, const std::function<void()>& hook) {
 }
 
 void Window::DispatchMessage(Message* message, Handler* target) {
-    if (message->GetCode() != WM_SYNC)
+    int32_t code = message->GetCode(); // a handler may take the message over
+    // Counted as it begins and once it is handled: a WaitIdle round during which a handler
+    // runs, even in part, must see the count move and look again, or it would miss what
+    // the handler posts to a window that has already answered the round (a menu item's
+    // message to its target, sent as the menu closes).
+    if (code != WM_SYNC)
         desktop->NoteDispatched();
-    if (target == this && IsWindowMessage(message->GetCode()))
+    if (target == this && IsWindowMessage(code))
         HandleWindowMessage(message);
     else if (target)
         CallHook(target, [&] { Looper::DispatchMessage(message, target); });
     // Whatever the message damaged reaches the screen before the next one is handled.
     if (!damage.empty() || !drawnDirectly.empty())
         Flush();
+    if (code != WM_SYNC)
+        desktop->NoteDispatched();
 }
 
 void Window::HandleMessage(Message* message) {
@@ -116,6 +118,9 @@ void Window::HandleWindowMessage(Message* message) {
     case WM_KEY_UP:
         KeyEvent(code == WM_KEY_DOWN, text, raw, uint32_t(Int(message, "qualifiers")));
         break;
+    case WM_FILES_DROPPED:
+        DeliverDrop(*message, where);
+        break;
     case WM_CLOSE_REQUESTED: {
         desktop->NoteCloseHandled(this);
         bool ok = false;
@@ -159,7 +164,7 @@ void Window::HandleWindowMessage(Message* message) {
 
 // The deepest visible view under `where`; later children lie above earlier ones.
 View* Window::HitTest(const Point& where) const {
-    if (!FrameContains(GetBounds(), where))
+    if (!GetBounds().ContainsPixel(where))
         return nullptr;
     View* view = topView.get();
     Point local = where;
@@ -167,7 +172,7 @@ View* Window::HitTest(const Point& where) const {
         View* hit = nullptr;
         const auto& children = view->GetChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if ((*it)->IsVisible() && FrameContains((*it)->GetFrame(), local)) {
+            if ((*it)->IsVisible() && (*it)->GetFrame().ContainsPixel(local)) {
                 hit = *it;
                 break;
             }
@@ -177,6 +182,26 @@ View* Window::HitTest(const Point& where) const {
         local = local - hit->GetFrame().LeftTop() + hit->GetScrollOffset();
         view = hit;
     }
+}
+
+// The drop goes to the view under the point, or to the window where there is none.
+void Window::DeliverDrop(const Message& dropped, const Point& where) {
+    View* view = HitTest(where);
+    Message drop(M_FILES_DROPPED);
+    String uri;
+    for (int i = 0; dropped.FindString("uri", &uri, i) == OK; ++i)
+        drop.AddString("uri", uri);
+    Point screen;
+    dropped.FindPoint("where", &screen);
+    if (view == nullptr) {
+        drop.AddPoint("where", where);
+        CallHook(this, [&] { HandleMessage(&drop); });
+        return;
+    }
+    CallHook(view, [&] {
+        drop.AddPoint("where", view->ConvertFromScreen(screen));
+        view->HandleMessage(&drop);
+    });
 }
 
 void Window::PointerMoved(const Point& where, uint32_t buttons) {
