@@ -88,8 +88,13 @@ void FileWatch::ArmFile(size_t file) {
         const int descriptor = ::inotify_add_watch(
             inotifyFd, nearest.GetPath().c_str(),
             (isFileFolder ? FILE_FOLDER_EVENTS : ANCESTOR_EVENTS) | IN_MASK_ADD);
-        if (descriptor < 0)
+        if (descriptor < 0) {
+            // The folder went between the look above and the watch (a removal under way):
+            // without a watch nothing would ever tell of it again, so look again.
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
             return;
+        }
         auto added = watches.emplace(descriptor, Watched{file, isFileFolder, nextLevel});
         // A level made between the look above and the watch (the first save makes the
         // folders one right after the other) sends no event to it: waiting for that level
