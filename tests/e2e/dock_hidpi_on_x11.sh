@@ -12,28 +12,10 @@ for tool in Xvfb xrdb xdotool xwininfo import convert; do
 done
 unset GDK_SCALE QT_SCALE_FACTOR
 
-work=$(mktemp -d)
-xvfb_pid='' dock_pid=''
-cleanup() {
-  if [[ -n $dock_pid ]]; then kill "$dock_pid" 2>/dev/null || true; fi
-  if [[ -n $xvfb_pid ]]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
-  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
-  exit 1
-}
-
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
 # -noreset: the server would otherwise forget the resources when xrdb disconnects.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -noreset -screen 0 1600x1000x24 -nolisten tcp 3>"$work/displayfd" \
-  2>"$work/xvfb.err" &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=:$number
+start_xvfb 1600x1000x24 -noreset
 echo "Xft.dpi: 192" | xrdb -nocpp -merge
 
 export HOME=$work/home

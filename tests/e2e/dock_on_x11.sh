@@ -12,27 +12,9 @@ done
 # shellcheck source=strip_pixels.sh
 source "$(dirname "$0")/strip_pixels.sh"
 
-work=$(mktemp -d)
-xvfb_pid= dock_pid=
-cleanup() {
-  [[ -n $dock_pid ]] && kill "$dock_pid" 2>/dev/null || true
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
-  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
-  exit 1
-}
-
-# A private server; it names its display on the descriptor it is given once it is ready.
-mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/displayfd" 2>"$work/xvfb.err" &
-xvfb_pid=$!
-read -r -t 30 number <"$work/displayfd" || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
-export DISPLAY=:$number
+# shellcheck source=x_session.sh
+source "$(dirname "$0")/x_session.sh"
+start_xvfb 800x600x24
 
 # Every program the lists start reports on a FIFO; reading it blocks until one has run.
 export HOME=$work/home
@@ -64,7 +46,7 @@ read -r -t 30 line <"$work/started" || fail "attaching the view did not start th
 status=0
 timeout 30 "$dock" --plugin "$plugin" >"$work/second.out" 2>"$work/second.err" || status=$?
 [[ $status -eq 1 ]] || fail "a second dock on the display ended with $status, not 1"
-grep -q "a Dock runs already on X11 display :$number" "$work/second.err" ||
+grep -q "a Dock runs already on X11 display $DISPLAY" "$work/second.err" ||
   fail "the second dock did not say that one runs: $(cat "$work/second.err")"
 ! grep -q "loaded" "$work/second.out" || fail "the second dock loaded a plug-in"
 
