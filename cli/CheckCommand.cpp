@@ -60,7 +60,23 @@ std::optional<long long> EntryPosition(const std::string& key) {
     return position;
 }
 
-void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& problems) {
+void CheckOptions(ListKind kind, const LaunchEntry& entry, const std::string& key, bool headless,
+                  std::vector<Problem>& problems) {
+    if (entry.options.IsEmpty())
+        return;
+    std::string list = ListKindWord(kind);
+    if (kind == ListKind::QuickLaunch) {
+        problems.push_back({list, key,
+                            entry.name.str() + ": options of a quick-launch entry "
+                                               "are never used"});
+        return;
+    }
+    for (const std::string& text : OptionProblems(entry.options, headless))
+        problems.push_back({list, key, entry.name.str() + ": " + text});
+}
+
+void CheckEntries(ListKind kind, const ListFile& file, bool headless,
+                  std::vector<Problem>& problems) {
     std::string list = ListKindWord(kind);
     std::vector<LaunchEntry> entries = file.Walk();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -79,6 +95,7 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
         } else if (auto problem = ProgramProblem(entry.path)) {
             problems.push_back({list, key, entry.name.str() + ": " + *problem});
         }
+        CheckOptions(kind, entry, key, headless, problems);
         if (kind == ListKind::QuickLaunch && int(i) >= QUICK_MENU_KEYS)
             problems.push_back(
                 {list, key, entry.name.str() + ": beyond key 9, never shown in the menu"});
@@ -108,7 +125,7 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
         problems.push_back({list, key, "'" + key + "' is not an entry key and is never read"});
 }
 
-void CheckList(ListKind kind, std::vector<Problem>& problems) {
+void CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
     os::String path = RequireListPath(kind);
     ListFile file;
     try {
@@ -124,17 +141,17 @@ void CheckList(ListKind kind, std::vector<Problem>& problems) {
             {ListKindWord(kind), "", "damaged file " + path.str() + ": " + error.what()});
         return;
     }
-    CheckEntries(kind, file, problems);
+    CheckEntries(kind, file, headless, problems);
 }
 
 } // namespace
 
 int CheckCommand(const Words& words) {
-    CommandLineArgs args("check", words, {"--json"});
+    CommandLineArgs args("check", words, {"--json", "--headless"});
     args.RequireOperands(0, 0);
     std::vector<Problem> problems;
-    CheckList(ListKind::Startup, problems);
-    CheckList(ListKind::QuickLaunch, problems);
+    CheckList(ListKind::Startup, args.Has("--headless"), problems);
+    CheckList(ListKind::QuickLaunch, args.Has("--headless"), problems);
     if (args.Has("--json")) {
         std::vector<TableRow> rows;
         for (const Problem& problem : problems)

@@ -3,17 +3,37 @@
 
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
+#include "cli/OptionWords.h"
 #include "cli/Output.h"
 #include "launch/StartupRun.h"
 
 namespace {
 
-const TableRow ENTRY_COLUMNS = {"key", "name", "path", "parameter"};
+const TableRow ENTRY_COLUMNS = {"key", "name", "path", "parameter", "options"};
+constexpr size_t OPTIONS_COLUMN = 4;
 
-std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries) {
+std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries, bool json) {
     std::vector<TableRow> rows;
-    for (size_t i = 0; i < entries.size(); ++i)
-        rows.push_back({EntryKey(int(i)), entries[i].name, entries[i].path, entries[i].parameter});
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const EntryOptions& options = entries[i].options;
+        rows.push_back({EntryKey(int(i)), entries[i].name, entries[i].path, entries[i].parameter,
+                        json ? OptionsJson(options) : DescribeOptions(options)});
+    }
+    return rows;
+}
+
+const TableRow ENTRY_HEADER = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
+
+// On a terminal the OPTIONS column is shown only when some entry has options.
+std::vector<TableRow> WithoutEmptyOptions(std::vector<TableRow> rows, TableRow& header) {
+    bool anyOptions = false;
+    for (const TableRow& row : rows)
+        anyOptions = anyOptions || !row[OPTIONS_COLUMN].empty();
+    if (!anyOptions) {
+        header.pop_back();
+        for (TableRow& row : rows)
+            row.pop_back();
+    }
     return rows;
 }
 
@@ -42,22 +62,60 @@ int ListCommand(const Words& words) {
     CommandLineArgs args("list", words, {"--json"});
     args.RequireOperands(1, 1);
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    std::vector<TableRow> rows = EntryRows(list.entries);
+    std::vector<TableRow> rows = EntryRows(list.entries, args.Has("--json"));
     if (args.Has("--json"))
-        PrintJson(ENTRY_COLUMNS, rows);
-    else if (StdoutIsTerminal())
-        PrintTable({"KEY", "NAME", "PATH", "PARAMETER"}, rows);
-    else
+        PrintJson(ENTRY_COLUMNS, rows, stdout, {OPTIONS_COLUMN});
+    else if (StdoutIsTerminal()) {
+        TableRow header = ENTRY_HEADER;
+        rows = WithoutEmptyOptions(std::move(rows), header);
+        PrintTable(header, rows);
+    } else
         PrintTsv(rows);
     return 0;
 }
 
 int AddCommand(const Words& words) {
-    CommandLineArgs args("add", words, {"--force"});
+    Words rest = words;
+    EntryOptions options = TakeOptionFlags("add", rest);
+    CommandLineArgs args("add", rest, {"--force"});
     args.RequireOperands(3, 4);
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
-    Append(args, kind, {operands[1], operands[2], operands.size() > 3 ? operands[3] : ""});
+    if (kind != ListKind::Startup && !options.IsEmpty())
+        args.UsageError("options are for start-up entries only");
+    Append(args, kind, {operands[1], operands[2], operands.size() > 3 ? operands[3] : "", options});
+    return 0;
+}
+
+int SetCommand(const Words& words) {
+    CommandLineArgs args("set", words, {"--force"});
+    args.RequireOperands(3, size_t(-1));
+    const Words& operands = args.GetOperands();
+    if (ParseListKind(args, operands[0]) != ListKind::Startup)
+        args.UsageError("options are for start-up entries only");
+    LoadedList list = LoadList(ListKind::Startup);
+    int position = FindKey(list, operands[1]);
+    std::vector<LaunchEntry> entries = list.entries;
+    ApplyOptionOperands(args, entries[size_t(position)].options,
+                        Words(operands.begin() + 2, operands.end()));
+    SaveEditedList(list, entries, args.Has("--force"));
+    return 0;
+}
+
+int UnsetCommand(const Words& words) {
+    CommandLineArgs args("unset", words, {"--force"});
+    args.RequireOperands(3, size_t(-1));
+    const Words& operands = args.GetOperands();
+    if (ParseListKind(args, operands[0]) != ListKind::Startup)
+        args.UsageError("options are for start-up entries only");
+    LoadedList list = LoadList(ListKind::Startup);
+    int position = FindKey(list, operands[1]);
+    std::vector<LaunchEntry> entries = list.entries;
+    for (size_t i = 2; i < operands.size(); ++i) {
+        if (auto error = RemoveOption(entries[size_t(position)].options, operands[i]))
+            args.UsageError(*error);
+    }
+    SaveEditedList(list, entries, args.Has("--force"));
     return 0;
 }
 

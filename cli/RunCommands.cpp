@@ -1,6 +1,7 @@
 // run and launch: starting programs as the plug-in does.
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
@@ -8,6 +9,8 @@
 #include "cli/RunProgress.h"
 #include "launch/CommandLine.h"
 #include "launch/Process.h"
+#include "launch/RecordedStartupRun.h"
+#include "launch/RunRecorder.h"
 #include "launch/StartupRun.h"
 
 namespace {
@@ -23,10 +26,46 @@ double ParsePace(const CommandLineArgs& args) {
     return double(ms) / 1000.0;
 }
 
+// Hands every report of the walk to both: the progress on the terminal and the record.
+class BothObservers : public StartupObserver {
+public:
+    BothObservers(StartupObserver& first, StartupObserver& second) : first(first), second(second) {}
+    void Starting(const RunStep& step, int count) override {
+        first.Starting(step, count);
+        second.Starting(step, count);
+    }
+    void Started(const RunStep& step, pid_t pid) override {
+        first.Started(step, pid);
+        second.Started(step, pid);
+    }
+    void Pausing(const RunStep& step, int count) override {
+        first.Pausing(step, count);
+        second.Pausing(step, count);
+    }
+    void Skipped(const RunStep& step, const char* reason) override {
+        first.Skipped(step, reason);
+        second.Skipped(step, reason);
+    }
+    void WaitEnded(const RunStep& step, pid_t pid, bool met, os::bigtime_t waited) override {
+        first.WaitEnded(step, pid, met, waited);
+        second.WaitEnded(step, pid, met, waited);
+    }
+    void FirstSecondsOver() override {
+        first.FirstSecondsOver();
+        second.FirstSecondsOver();
+    }
+
+private:
+    StartupObserver& first;
+    StartupObserver& second;
+};
+
 void PrintDryRun(const std::vector<RunStep>& steps) {
     for (const RunStep& step : steps) {
+        std::string options = DescribeOptions(step.entry.options);
         if (step.kind == RunStep::Kind::Start)
-            printf("%s\tstart\t%s\n", EntryKey(step.position).c_str(), step.commandLine.c_str());
+            printf("%s\tstart\t%s%s%s\n", EntryKey(step.position).c_str(), step.commandLine.c_str(),
+                   options.empty() ? "" : "\t", options.c_str());
         else
             printf("%s\tpause\t%d\n", EntryKey(step.position).c_str(), step.seconds);
     }
@@ -45,8 +84,15 @@ int RunCommand(const Words& words) {
     }
     RunProgress progress(StdoutIsTerminal());
     CountdownPacer pacer(scale, progress);
-    ExecuteStartupRun(
-        steps, pacer, [&](const RunStep& step) { return progress.Start(step); }, &progress);
+    RecordedStartupRun recorded("dawnrun run");
+    RunHooks hooks = recorded.Hooks();
+    hooks.start = [&](const RunStep& step) {
+        return progress.Start(step, [&](const RunStep& started, ExitCallback onExit) {
+            return recorded.Start(started, onExit);
+        });
+    };
+    BothObservers observers(progress, recorded);
+    ExecuteStartupRun(steps, pacer, hooks, &observers);
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
@@ -58,9 +104,34 @@ int LaunchCommand(const Words& words) {
     if (entry.name.empty())
         throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
                                          "': nothing started");
-    pid_t pid = StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+    os::String commandLine = BuildLaunchCommandLine(entry.path, entry.parameter);
+    struct Ending {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::optional<ChildExit> exit; // guarded by lock
+    };
+    auto ending = std::make_shared<Ending>();
+    pid_t pid = StartQuickLaunch(key, entry.name, commandLine, "dawnrun launch",
+                                 [ending](pid_t, const ChildExit& exit) {
+                                     std::lock_guard guard(ending->lock);
+                                     ending->exit = exit;
+                                     ending->ended.notify_all();
+                                 });
     if (pid < 0)
         throw CliError(EXIT_REFUSED, "could not start /bin/sh for '" + entry.name.str() + "'");
+    // As `run` does: a program that could not be started says so within its first second.
+    std::unique_lock guard(ending->lock);
+    ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),
+                           [&] { return ending->exit.has_value(); });
+    if (ending->exit) {
+        RecordedProgram program;
+        program.commandLine = commandLine;
+        RecordEvent outcome = OutcomeEvent(program, pid, *ending->exit);
+        if (outcome.kind == RecordEventKind::NotStarted)
+            throw CliError(EXIT_REFUSED, "could not start " + entry.name.str() + ": " +
+                                             outcome.text.str() + " (exit status " +
+                                             std::to_string(outcome.value) + ")");
+    }
     printf("started %s (pid %d)\n", entry.name.c_str(), int(pid));
     return 0;
 }

@@ -11,7 +11,7 @@ constexpr int SHELL_NOT_FOUND = 127;
 
 } // namespace
 
-pid_t RunProgress::Start(const RunStep& step) {
+pid_t RunProgress::Start(const RunStep& step, const Starter& start) {
     size_t index;
     {
         std::lock_guard guard(record->lock);
@@ -27,7 +27,7 @@ pid_t RunProgress::Start(const RunStep& step) {
         shared->launched[index].exit = exit;
         shared->ended.notify_all();
     };
-    pid_t pid = StartCommandLine(step.commandLine, onExit);
+    pid_t pid = start(step, onExit);
     std::lock_guard guard(record->lock);
     Launched& program = record->launched[index];
     program.pid = pid;
@@ -61,6 +61,19 @@ void RunProgress::Pausing(const RunStep& step, int count) {
         printf("%s\n", pauseLabel.c_str());
         fflush(stdout);
     }
+}
+
+void RunProgress::Skipped(const RunStep& step, const char* reason) {
+    printf("[%d/%d] skipped %s (%s)\n", step.position + 1, stepCount, step.entry.name.c_str(),
+           reason);
+    fflush(stdout);
+}
+
+void RunProgress::WaitEnded(const RunStep& step, pid_t, bool met, os::bigtime_t waited) {
+    printf("[%d/%d] %s: wait %s %s after %lld ms\n", step.position + 1, stepCount,
+           step.entry.name.c_str(), WaitKindWord(step.entry.options.wait),
+           met ? "met" : "timed out", (long long)(waited / 1000));
+    fflush(stdout);
 }
 
 void RunProgress::ShowCountdown(int secondsLeft) {

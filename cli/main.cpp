@@ -16,6 +16,8 @@ const std::map<std::string, CommandFunction> COMMANDS = {
     {"list", ListCommand},     {"add", AddCommand},       {"add-delay", AddDelayCommand},
     {"remove", RemoveCommand}, {"move", MoveCommand},     {"path", PathCommand},
     {"run", RunCommand},       {"launch", LaunchCommand}, {"check", CheckCommand},
+    {"set", SetCommand},       {"unset", UnsetCommand},   {"status", StatusCommand},
+    {"reset", ResetCommand},
 };
 
 int Help(const Words& words) {

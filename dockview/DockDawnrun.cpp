@@ -8,6 +8,7 @@
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
+#include "launch/RunRecorder.h"
 #include "storage/File.h"
 #include "storage/Resources.h"
 
@@ -79,7 +80,8 @@ void DockDawnrun::QuickLaunch(const os::String& key) {
     try {
         LaunchEntry entry = ListFile::Load(ListKind::QuickLaunch).Get(key);
         if (!entry.name.empty())
-            StartCommandLine(BuildLaunchCommandLine(entry.path, entry.parameter));
+            StartQuickLaunch(key, entry.name, BuildLaunchCommandLine(entry.path, entry.parameter),
+                             "dock");
     } catch (...) {
         // A missing list starts nothing, silently.
     }

@@ -74,6 +74,13 @@ LaunchEntry ListFile::Get(const os::String& key) const {
     content.FindString(key.c_str(), &entry.name, 0);
     content.FindString(key.c_str(), &entry.path, 1);
     content.FindString(key.c_str(), &entry.parameter, 2);
+    std::vector<os::String> optionValues;
+    os::String value;
+    for (int index = FIRST_OPTION_INDEX; content.FindString(key.c_str(), &value, index) == os::OK;
+         ++index)
+        optionValues.push_back(value);
+    if (!optionValues.empty())
+        entry.options = ReadOptions(optionValues);
     return entry;
 }
 
@@ -125,6 +132,9 @@ void SaveListPath(const os::String& path, const std::vector<LaunchEntry>& entrie
         settings.SetString(key.c_str(), entries[i].name, 0);
         settings.SetString(key.c_str(), entries[i].path, 1);
         settings.SetString(key.c_str(), entries[i].parameter, 2);
+        int index = FIRST_OPTION_INDEX;
+        for (const os::String& option : StoreOptions(entries[i].options))
+            settings.SetString(key.c_str(), option, index++);
     }
     settings.Save();
 }

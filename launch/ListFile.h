@@ -1,7 +1,8 @@
 // The two launch lists and their files.
 //
 // A list file is one os::Settings container. The entry at position i is the field named i in
-// decimal ("%i"), holding the name, path and parameter at indexes 0, 1 and 2. The list is the
+// decimal ("%i"), holding the name, path and parameter at indexes 0, 1 and 2, and a
+// start-up entry's options, if any, from index 3 on. The list is the
 // run of entries from "0" up to the first position whose name reads as empty.
 //
 // Every operation opens the file afresh; nothing is cached or locked, so any thread may call
@@ -14,9 +15,11 @@
 
 #include "core/Message.h"
 #include "core/String.h"
+#include "launch/EntryOptions.h"
 
 struct LaunchEntry {
     os::String name, path, parameter;
+    EntryOptions options = {}; // stored after the three values; see EntryOptions.h
     friend bool operator==(const LaunchEntry&, const LaunchEntry&) = default;
 };
 

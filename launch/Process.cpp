@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <spawn.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -16,7 +17,7 @@ namespace {
 // default disposition, whatever the Dock's threads block or ignore.
 class SpawnAttributes {
 public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(int outputFd) {
         posix_spawnattr_init(&attributes);
         sigset_t none, all;
         sigemptyset(&none);
@@ -31,6 +32,11 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                                   POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_init(&actions);
+        // Before the closing below, which would take the output descriptor with it.
+        if (outputFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+        }
         // Our own descriptors are close-on-exec, but a library's may not be.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     }
@@ -47,7 +53,8 @@ public:
 
 enum class Lookup { Exact, SearchPath };
 
-pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit) {
+pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit,
+            int outputFd = -1) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -55,7 +62,7 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    SpawnAttributes spawn;
+    SpawnAttributes spawn(outputFd);
     pid_t pid = -1;
     os::bigtime_t startTime = os::get_system_time();
     int error =
@@ -70,8 +77,8 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
 
 } // namespace
 
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit) {
-    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit));
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd) {
+    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), outputFd);
 }
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {

@@ -33,7 +33,8 @@ struct ChildExit {
 using ExitCallback = std::function<void(pid_t pid, const ChildExit& exit)>;
 
 // Runs `/bin/sh -c LINE`. Returns the child's pid, or -1 when it could not be started.
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {});
+// With an `outputFd`, the program's standard output and error go there instead of to ours.
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int outputFd = -1);
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
 

@@ -2,16 +2,24 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 
 #include "launch/CommandLine.h"
 #include "launch/Process.h"
+#include "launch/RecordedStartupRun.h"
+#include "launch/Restarter.h"
 
 namespace {
 
@@ -20,8 +28,14 @@ namespace {
 struct PacerState {
     std::mutex lock;
     std::condition_variable wake;
-    bool allStopped = false; // guarded by lock
+    bool allStopped = false;  // guarded by lock
+    std::vector<int> stopFds; // of every live RealPacer; guarded by lock
 };
+
+void Signal(int fd) {
+    uint64_t one = 1;
+    (void)!write(fd, &one, sizeof one);
+}
 
 PacerState& State() {
     static PacerState* state = new PacerState;
@@ -30,7 +44,60 @@ PacerState& State() {
 
 } // namespace
 
-RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {}
+RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {
+    stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    PacerState& state = State();
+    std::lock_guard guard(state.lock);
+    if (stopFd >= 0)
+        state.stopFds.push_back(stopFd);
+    if (state.allStopped && stopFd >= 0)
+        Signal(stopFd);
+}
+
+RealPacer::~RealPacer() {
+    if (stopFd < 0)
+        return;
+    PacerState& state = State();
+    {
+        std::lock_guard guard(state.lock);
+        std::erase(state.stopFds, stopFd);
+    }
+    close(stopFd);
+}
+
+bool RealPacer::IsStopped() {
+    PacerState& state = State();
+    std::lock_guard guard(state.lock);
+    return stopped || state.allStopped;
+}
+
+Pacer::WaitResult Pacer::WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) {
+    if (condition.Holds())
+        return WaitResult::Met;
+    if (!WaitUntil(deadline))
+        return WaitResult::Stopped;
+    return condition.Holds() ? WaitResult::Met : WaitResult::TimedOut;
+}
+
+Pacer::WaitResult RealPacer::WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) {
+    for (;;) {
+        if (IsStopped())
+            return WaitResult::Stopped;
+        if (condition.Holds())
+            return WaitResult::Met;
+        os::bigtime_t left = deadline - Now();
+        if (left <= 0)
+            return WaitResult::TimedOut;
+        // Rounded up, so a wait never ends just before its deadline and spins once more.
+        long long realMs = std::llround(std::ceil(double(left) * scale / 1000.0));
+        pollfd fds[2] = {{condition.GetFd(), condition.GetEvents(), 0}, {stopFd, POLLIN, 0}};
+        int ready = poll(fds, 2, int(std::min(realMs, 24LL * 60 * 60 * 1000)));
+        if (ready < 0 && errno != EINTR && errno != EAGAIN)
+            return WaitUntil(deadline) ? WaitResult::TimedOut : WaitResult::Stopped;
+        if (ready == 0)
+            return condition.Holds() ? WaitResult::Met : WaitResult::TimedOut;
+    }
+}
 
 os::bigtime_t RealPacer::Now() {
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin);
@@ -50,6 +117,8 @@ void RealPacer::Stop() {
     std::lock_guard guard(state.lock);
     stopped = true;
     state.wake.notify_all();
+    if (stopFd >= 0)
+        Signal(stopFd);
 }
 
 namespace {
@@ -59,6 +128,9 @@ void StopTheseStartupRuns() {
     std::lock_guard guard(state.lock);
     state.allStopped = true;
     state.wake.notify_all();
+    for (int fd : state.stopFds)
+        Signal(fd);
+    Restarter::Get().Stop();
 }
 
 // The names of every shared object loaded in the process, "" being the program.
@@ -132,28 +204,81 @@ std::vector<RunStep> PlanStartupRun(const std::vector<LaunchEntry>& walked) {
 
 bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const ProgramStarter& start,
                        StartupObserver* observer) {
+    return ExecuteStartupRun(steps, pacer, RunHooks{start, nullptr, nullptr}, observer);
+}
+
+namespace {
+
+// Starts one step and waits as its options ask; returns the due time of the next step, or
+// nothing when the walk was stopped.
+std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigtime_t due,
+                                       Pacer& pacer, const RunHooks& hooks,
+                                       StartupObserver* observer) {
+    if (const char* reason = hooks.skip ? hooks.skip(step) : nullptr) {
+        if (observer)
+            observer->Skipped(step, reason);
+        return due;
+    }
+    // Made before the start, so that what the program does at once is not missed.
+    std::unique_ptr<ReadinessCondition> condition = hooks.watch ? hooks.watch(step) : nullptr;
+    if (observer)
+        observer->Starting(step, count);
+    os::bigtime_t startedAt = pacer.Now();
+    pid_t pid = hooks.start(step);
+    if (observer)
+        observer->Started(step, pid);
+    os::bigtime_t next = due + step.seconds * MICROSECONDS_PER_SECOND;
+    if (!condition || pid < 0)
+        return next;
+    condition->Started(pid);
+    os::bigtime_t deadline =
+        startedAt + step.entry.options.EffectiveTimeoutSeconds() * MICROSECONDS_PER_SECOND;
+    Pacer::WaitResult result = pacer.WaitFor(*condition, deadline);
+    if (result == Pacer::WaitResult::Stopped)
+        return std::nullopt;
+    os::bigtime_t now = pacer.Now();
+    if (observer)
+        observer->WaitEnded(step, pid, result == Pacer::WaitResult::Met, now - startedAt);
+    return std::max(next, now);
+}
+
+} // namespace
+
+bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const RunHooks& hooks,
+                       StartupObserver* observer) {
     const int count = int(steps.size());
     os::bigtime_t due = pacer.Now();
     for (const RunStep& step : steps) {
         // Also before the first step: a stopped walk starts nothing more.
         if (!pacer.WaitUntil(due))
             return false;
+        if (observer)
+            observer->FirstSecondsOver();
         if (step.kind == RunStep::Kind::Start) {
+            std::optional<os::bigtime_t> next = StartStep(step, count, due, pacer, hooks, observer);
+            if (!next)
+                return false;
+            due = *next;
+        } else {
             if (observer)
-                observer->Starting(step, count);
-            pid_t pid = start(step);
-            if (observer)
-                observer->Started(step, pid);
-        } else if (observer) {
-            observer->Pausing(step, count);
+                observer->Pausing(step, count);
+            due += step.seconds * MICROSECONDS_PER_SECOND;
         }
-        due += step.seconds * MICROSECONDS_PER_SECOND;
     }
-    return pacer.WaitUntil(due);
+    bool finished = pacer.WaitUntil(due);
+    if (observer)
+        observer->FirstSecondsOver();
+    return finished;
 }
 
-void RunStartupList(Pacer& pacer) {
-    RunStartupList(pacer, [](const RunStep& step) { return StartCommandLine(step.commandLine); });
+void RunStartupList(Pacer& pacer, const char* begunBy) {
+    try {
+        std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
+        RecordedStartupRun run(begunBy);
+        ExecuteStartupRun(steps, pacer, run.Hooks(), &run);
+    } catch (...) {
+        // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
+    }
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {

@@ -19,30 +19,30 @@ TEST_F(CliEdit, AddAppendsAndListShowsTabSeparatedLines) {
     EXPECT_EQ(Run({"add-delay", "5"}).status, 0);
     // A parameter that looks like an option is still the parameter.
     EXPECT_EQ(Run({"add", "startup", "Probe", "/bin/sh", "-c 'echo hi'"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tTerm\t/usr/bin/x term\t-e 'top -d 1'\n"
-                               "1\tDelay\t\t5\n"
-                               "2\tProbe\t/bin/sh\t-c 'echo hi'\n");
+    EXPECT_EQ(List("startup"), "0\tTerm\t/usr/bin/x term\t-e 'top -d 1'\t\n"
+                               "1\tDelay\t\t5\t\n"
+                               "2\tProbe\t/bin/sh\t-c 'echo hi'\t\n");
     // The same file the plug-in reads.
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Get(1), (LaunchEntry{"Delay", "", "5"}));
     EXPECT_EQ(Run({"add", "quick", "Calc", "/usr/bin/calc"}).status, 0);
-    EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\n");
+    EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\t\n");
 }
 
 TEST_F(CliEdit, RemoveAndMoveRenumberTheKeys) {
     SaveList(ListKind::Startup,
              {{"A", "/a", ""}, {"B", "/b", ""}, {"C", "/c", ""}, {"D", "/d", ""}});
     EXPECT_EQ(Run({"remove", "startup", "1"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tC\t/c\t\n2\tD\t/d\t\n");
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tC\t/c\t\t\n2\tD\t/d\t\t\n");
     EXPECT_EQ(Run({"move", "startup", "2", "0"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tD\t/d\t\n1\tA\t/a\t\n2\tC\t/c\t\n");
+    EXPECT_EQ(List("startup"), "0\tD\t/d\t\t\n1\tA\t/a\t\t\n2\tC\t/c\t\t\n");
     EXPECT_EQ(Run({"move", "startup", "0", "2"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tC\t/c\t\n2\tD\t/d\t\n");
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tC\t/c\t\t\n2\tD\t/d\t\t\n");
     EXPECT_EQ(ListFile::Load(ListKind::Startup).GetKeys().size(), 3u); // no trace of B
 }
 
 TEST_F(CliEdit, FieldsWithTabsAndLineBreaksStayOnOneLine) {
     SaveList(ListKind::QuickLaunch, {{"Two\tcols", "/a\\b", "line\nbreak"}});
-    EXPECT_EQ(List("quick"), "0\tTwo\\tcols\t/a\\\\b\tline\\nbreak\n");
+    EXPECT_EQ(List("quick"), "0\tTwo\\tcols\t/a\\\\b\tline\\nbreak\t\n");
 }
 
 TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
@@ -56,8 +56,9 @@ TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
         result.out,
         "[\n"
         "  {\"key\": \"0\", \"name\": \"Ünï \\\"quoted\\\"\", \"path\": \"C:\\\\path\", "
-        "\"parameter\": \"tab\\tnl\\n\\u0001\\u007f\"},\n"
-        "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\"}\n"
+        "\"parameter\": \"tab\\tnl\\n\\u0001\\u007f\", \"options\": {}},\n"
+        "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\", "
+        "\"options\": {}}\n"
         "]\n");
     EXPECT_EQ(Run({"list", "quick", "--json"}).out, "[]\n");
 }
@@ -147,7 +148,7 @@ TEST_F(CliEdit, HiddenEntriesAreKeptUnlessForced) {
                   Run({"add", "startup", "B", "/b"}));
     EXPECT_EQ(ReadFile(home.Startup()), bytes);
     EXPECT_EQ(Run({"add", "startup", "B", "/b", "--force"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tB\t/b\t\n");
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tB\t/b\t\t\n");
 }
 
 TEST(CliWithoutHome, RefusesEveryListCommand) {

@@ -24,7 +24,8 @@ inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* ho
     std::string errPath = outPath + "-err";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (strncmp(*e, "HOME=", 5) != 0)
+        // The record goes to the state folder under the test's HOME.
+        if (strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "XDG_STATE_HOME=", 15) != 0)
             env.push_back(*e);
     }
     if (home)

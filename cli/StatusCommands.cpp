@@ -1,0 +1,104 @@
+// status and reset: what the record says about the runs, and arming a once entry again.
+#include <ctime>
+
+#include "cli/Commands.h"
+#include "cli/ListEditing.h"
+#include "cli/Output.h"
+#include "launch/RunHistory.h"
+#include "launch/SkipRules.h"
+
+namespace {
+
+std::string LocalTime(os::bigtime_t microseconds) {
+    time_t seconds = time_t(microseconds / 1000000);
+    struct tm local;
+    localtime_r(&seconds, &local);
+    char text[32];
+    strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+std::string PidText(pid_t pid) {
+    return pid > 0 ? std::to_string(pid) : "";
+}
+
+void PrintRun(const RecordedRun& run, bool terminal) {
+    std::vector<TableRow> rows;
+    for (const EntryOutcome& entry : run.entries)
+        rows.push_back({entry.key, entry.name, PidText(entry.pid), DescribeOutcome(entry)});
+    if (!terminal) {
+        for (TableRow& row : rows)
+            row.insert(row.begin(), {run.id, run.list});
+        PrintTsv(rows);
+        return;
+    }
+    printf("%s run of %s, begun by %s\n",
+           ListKindTitle(run.list == "quick" ? ListKind::QuickLaunch : ListKind::Startup),
+           LocalTime(run.time).c_str(), run.begunBy.empty() ? "?" : run.begunBy.c_str());
+    if (rows.empty())
+        printf("  (nothing started)\n");
+    else
+        PrintTable({"KEY", "NAME", "PID", "OUTCOME"}, rows);
+}
+
+void PrintJsonRuns(const std::vector<const RecordedRun*>& runs) {
+    std::vector<TableRow> rows;
+    for (const RecordedRun* run : runs) {
+        for (const EntryOutcome& entry : run->entries)
+            rows.push_back({run->id, run->list, run->begunBy, LocalTime(run->time), entry.key,
+                            entry.name, entry.commandLine, PidText(entry.pid),
+                            DescribeOutcome(entry), entry.failed ? "true" : "false"});
+    }
+    PrintJson(
+        {"run", "list", "begun-by", "time", "key", "name", "command", "pid", "outcome", "failed"},
+        rows, stdout, {9});
+}
+
+} // namespace
+
+int StatusCommand(const Words& words) {
+    CommandLineArgs args("status", words, {"--json", "--all"});
+    args.RequireOperands(0, 0);
+    std::vector<RecordedRun> runs = GatherRuns(ReadRecord());
+    const RecordedRun* last = nullptr;
+    for (const RecordedRun& run : runs) {
+        if (run.list == "startup" && !run.begunBy.empty())
+            last = &run;
+    }
+    std::vector<const RecordedRun*> shown;
+    if (args.Has("--all")) {
+        for (const RecordedRun& run : runs)
+            shown.push_back(&run);
+    } else if (last) {
+        shown.push_back(last);
+    }
+    if (args.Has("--json")) {
+        PrintJsonRuns(shown);
+    } else if (shown.empty()) {
+        std::optional<os::String> folder = StateFolder();
+        fprintf(stderr, "dawnrun: no start-up run is recorded in %s\n",
+                folder ? folder->c_str() : "the state folder (HOME is not set)");
+    } else {
+        bool terminal = StdoutIsTerminal();
+        for (size_t i = 0; i < shown.size(); ++i) {
+            if (i > 0 && terminal)
+                printf("\n");
+            PrintRun(*shown[i], terminal);
+        }
+    }
+    return last && last->Failed() ? EXIT_REFUSED : 0;
+}
+
+int ResetCommand(const Words& words) {
+    CommandLineArgs args("reset", words, {});
+    args.RequireOperands(1, 1);
+    LoadedList list = LoadList(ListKind::Startup);
+    const LaunchEntry& entry = list.entries[size_t(FindKey(list, args.GetOperands()[0]))];
+    if (entry.options.onceId.empty())
+        throw CliError(EXIT_REFUSED, "the start-up entry under key '" + args.GetOperands()[0] +
+                                         "' is not a once entry (see 'dawnrun set')");
+    bool wasRun = ResetOnce(entry.options.onceId);
+    printf("%s will run at the next start-up run%s\n", entry.name.c_str(),
+           wasRun ? "" : " (it had not run yet)");
+    return 0;
+}

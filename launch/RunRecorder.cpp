@@ -1,0 +1,165 @@
+#include "launch/RunRecorder.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "launch/JournalStream.h"
+#include "launch/Restarter.h"
+
+namespace {
+
+constexpr int SHELL_CANNOT_EXECUTE = 126;
+constexpr int SHELL_NOT_FOUND = 127;
+
+// The program word of a launch command line: the double-quoted path at its start.
+std::string QuotedProgram(const std::string& commandLine) {
+    if (commandLine.empty() || commandLine[0] != '"')
+        return "";
+    std::string path;
+    for (size_t i = 1; i < commandLine.size() && commandLine[i] != '"'; ++i) {
+        if (commandLine[i] == '\\' && i + 1 < commandLine.size())
+            ++i;
+        path += commandLine[i];
+    }
+    return path;
+}
+
+// Why the shell could not run the program, as it would say it. The shell's own words are
+// not captured: that would need the program's error output to pass through the Dock, and
+// a program must not lose its output (or die of SIGPIPE) when the Dock ends before it.
+std::string NotStartedText(const std::string& commandLine, int status) {
+    std::string program = QuotedProgram(commandLine);
+    if (program.empty())
+        return status == SHELL_NOT_FOUND ? "the program path is empty" : "cannot be executed";
+    if (access(program.c_str(), F_OK) != 0)
+        return program + ": " + std::strerror(ENOENT);
+    if (access(program.c_str(), X_OK) != 0)
+        return program + ": " + std::strerror(EACCES);
+    return program + (status == SHELL_NOT_FOUND ? ": a command it runs was not found"
+                                                : ": cannot be executed");
+}
+
+pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
+                     std::shared_ptr<std::atomic<bool>> ended) {
+    int journal =
+        program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
+    auto recordExit = [program, onExit = std::move(onExit), ended](pid_t pid,
+                                                                   const ChildExit& exit) {
+        if (exit.known)
+            AppendRecord(OutcomeEvent(program, pid, exit));
+        if (ended)
+            ended->store(true);
+        if (onExit)
+            onExit(pid, exit);
+    };
+    pid_t pid = StartCommandLine(program.commandLine, recordExit, journal);
+    if (journal >= 0)
+        close(journal);
+    RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
+    event.text = program.commandLine;
+    if (pid < 0) {
+        event.kind = RecordEventKind::NotStarted;
+        event.value = -1;
+        event.text = "could not start /bin/sh for " + program.commandLine.str();
+    }
+    AppendRecord(event);
+    return pid;
+}
+
+} // namespace
+
+RecordEvent ProgramEvent(const RecordedProgram& program, RecordEventKind kind, pid_t pid) {
+    RecordEvent event;
+    event.run = program.run;
+    event.list = program.list;
+    event.key = program.key;
+    event.name = program.name;
+    event.kind = kind;
+    event.pid = pid;
+    return event;
+}
+
+bool IsFailure(const ChildExit& exit) {
+    return exit.known && (exit.signaled || (exit.exited && exit.status != 0));
+}
+
+RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildExit& exit) {
+    RecordEvent event = ProgramEvent(program, RecordEventKind::Exited, pid);
+    event.value = exit.status;
+    if (exit.signaled) {
+        event.kind = RecordEventKind::Killed;
+        event.text = strsignal(exit.status);
+    } else if ((exit.status == SHELL_CANNOT_EXECUTE || exit.status == SHELL_NOT_FOUND) &&
+               exit.ranFor < FIRST_SECOND_MICROSECONDS) {
+        event.kind = RecordEventKind::NotStarted;
+        event.text = NotStartedText(program.commandLine.str(), exit.status);
+    }
+    return event;
+}
+
+RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId()), list(list) {
+    RecordEvent event = Event("", "", RecordEventKind::Run);
+    event.pid = getpid();
+    event.text = begunBy;
+    AppendRecord(event);
+}
+
+RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
+                               RecordEventKind kind) const {
+    return ProgramEvent(RecordedProgram{runId, list, key, name, "", ""}, kind, 0);
+}
+
+pid_t RunRecorder::Start(const os::String& key, const os::String& name,
+                         const os::String& commandLine, ExitCallback onExit,
+                         bool restartOnFailure) {
+    RecordedProgram program{runId, list, key, name, commandLine, JournalIdentifier(name.str())};
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    if (restartOnFailure) {
+        onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
+            if (IsFailure(exit))
+                Restarter::Get().ProgramFailed(program);
+            if (onExit)
+                onExit(pid, exit);
+        };
+    }
+    pid_t pid = StartAndRecord(program, std::move(onExit), ended);
+    if (pid >= 0)
+        started.push_back(Started{program, pid, ended});
+    return pid;
+}
+
+void RunRecorder::RecordStillRunning() {
+    for (Started& program : started) {
+        if (program.reported || program.ended->load())
+            continue;
+        program.reported = true;
+        AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid));
+    }
+}
+
+void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
+                             os::bigtime_t waitedMicroseconds) {
+    RecordEvent event =
+        Event(key, name, met ? RecordEventKind::WaitMet : RecordEventKind::WaitTimedOut);
+    event.pid = pid;
+    event.value = waitedMicroseconds / 1000;
+    AppendRecord(event);
+}
+
+void RunRecorder::RecordSkip(const os::String& key, const os::String& name, const char* reason) {
+    RecordEvent event = Event(key, name, RecordEventKind::Skipped);
+    event.text = reason;
+    AppendRecord(event);
+}
+
+pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {
+    return StartAndRecord(program, std::move(onExit), nullptr);
+}
+
+pid_t StartQuickLaunch(const os::String& key, const os::String& name, const os::String& commandLine,
+                       const char* begunBy, ExitCallback onExit) {
+    RunRecorder run("quick", begunBy);
+    return run.Start(key, name, commandLine, std::move(onExit));
+}
