@@ -6,9 +6,9 @@
 set -euo pipefail
 
 build=(cmake make g++ pkg-config libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
-       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev fonts-dejavu-core)
+       libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev fonts-dejavu-core)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
-      libclang-rt-14-dev)
+      libclang-rt-14-dev dbus-daemon iproute2 util-linux)
 bench=(libbenchmark-dev)
 
 want=("${build[@]}")
