@@ -6,7 +6,7 @@ BUILD ?= build
 PREFIX ?= /usr/local
 DOCK_ARGS ?=
 
-.PHONY: all run test test-normal test-asan test-tsan bench fuzz install clean format
+.PHONY: all run test test-normal test-asan test-tsan bench fuzz install deb deb-test clean format
 
 all:
 	@tools/install-deps.sh build
@@ -36,8 +36,19 @@ fuzz:
 install: all
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian packages, built from the sources with dpkg-buildpackage, checked by lintian and
+# left in build-deb/.
+deb:
+	@tools/install-deps.sh deb
+	@tools/deb/build-packages.sh build-deb
+	@tools/deb/lint-packages.sh build-deb
+
+# Builds the packages, installs them on this machine, runs them, removes and purges them.
+deb-test: deb
+	@tools/deb/install-test.sh build-deb
+
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf build build-asan build-tsan build-release build-fuzz
+	rm -rf build build-asan build-tsan build-release build-fuzz build-deb

@@ -7,6 +7,7 @@
 #include "cli/CommandLineArgs.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "core/Translation.h"
 
 namespace {
 
@@ -62,6 +63,7 @@ int Dispatch(const Words& words) {
 } // namespace
 
 int main(int argc, char** argv) {
+    os::UseUserLanguage();
     try {
         return Dispatch(Words(argv + 1, argv + argc));
     } catch (const CliError& error) {

@@ -15,6 +15,7 @@
 #include "dock/DockHost.h"
 #include "dock/DockOptions.h"
 #include "dock/WatchedDisplay.h"
+#include "core/Translation.h"
 #include "gui/Desktop.h"
 
 namespace {
@@ -104,6 +105,7 @@ int main(int argc, char** argv) {
     sigaddset(&endSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
+    os::UseUserLanguage();
 
     std::string error;
     std::optional<DockOptions> options = ParseDockOptions(argc, argv, &error);

@@ -1,6 +1,7 @@
 // The view's life: construction with its two menus, attach and detach, the preferred size,
 // and the quick launch of one entry.
 #include "dockview/DockDawnrun.h"
+#include "core/Translation.h"
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
@@ -43,18 +44,18 @@ std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
 void DockDawnrun::BuildMainMenu() {
     mainMenu = NewMenu();
     auto add = [this](const char* label, int32_t code) {
-        mainMenu->AddItem(label, new os::Message(code), "", nullptr);
+        mainMenu->AddItem(os::Tr(label), new os::Message(code), "", nullptr);
     };
-    add("Website...", ID_WEBSITE);
-    add("About...", ID_ABOUT);
+    add(OS_TEXT("Website..."), ID_WEBSITE);
+    add(OS_TEXT("About..."), ID_ABOUT);
     mainMenu->AddItem(new os::MenuSeparator());
-    add("Dawnrun:", ID_HEADING);
-    add("Settings...", ID_STARTUP_SETTINGS);
-    add("Launch all apps...", ID_LAUNCH_ALL);
+    add(OS_TEXT("Dawnrun:"), ID_HEADING);
+    add(OS_TEXT("Settings..."), ID_STARTUP_SETTINGS);
+    add(OS_TEXT("Launch all apps..."), ID_LAUNCH_ALL);
     mainMenu->AddItem(new os::MenuSeparator());
-    add("QuickLaunch:", ID_HEADING);
-    add("Settings...", ID_QUICK_SETTINGS);
-    add("Force reload...", ID_FORCE_RELOAD);
+    add(OS_TEXT("QuickLaunch:"), ID_HEADING);
+    add(OS_TEXT("Settings..."), ID_QUICK_SETTINGS);
+    add(OS_TEXT("Force reload..."), ID_FORCE_RELOAD);
 }
 
 void DockDawnrun::SetQuickMenu() {

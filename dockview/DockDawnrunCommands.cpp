@@ -1,4 +1,5 @@
 // The commands of the view's two menus.
+#include "core/Translation.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
@@ -50,11 +51,12 @@ void DockDawnrun::OpenWebsite() {
 
 void DockDawnrun::ShowAbout() {
 #ifdef DAWNRUN_HAVE_ALERT
-    os::String title = os::String("About ") + about::NAME + "...";
-    os::String text = os::String("Version:  ") + about::VERSION + "\n\nAuthor:   " + about::AUTHOR +
-                      "\n\nDesc:      " + "An Application Launcher Plugin for Dock";
+    os::String title = os::String::Format(os::Tr("About %s..."), about::NAME);
+    os::String text =
+        os::String::Format(os::Tr("Version:  %s\n\nAuthor:   %s\n\nDesc:      %s"), about::VERSION,
+                           about::AUTHOR, os::Tr("An Application Launcher Plugin for Dock"));
     os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
-    auto* alert = new os::Alert(title, text, picture, 0, "_Ok", nullptr);
+    auto* alert = new os::Alert(title, text, picture, 0, os::Tr("_Ok"), nullptr);
     alert->Go(new os::Invoker());
     alert->MakeFocus(true);
 #endif

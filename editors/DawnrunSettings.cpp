@@ -1,9 +1,10 @@
 #include "editors/DawnrunSettings.h"
+#include "core/Translation.h"
 
 namespace {
 
-const EditorTraits STARTUP_EDITOR{"Dawnrun Settings", "dawnrun_settings", ListKind::Startup, true,
-                                  0};
+const EditorTraits STARTUP_EDITOR{OS_TEXT("Dawnrun Settings"), "dawnrun_settings",
+                                  ListKind::Startup, true, 0};
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // The editor window: its layout, and loading and saving its list.
 #include "editors/ListEditor.h"
+#include "core/Translation.h"
 
 #include "editors/LaunchEntryRow.h"
 #include "gui/layout/LayoutView.h"
@@ -17,14 +18,15 @@ constexpr uint32_t LIST_MODE = os::LISTVIEW_MULTI_SELECT | os::LISTVIEW_RENDER_B
 } // namespace
 
 ListEditor::ListEditor(const EditorTraits& traits)
-    : os::Window(os::Rect(0, 0, 500, 300), traits.name, traits.title, 0, 0), traits(traits) {
+    : os::Window(os::Rect(0, 0, 500, 300), traits.name, os::Tr(traits.title), 0, 0),
+      traits(traits) {
     auto* layoutView = new os::LayoutView(GetBounds(), "layout_view", nullptr, 15, 20);
     BuildLayout();
     layoutView->SetRoot(root);
     AddChild(layoutView, false);
-    launchList->InsertColumn("Name", 100, -1);
-    launchList->InsertColumn("Path", 250, -1);
-    launchList->InsertColumn("Parameter", 10, -1);
+    launchList->InsertColumn(os::Tr("Name"), 100, -1);
+    launchList->InsertColumn(os::Tr("Path"), 250, -1);
+    launchList->InsertColumn(os::Tr("Parameter"), 10, -1);
     LoadSettings();
     requesterPath = FIRST_REQUESTER_PATH;
 }
@@ -58,8 +60,8 @@ void ListEditor::BuildLayout() {
     buttonsNode->AddChild(buttonDown, 1.0f);
     vLayoutSpacer3 = new os::VLayoutSpacer("VLayoutSpacer3", 25, 25, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer3);
-    buttonRemove = new os::Button(none, "ButtonRemove", "Del", new os::Message(ID_REMOVE_ENTRY),
-                                  CONTROL_RESIZE, BUTTON_FLAGS);
+    buttonRemove = new os::Button(none, "ButtonRemove", os::Tr("Del"),
+                                  new os::Message(ID_REMOVE_ENTRY), CONTROL_RESIZE, BUTTON_FLAGS);
     buttonsNode->AddChild(buttonRemove, 1.0f);
     vLayoutSpacer4 = new os::VLayoutSpacer("VLayoutSpacer4", 50, 50, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer4);
@@ -70,10 +72,10 @@ void ListEditor::BuildLayout() {
     addNode->SetBorders(os::Rect(0, 3, 0, 0));
     addStringNode = new os::VLayoutNode("AddStringNode", 0.5f);
     addStringNode->SetBorders(os::Rect(0, 0, 0, 0));
-    stringAddApp = new os::StringView(none, "StringAddApp", "Name:", os::ALIGN_LEFT, CONTROL_RESIZE,
-                                      CONTROL_FLAGS);
+    stringAddApp = new os::StringView(none, "StringAddApp", os::Tr("Name:"), os::ALIGN_LEFT,
+                                      CONTROL_RESIZE, CONTROL_FLAGS);
     addStringNode->AddChild(stringAddApp, 1.0f);
-    stringAddParm = new os::StringView(none, "StringAddParm", "Parameter:", os::ALIGN_LEFT,
+    stringAddParm = new os::StringView(none, "StringAddParm", os::Tr("Parameter:"), os::ALIGN_LEFT,
                                        CONTROL_RESIZE, CONTROL_FLAGS);
     addStringNode->AddChild(stringAddParm, 1.0f);
     addNode->AddChild(addStringNode);
@@ -88,8 +90,8 @@ void ListEditor::BuildLayout() {
     addNode->AddChild(addTextNode);
     hLayoutSpacer1 = new os::HLayoutSpacer("HLayoutSpacer1", 30, 30, nullptr, 1.0f);
     addNode->AddChild(hLayoutSpacer1);
-    buttonAdd = new os::Button(none, "ButtonAdd", "Find & Add", new os::Message(ID_ADD_ENTRY),
-                               CONTROL_RESIZE, BUTTON_FLAGS);
+    buttonAdd = new os::Button(none, "ButtonAdd", os::Tr("Find & Add"),
+                               new os::Message(ID_ADD_ENTRY), CONTROL_RESIZE, BUTTON_FLAGS);
     addNode->AddChild(buttonAdd, 1.0f);
     hLayoutSpacer2 = new os::HLayoutSpacer("HLayoutSpacer2", 50, 50, nullptr, 1.0f);
     addNode->AddChild(hLayoutSpacer2);

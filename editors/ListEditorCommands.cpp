@@ -1,4 +1,5 @@
 // The editor's commands: adding, removing and moving entries.
+#include "core/Translation.h"
 #include "editors/ListEditor.h"
 
 #include "gui/widgets/Alert.h"
@@ -59,8 +60,8 @@ void ListEditor::OpenRequester() {
 }
 
 void ListEditor::ShowLimitAlert() {
-    auto* alert = new os::Alert("Quick Launch", "You can only add 10 programs.",
-                                os::Alert::ICON_INFO, 0, "_Ok", nullptr);
+    auto* alert = new os::Alert(os::Tr("Quick Launch"), os::Tr("You can only add 10 programs."),
+                                os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
     alert->Go(new os::Invoker());
     alert->MakeFocus(true);
 }

@@ -1,8 +1,9 @@
 #include "editors/QuickLaunchSettings.h"
+#include "core/Translation.h"
 
 namespace {
 
-const EditorTraits QUICK_LAUNCH_EDITOR{"Quick Launch Settings", "quicklaunch_settings",
+const EditorTraits QUICK_LAUNCH_EDITOR{OS_TEXT("Quick Launch Settings"), "quicklaunch_settings",
                                        ListKind::QuickLaunch, false, QUICK_MENU_KEYS};
 
 } // namespace

@@ -2,19 +2,21 @@
 # Makes sure the Debian packages the build, the tests or the Dock need are installed.
 # As root it installs what is missing with apt-get; as anyone else it names the missing
 # packages and the command that installs them, and fails.
-#   tools/install-deps.sh build|test|run
+#   tools/install-deps.sh build|test|bench|deb|run
 set -euo pipefail
 
-build=(cmake make g++ pkg-config libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
+build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev fonts-dejavu-core)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
       libclang-rt-14-dev dbus-daemon iproute2 util-linux)
 bench=(libbenchmark-dev)
+deb=(dpkg-dev debhelper lintian)
 
 want=("${build[@]}")
 case "${1:-build}" in
-  test) want+=("${test[@]}") ;;
+  test) want+=("${test[@]}" "${deb[@]}") ;;
   bench) want+=("${bench[@]}") ;;
+  deb) want+=("${deb[@]}") ;;
   run) ;;
 esac
 

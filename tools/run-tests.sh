@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite in each build flavour, stopping at the first failure:
-# the normal build, address + undefined-behaviour sanitizers, the thread sanitizer, and a
-# short run of every fuzz target. DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
+# the normal build, address + undefined-behaviour sanitizers, the thread sanitizer, a short
+# run of every fuzz target, and the Debian packages built, installed and removed again.
+# DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
-flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz}
+flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz deb}
 
 run_suite() {  # build folder, cmake arguments...
   local dir=$1; shift
@@ -37,6 +38,7 @@ for flavour in $flavours; do
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=thread ;;
     fuzz) fuzz/run.sh 30 ;;
+    deb) make --no-print-directory deb-test && passed=$((passed + 1)) ;;
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
   esac
 done

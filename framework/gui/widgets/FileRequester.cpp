@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/Translation.h"
+
 #include "gui/layout/LayoutSpacer.h"
 #include "gui/layout/LayoutView.h"
 #include "gui/widgets/Button.h"
@@ -55,10 +57,12 @@ String Parent(const String& path) {
 
 String SizeText(off_t size) {
     if (size < 1024)
-        return String::Format("%lld bytes", static_cast<long long>(size));
+        return String::Format(
+            TrPlural("%lld bytes", "%lld bytes", static_cast<unsigned long>(size)),
+            static_cast<long long>(size));
     if (size < 1024 * 1024)
-        return String::Format("%.1f KiB", double(size) / 1024);
-    return String::Format("%.1f MiB", double(size) / (1024 * 1024));
+        return String::Format(Tr("%.1f KiB"), double(size) / 1024);
+    return String::Format(Tr("%.1f MiB"), double(size) / (1024 * 1024));
 }
 
 } // namespace
@@ -72,14 +76,15 @@ struct FileRequester::Entry {
 FileRequester::FileRequester(int mode, Messenger* target, const String& path, uint32_t nodeType,
                              bool multiSelect, Message* message, FileFilter* filter, bool modal,
                              bool hideWhenDone, const String& okLabel, const String& cancelLabel)
-    : Window(Rect(0, 0, 459, 339), "file_requester", mode == SAVE_REQ ? "Save File" : "Open File",
+    : Window(Rect(0, 0, 459, 339), "file_requester",
+             mode == SAVE_REQ ? Tr("Save File") : Tr("Open File"),
              modal ? uint32_t(WND_MODAL) : 0u),
       mode(mode), target(target != nullptr ? *target : Messenger()), nodeType(nodeType),
       multiSelect(multiSelect),
       message(message != nullptr ? message : new Message(FILE_REQUESTER_REPLY)), filter(filter),
       hideWhenDone(hideWhenDone) {
-    Build(okLabel.empty() ? String("OK") : okLabel,
-          cancelLabel.empty() ? String("Cancel") : cancelLabel);
+    Build(okLabel.empty() ? String(Tr("OK")) : okLabel,
+          cancelLabel.empty() ? String(Tr("Cancel")) : cancelLabel);
     if (path.empty() || !GoTo(path))
         GoTo(HomeFolder());
     // A dialog opens in the middle of the screen, not over the Dock at the top-left corner;
@@ -93,11 +98,11 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     const Rect none;
     pathField = new TextView(none, "PathField", "", FOLLOW_LEFT | FOLLOW_TOP);
     pathField->SetMessage(new Message(REQ_PATH));
-    auto* upButton = new Button(none, "ButtonParent", "_Up", new Message(REQ_UP));
+    auto* upButton = new Button(none, "ButtonParent", Tr("_Up"), new Message(REQ_UP));
     list = new ListView(none, "FileList",
                         LISTVIEW_RENDER_BORDER | (multiSelect ? LISTVIEW_MULTI_SELECT : 0u));
-    list->InsertColumn("Name", 300);
-    list->InsertColumn("Size", 110);
+    list->InsertColumn(Tr("Name"), 300);
+    list->InsertColumn(Tr("Size"), 110);
     list->SetInvokeMessage(new Message(REQ_INVOKE));
     statusLine = new StringView(none, "StatusLine", "");
     okButton = new Button(none, "ButtonOk", okLabel, new Message(REQ_OK));
@@ -128,7 +133,7 @@ bool FileRequester::ReadFolder(const String& path, std::vector<Entry>* entries,
                                String* error) const {
     DIR* dir = opendir(path.c_str());
     if (dir == nullptr) {
-        *error = String::Format("Cannot open %s: %s", path.c_str(), std::strerror(errno));
+        *error = String::Format(Tr("Cannot open %s: %s"), path.c_str(), std::strerror(errno));
         return false;
     }
     while (const dirent* item = readdir(dir)) {
@@ -157,7 +162,7 @@ bool FileRequester::GoTo(const String& rawPath) {
     const String path = Normalised(rawPath);
     struct stat info {};
     if (path.empty() || stat(path.c_str(), &info) != 0) {
-        ShowError(String::Format("No such file or folder: %s", rawPath.c_str()));
+        ShowError(String::Format(Tr("No such file or folder: %s"), rawPath.c_str()));
         return false;
     }
     const bool isFolder = S_ISDIR(info.st_mode);
@@ -184,7 +189,7 @@ void FileRequester::ShowFolder(const String& path, std::vector<Entry> entries,
     for (const Entry& entry : entries) {
         auto* row = new ListViewStringRow();
         row->AppendString(entry.isFolder ? entry.name + "/" : entry.name);
-        row->AppendString(entry.isFolder ? String("Folder") : SizeText(entry.size));
+        row->AppendString(entry.isFolder ? String(Tr("Folder")) : SizeText(entry.size));
         const int index = list->InsertRow(row, false);
         rowIsFolder.push_back(entry.isFolder);
         if (!selected.empty() && entry.name == selected)

@@ -1,0 +1,46 @@
+#include "core/Translation.h"
+
+#include <libintl.h>
+#include <unistd.h>
+
+#include <climits>
+#include <clocale>
+#include <string>
+
+namespace os {
+
+namespace {
+
+// Where the catalogues live relative to the folder of the running program.
+constexpr const char* LOCALE_DIR_FROM_BIN = "/../share/locale";
+
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return {};
+    std::string program(path, static_cast<size_t>(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+} // namespace
+
+const char* Tr(const char* english) {
+    return dgettext(TEXT_DOMAIN, english);
+}
+
+const char* TrPlural(const char* one, const char* many, unsigned long count) {
+    return dngettext(TEXT_DOMAIN, one, many, count);
+}
+
+void UseUserLanguage() {
+    // Only messages: LC_NUMERIC would turn "0.5" into "0,5", and LC_CTYPE would change how
+    // the parsers classify bytes. The catalogues are read out as UTF-8 whatever LC_CTYPE says.
+    std::setlocale(LC_MESSAGES, "");
+    std::string folder = ProgramFolder();
+    if (!folder.empty())
+        bindtextdomain(TEXT_DOMAIN, (folder + LOCALE_DIR_FROM_BIN).c_str());
+    bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");
+}
+
+} // namespace os
