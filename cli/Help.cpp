@@ -37,7 +37,8 @@ constexpr std::array COMMANDS = {
                 "  --only-on LIST    start only in these session types (x11, wayland) and\n"
                 "                    desktops (as in XDG_CURRENT_DESKTOP), comma-separated\n"
                 "  --once            start at the next run only (see 'dawnrun reset')\n"
-                "  --restart on-failure  while the Dock runs, start it again when it fails\n"
+                "  --restart on-failure  while the Dock runs (not in 'dawnrun run'), start it\n"
+                "                    again when it fails\n"
                 "                    (at most 3 times in 60 s)\n"
                 "  --force  rewrite a list whose file holds entries no reader sees\n"},
     CommandHelp{"set", "set startup KEY OPTION... [--force]",

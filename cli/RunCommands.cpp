@@ -84,7 +84,7 @@ int RunCommand(const Words& words) {
     }
     RunProgress progress(StdoutIsTerminal());
     CountdownPacer pacer(scale, progress);
-    RecordedStartupRun recorded("dawnrun run");
+    RecordedStartupRun recorded("dawnrun run", false);
     RunHooks hooks = recorded.Hooks();
     hooks.start = [&](const RunStep& step) {
         return progress.Start(step, [&](const RunStep& started, ExitCallback onExit) {

@@ -8,7 +8,10 @@
 
 class RecordedStartupRun : public StartupObserver {
 public:
-    explicit RecordedStartupRun(const char* begunBy) : recorder("startup", begunBy) {}
+    // `restarts`: "restart on-failure" entries are restarted (the Dock's runs; a run that
+    // ends with its process, as `dawnrun run` does, restarts nothing).
+    RecordedStartupRun(const char* begunBy, bool restarts)
+        : recorder("startup", begunBy), restarts(restarts) {}
 
     // Starts, waits, skips and once marks. `onExit` is called (on the reaper thread) for
     // each program that ends, after its outcome is recorded.
@@ -25,4 +28,5 @@ public:
 
 private:
     RunRecorder recorder;
+    bool restarts;
 };

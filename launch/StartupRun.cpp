@@ -274,7 +274,7 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Ru
 void RunStartupList(Pacer& pacer, const char* begunBy) {
     try {
         std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
-        RecordedStartupRun run(begunBy);
+        RecordedStartupRun run(begunBy, true);
         ExecuteStartupRun(steps, pacer, run.Hooks(), &run);
     } catch (...) {
         // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
