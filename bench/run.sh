@@ -65,6 +65,15 @@ row "pacing: mean gap" "$(value pacing_mean_gap_us "$work/pacing")" us 5000 "goa
 row "pacing: mean gap, last 10" "$(value pacing_last10_mean_us "$work/pacing")" us \
   "$(value pacing_first10_mean_us "$work/pacing")" "mean gap, first 10"
 
+echo "Waits (36 rounds, about 25 s) ..." >&2
+"$bin/bench_waits" 9 >"$work/waits"
+quartiles() { awk -v n="$1" '$1 == n { printf "%s (%s-%s)", $2, $3, $4 }' "$work/waits"; }
+median() { awk -v n="$1" '$1 == n { print $2 }' "$work/waits"; }
+row "path wait: true to next start" "$(median path_wait_to_next_start)" us 5000 "goal"
+row "  median (quartiles)" "$(quartiles path_wait_to_next_start)" us "$(median inotify_wakeup_alone)" "inotify wake-up alone"
+row "exit wait: true to next start" "$(median exit_wait_to_next_start)" us 5000 "goal"
+row "  median (quartiles)" "$(quartiles exit_wait_to_next_start)" us "$(median pidfd_wakeup_alone)" "pidfd wake-up alone"
+
 # Idle: voluntary context switches (all threads) and CPU time of a dock doing nothing.
 threads_switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' /proc/"$1"/stat; }
@@ -74,7 +83,7 @@ measure_dock() {  # label, extra dock arguments...
   mkdir -p "$work/home-$label"
   HOME=$work/home-$label "$bin/dock" --quiet "$@" &
   local pid=$!
-  sleep 3
+  sleep "${SETTLE_SECONDS:-3}"
   local s0 c0; s0=$(threads_switches $pid); c0=$(cpu_ms $pid)
   sleep 20
   local s1 c1; s1=$(threads_switches $pid); c1=$(cpu_ms $pid)
@@ -85,6 +94,16 @@ measure_dock() {  # label, extra dock arguments...
 }
 echo "Idle and memory, headless (about 25 s) ..." >&2
 measure_dock headless --headless
+
+# The same after a start-up run whose every wait has ended: met (exit, path) or timed out
+# (a bus name nobody owns, a window on a headless Dock).
+echo "Idle after waits, headless (about 30 s) ..." >&2
+mkdir -p "$work/home-after-waits"
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Setup /bin/true --wait exit >/dev/null
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Socket /bin/true --wait path "$work" >/dev/null
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Tray /bin/true --wait bus org.dawnrun.Nobody --timeout 2 >/dev/null
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Panel /bin/true --wait window --timeout 2 >/dev/null
+SETTLE_SECONDS=8 measure_dock after-waits --headless
 
 if command -v Xvfb >/dev/null && command -v xev >/dev/null; then
   mkfifo "$work/display"

@@ -210,10 +210,11 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
 namespace {
 
 // Starts one step and waits as its options ask; returns the due time of the next step, or
-// nothing when the walk was stopped.
+// nothing when the walk was stopped. The condition waited on is handed to `spent`.
 std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigtime_t due,
                                        Pacer& pacer, const RunHooks& hooks,
-                                       StartupObserver* observer) {
+                                       StartupObserver* observer,
+                                       std::unique_ptr<ReadinessCondition>& spent) {
     if (const char* reason = hooks.skip ? hooks.skip(step) : nullptr) {
         if (observer)
             observer->Skipped(step, reason);
@@ -225,6 +226,9 @@ std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigti
         observer->Starting(step, count);
     os::bigtime_t startedAt = pacer.Now();
     pid_t pid = hooks.start(step);
+    // The one before is ended only now, after this start: closing an inotify descriptor
+    // waits out a kernel grace period of some milliseconds, which must not delay a start.
+    spent.reset();
     if (observer)
         observer->Started(step, pid);
     os::bigtime_t next = due + step.seconds * MICROSECONDS_PER_SECOND;
@@ -234,6 +238,7 @@ std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigti
     os::bigtime_t deadline =
         startedAt + step.entry.options.EffectiveTimeoutSeconds() * MICROSECONDS_PER_SECOND;
     Pacer::WaitResult result = pacer.WaitFor(*condition, deadline);
+    spent = std::move(condition);
     if (result == Pacer::WaitResult::Stopped)
         return std::nullopt;
     os::bigtime_t now = pacer.Now();
@@ -248,6 +253,7 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Ru
                        StartupObserver* observer) {
     const int count = int(steps.size());
     os::bigtime_t due = pacer.Now();
+    std::unique_ptr<ReadinessCondition> spent; // the last wait's, ended after the next start
     for (const RunStep& step : steps) {
         // Also before the first step: a stopped walk starts nothing more.
         if (!pacer.WaitUntil(due))
@@ -255,7 +261,8 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Ru
         if (observer)
             observer->FirstSecondsOver();
         if (step.kind == RunStep::Kind::Start) {
-            std::optional<os::bigtime_t> next = StartStep(step, count, due, pacer, hooks, observer);
+            std::optional<os::bigtime_t> next =
+                StartStep(step, count, due, pacer, hooks, observer, spent);
             if (!next)
                 return false;
             due = *next;

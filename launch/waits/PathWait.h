@@ -18,8 +18,11 @@ public:
 
 private:
     void WatchDeepestFolder();
+    // Reads the events that came; false when the watched folder itself went away.
+    bool DrainEvents();
 
     std::string path;
     int inotifyFd = -1;
     int watch = -1;
+    std::string watchedFolder;
 };
