@@ -51,6 +51,21 @@ void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     SaveEditedList(list, entries, args.Has("--force"));
 }
 
+// set and unset: `startup KEY OPTION...`, the options of that entry changed by `edit`.
+template <class Edit> int EditOptions(const char* command, const Words& words, Edit edit) {
+    CommandLineArgs args(command, words, {"--force"});
+    args.RequireOperands(3, size_t(-1));
+    const Words& operands = args.GetOperands();
+    if (ParseListKind(args, operands[0]) != ListKind::Startup)
+        args.UsageError("options are for start-up entries only");
+    LoadedList list = LoadList(ListKind::Startup);
+    int position = FindKey(list, operands[1]);
+    std::vector<LaunchEntry> entries = list.entries;
+    edit(args, entries[size_t(position)].options, Words(operands.begin() + 2, operands.end()));
+    SaveEditedList(list, entries, args.Has("--force"));
+    return 0;
+}
+
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -88,35 +103,22 @@ int AddCommand(const Words& words) {
 }
 
 int SetCommand(const Words& words) {
-    CommandLineArgs args("set", words, {"--force"});
-    args.RequireOperands(3, size_t(-1));
-    const Words& operands = args.GetOperands();
-    if (ParseListKind(args, operands[0]) != ListKind::Startup)
-        args.UsageError("options are for start-up entries only");
-    LoadedList list = LoadList(ListKind::Startup);
-    int position = FindKey(list, operands[1]);
-    std::vector<LaunchEntry> entries = list.entries;
-    ApplyOptionOperands(args, entries[size_t(position)].options,
-                        Words(operands.begin() + 2, operands.end()));
-    SaveEditedList(list, entries, args.Has("--force"));
-    return 0;
+    return EditOptions(
+        "set", words,
+        [](const CommandLineArgs& args, EntryOptions& options, const Words& optionWords) {
+            ApplyOptionOperands(args, options, optionWords);
+        });
 }
 
 int UnsetCommand(const Words& words) {
-    CommandLineArgs args("unset", words, {"--force"});
-    args.RequireOperands(3, size_t(-1));
-    const Words& operands = args.GetOperands();
-    if (ParseListKind(args, operands[0]) != ListKind::Startup)
-        args.UsageError("options are for start-up entries only");
-    LoadedList list = LoadList(ListKind::Startup);
-    int position = FindKey(list, operands[1]);
-    std::vector<LaunchEntry> entries = list.entries;
-    for (size_t i = 2; i < operands.size(); ++i) {
-        if (auto error = RemoveOption(entries[size_t(position)].options, operands[i]))
-            args.UsageError(*error);
-    }
-    SaveEditedList(list, entries, args.Has("--force"));
-    return 0;
+    return EditOptions(
+        "unset", words,
+        [](const CommandLineArgs& args, EntryOptions& options, const Words& optionWords) {
+            for (const std::string& word : optionWords) {
+                if (auto error = RemoveOption(options, word))
+                    args.UsageError(*error);
+            }
+        });
 }
 
 int AddDelayCommand(const Words& words) {

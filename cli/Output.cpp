@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "launch/TabFields.h"
+
 bool StdoutIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
 }
@@ -81,26 +83,7 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string TsvField(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
+    return EscapeTabField(text);
 }
 
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out) {

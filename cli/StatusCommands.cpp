@@ -32,9 +32,10 @@ void PrintRun(const RecordedRun& run, bool terminal) {
         PrintTsv(rows);
         return;
     }
-    printf("%s run of %s, begun by %s\n",
+    // A run whose beginning has rotated out of the record has no "begun by".
+    printf("Run of %s (%s, begun by %s)\n", LocalTime(run.time).c_str(),
            ListKindTitle(run.list == "quick" ? ListKind::QuickLaunch : ListKind::Startup),
-           LocalTime(run.time).c_str(), run.begunBy.empty() ? "?" : run.begunBy.c_str());
+           run.begunBy.empty() ? "an earlier record" : run.begunBy.c_str());
     if (rows.empty())
         printf("  (nothing started)\n");
     else

@@ -11,6 +11,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "launch/TabFields.h"
+
 namespace {
 
 constexpr const char* RECORD_FILE = "/starts";
@@ -22,39 +24,6 @@ constexpr std::array<const char*, 10> EVENT_WORDS = {
     "run",    "start",    "running",      "exited",  "not-started",
     "killed", "wait-met", "wait-timeout", "skipped", "restarted",
 };
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        char next = text[++i];
-        out += next == 't' ? '\t' : next == 'n' ? '\n' : next;
-    }
-    return out;
-}
 
 std::optional<long long> ParseNumber(const std::string& text) {
     if (text.empty())
@@ -140,11 +109,12 @@ os::String NewRunId() {
 
 std::string FormatRecordLine(const RecordEvent& event) {
     std::ostringstream line;
-    line << event.time << '\t' << Escape(event.run.str()) << '\t' << Escape(event.list.str())
-         << '\t' << Escape(event.key.str()) << '\t' << Escape(event.name.str()) << '\t'
-         << RecordEventWord(event.kind) << '\t' << event.pid << '\t' << event.value << '\t';
+    line << event.time << '\t' << EscapeTabField(event.run.str()) << '\t'
+         << EscapeTabField(event.list.str()) << '\t' << EscapeTabField(event.key.str()) << '\t'
+         << EscapeTabField(event.name.str()) << '\t' << RecordEventWord(event.kind) << '\t'
+         << event.pid << '\t' << event.value << '\t';
     std::string text = line.str();
-    std::string tail = Escape(event.text.str());
+    std::string tail = EscapeTabField(event.text.str());
     // The text goes last, so it is what gives way to keep the line one write.
     size_t room =
         MAX_RECORD_LINE_BYTES - 1 > text.size() ? MAX_RECORD_LINE_BYTES - 1 - text.size() : 0;
@@ -183,14 +153,14 @@ std::optional<RecordEvent> ParseRecordLine(const std::string& line) {
     if (kind == EVENT_WORDS.size())
         return std::nullopt;
     event.time = *time;
-    event.run = Unescape(fields[1]);
-    event.list = Unescape(fields[2]);
-    event.key = Unescape(fields[3]);
-    event.name = Unescape(fields[4]);
+    event.run = UnescapeTabField(fields[1]);
+    event.list = UnescapeTabField(fields[2]);
+    event.key = UnescapeTabField(fields[3]);
+    event.name = UnescapeTabField(fields[4]);
     event.kind = RecordEventKind(kind);
     event.pid = pid_t(*pid);
     event.value = *value;
-    event.text = Unescape(fields[8]);
+    event.text = UnescapeTabField(fields[8]);
     return event;
 }
 
