@@ -67,8 +67,8 @@ TEST_F(CliEdit, PathVersionAndHelp) {
     EXPECT_EQ(Run({"path"}).out,
               home.Folder() + "\n" + home.Startup() + "\n" + home.Quick() + "\n");
     EXPECT_EQ(Run({"--version"}).out, "dawnrun 0.3\n");
-    for (const char* command :
-         {"list", "add", "add-delay", "remove", "move", "run", "launch", "check", "path"}) {
+    for (const char* command : {"list", "add", "add-delay", "remove", "move", "set", "unset", "run",
+                                "launch", "check", "status", "reset", "path"}) {
         CliResult viaHelp = Run({"help", command});
         EXPECT_EQ(viaHelp.status, 0) << command;
         EXPECT_EQ(viaHelp.out.rfind(std::string("usage: dawnrun ") + command, 0), 0u) << command;
