@@ -4,6 +4,9 @@
 
 #include "PrivateServers.h"
 #include "WaitHarness.h"
+#include "dock/DockProcess.h"
+#include "launch/ListFile.h"
+#include "launch/RecordWatch.h"
 #include "launch/TestSupport.h"
 #include "plugin/X11WindowWatcher.h"
 
@@ -70,6 +73,34 @@ TEST_F(WindowWaits, WithoutAWatcherTheWaitIsItsTimeout) {
     walk.Run(
         {WaitWalk::Entry("Panel", WINDOW_MAPPER, "0", {"--wait", "window", "--timeout", "1"})});
     EXPECT_EQ(walk.log, (Log{"start Panel", "timed out Panel"}));
+}
+
+TEST_F(WindowWaits, TheDocksRunWaitsForTheFirstProgramsWindow) {
+    // As a new user would set it up: the second program waits for the first one's window.
+    LaunchEntry panel =
+        WaitWalk::Entry("Panel", WINDOW_MAPPER, "300", {"--wait", "window", "--timeout", "600"});
+    SaveList(ListKind::Startup, {panel, {"Next", "/bin/true", ""}});
+    MakePrivateFolders(home.State());
+    std::string folder = home.path;
+    dockprocess::DockProcess dock({"--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, folder);
+    std::vector<std::string> seen;
+    bool done = WaitForRecord(home.State(), [&](const std::vector<RecordEvent>& events) {
+        seen.clear();
+        for (const RecordEvent& event : events) {
+            if (event.kind == RecordEventKind::Start || event.kind == RecordEventKind::WaitMet ||
+                event.kind == RecordEventKind::WaitTimedOut)
+                seen.push_back(std::string(RecordEventWord(event.kind)) + " " + event.name.str());
+        }
+        return seen.size() >= 3;
+    });
+    ASSERT_TRUE(done) << dock.Err();
+    EXPECT_EQ(seen, (std::vector<std::string>{"start Panel", "wait-met Panel", "start Next"}));
+    dock.Signal(SIGTERM);
+    dock.Wait();
+    for (const RecordEvent& event : ReadRecord()) {
+        if (event.kind == RecordEventKind::Start && event.name == "Panel")
+            kill(-event.pid, SIGKILL); // its process group
+    }
 }
 
 TEST(X11WindowWatcherNames, OnlyAnX11BackendHasADisplayToWatch) {
