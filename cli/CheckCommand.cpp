@@ -11,6 +11,7 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "core/Translation.h"
 #include "launch/StartupRun.h"
 #include "storage/File.h"
 
@@ -20,21 +21,27 @@ struct Problem {
     std::string list, key, text;
 };
 
+bool HoldsNul(const std::string& text) {
+    return text.find('\0') != std::string::npos;
+}
+
 std::optional<std::string> PathProblem(const std::string& path) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0)
-        return path + " does not exist";
+        return os::TrFormat("%s does not exist", path.c_str());
     if (S_ISDIR(info.st_mode))
-        return path + " is a folder, not a program";
+        return os::TrFormat("%s is a folder, not a program", path.c_str());
     if (access(path.c_str(), X_OK) != 0)
-        return path + " is not executable";
+        return os::TrFormat("%s is not executable", path.c_str());
     return std::nullopt;
 }
 
 // The shell looks a path without a slash up in PATH, as it would any command name.
 std::optional<std::string> ProgramProblem(const std::string& path) {
     if (path.empty())
-        return "the program path is empty";
+        return os::Tr("the program path is empty");
+    if (HoldsNul(path))
+        return os::Tr("the path holds a NUL byte, which cuts it short");
     if (path.find('/') != std::string::npos)
         return PathProblem(path);
     const char* searchPath = getenv("PATH");
@@ -43,21 +50,18 @@ std::optional<std::string> ProgramProblem(const std::string& path) {
         if (!PathProblem((folder.empty() ? "." : folder) + "/" + path))
             return std::nullopt;
     }
-    return path + " is not found in PATH";
+    return os::TrFormat("%s is not found in PATH", path.c_str());
 }
 
-// The position a field name stands for when it is written as "%i" writes one; keys too long
-// for an int stand for a position past every list.
-std::optional<long long> EntryPosition(const std::string& key) {
-    if (key.empty() || (key.size() > 1 && key[0] == '0'))
-        return std::nullopt;
-    long long position = 0;
-    for (char c : key) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        position = std::min(position * 10 + (c - '0'), 1000000000LL);
-    }
-    return position;
+// A NUL byte ends the text where the C library reads it: the label or the command line would
+// be cut short there. (The path is checked with the program.)
+std::optional<std::string> NulProblem(const LaunchEntry& entry) {
+    // The name goes in whole (it may hold the NUL itself), ahead of the translated text.
+    if (HoldsNul(entry.name))
+        return entry.name.str() + os::Tr(": the name holds a NUL byte, which cuts it short");
+    if (HoldsNul(entry.parameter))
+        return entry.name.str() + os::Tr(": the parameter holds a NUL byte, which cuts it short");
+    return std::nullopt;
 }
 
 void CheckOptions(ListKind kind, const LaunchEntry& entry, const std::string& key, bool headless,
@@ -66,9 +70,9 @@ void CheckOptions(ListKind kind, const LaunchEntry& entry, const std::string& ke
         return;
     std::string list = ListKindWord(kind);
     if (kind == ListKind::QuickLaunch) {
-        problems.push_back({list, key,
-                            entry.name.str() + ": options of a quick-launch entry "
-                                               "are never used"});
+        problems.push_back(
+            {list, key,
+             entry.name.str() + os::Tr(": options of a quick-launch entry are never used")});
         return;
     }
     for (const std::string& text : OptionProblems(entry.options, headless))
@@ -82,23 +86,24 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
     for (size_t i = 0; i < entries.size(); ++i) {
         const LaunchEntry& entry = entries[i];
         std::string key = EntryKey(int(i));
+        if (std::optional<std::string> nul = NulProblem(entry))
+            problems.push_back({list, key, *nul});
         if (kind == ListKind::Startup && entry.name == PAUSE_ENTRY_NAME) {
             if (PauseSeconds(entry.parameter) == 0)
                 problems.push_back({list, key,
-                                    "pause entry with parameter \"" + entry.parameter.str() +
-                                        "\" pauses nothing"});
+                                    os::TrFormat("pause entry with parameter \"%s\" pauses nothing",
+                                                 entry.parameter.c_str())});
             else if (long long asked = strtoll(entry.parameter.c_str(), nullptr, 10);
                      asked > MAX_PAUSE_SECONDS)
                 problems.push_back(
-                    {list, key,
-                     "pause of " + std::to_string(asked) + " s is cut to a day (86400 s)"});
+                    {list, key, os::TrFormat("pause of %lld s is cut to a day (86400 s)", asked)});
         } else if (auto problem = ProgramProblem(entry.path)) {
             problems.push_back({list, key, entry.name.str() + ": " + *problem});
         }
         CheckOptions(kind, entry, key, headless, problems);
         if (kind == ListKind::QuickLaunch && int(i) >= QUICK_MENU_KEYS)
             problems.push_back(
-                {list, key, entry.name.str() + ": beyond key 9, never shown in the menu"});
+                {list, key, entry.name.str() + os::Tr(": beyond key 9, never shown in the menu")});
     }
     std::string end = EntryKey(int(entries.size()));
     std::vector<std::string> hidden, strange;
@@ -111,18 +116,22 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
             hidden.push_back(key);
     }
     if (!hidden.empty()) {
-        std::string count = std::to_string(hidden.size());
+        unsigned long count = hidden.size();
         std::string text;
         if (entries.size() >= size_t(MAX_LIST_ENTRIES))
-            text = "the list ends at key 999: ";
+            text = os::Tr("the list ends at key 999: ");
         else
-            text = "an empty name ends the list: ";
-        text += count + (kind == ListKind::Startup ? " later entries are never started"
-                                                   : " later entries are not in the editor");
+            text = os::Tr("an empty name ends the list: ");
+        text += kind == ListKind::Startup
+                    ? os::TrPluralFormat("%lu later entries are never started",
+                                         "%lu later entries are never started", count, count)
+                    : os::TrPluralFormat("%lu later entries are not in the editor",
+                                         "%lu later entries are not in the editor", count, count);
         problems.push_back({list, end, text});
     }
     for (const std::string& key : strange)
-        problems.push_back({list, key, "'" + key + "' is not an entry key and is never read"});
+        problems.push_back(
+            {list, key, os::TrFormat("'%s' is not an entry key and is never read", key.c_str())});
 }
 
 void CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
@@ -132,13 +141,13 @@ void CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
         file = ListFile::LoadPath(path);
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
-            problems.push_back(
-                {ListKindWord(kind), "",
-                 "cannot read " + path.str() + ": " + std::strerror(error.GetError())});
+            problems.push_back({ListKindWord(kind), "",
+                                os::TrFormat("cannot read %s: %s", path.c_str(),
+                                             std::strerror(error.GetError()))});
         return;
     } catch (const std::exception& error) {
-        problems.push_back(
-            {ListKindWord(kind), "", "damaged file " + path.str() + ": " + error.what()});
+        problems.push_back({ListKindWord(kind), "",
+                            os::TrFormat("damaged file %s: %s", path.c_str(), error.what())});
         return;
     }
     CheckEntries(kind, file, headless, problems);
@@ -146,9 +155,7 @@ void CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
 
 } // namespace
 
-int CheckCommand(const Words& words) {
-    CommandLineArgs args("check", words, {"--json", "--headless"});
-    args.RequireOperands(0, 0);
+int CheckCommand(const CommandLineArgs& args) {
     std::vector<Problem> problems;
     CheckList(ListKind::Startup, args.Has("--headless"), problems);
     CheckList(ListKind::QuickLaunch, args.Has("--headless"), problems);
@@ -159,14 +166,13 @@ int CheckCommand(const Words& words) {
         PrintJson({"list", "key", "problem"}, rows);
     } else {
         for (const Problem& problem : problems) {
-            if (problem.key.empty())
-                printf("%s: %s\n", problem.list.c_str(), TsvField(problem.text).c_str());
-            else
-                printf("%s key %s: %s\n", problem.list.c_str(), TsvField(problem.key).c_str(),
-                       TsvField(problem.text).c_str());
+            std::string where = problem.key.empty()
+                                    ? problem.list
+                                    : problem.list + os::Tr(" key ") + ShownField(problem.key);
+            PrintLine(where + ": " + ShownField(problem.text));
         }
         if (problems.empty() && StdoutIsTerminal())
-            printf("No problems found.\n");
+            fputs(os::Tr("No problems found.\n"), stdout);
     }
     return problems.empty() ? 0 : EXIT_REFUSED;
 }

@@ -1,27 +1,65 @@
 #include "cli/CommandLineArgs.h"
 
 #include "cli/Help.h"
+#include "core/Translation.h"
 
-CommandLineArgs::CommandLineArgs(const std::string& command, const std::vector<std::string>& words,
-                                 const std::set<std::string>& flags,
-                                 const std::set<std::string>& valueOptions)
-    : command(command) {
+namespace {
+
+bool LooksLikeOption(const std::string& word) {
+    return word.size() > 1 && word[0] == '-';
+}
+
+bool IsHelpOption(const std::string& word) {
+    return word == "--help" || word == "-h";
+}
+
+// The words as one shell word in single quotes, as the user would have to type it.
+std::string Quoted(const Words& words, size_t from) {
+    std::string joined;
+    for (size_t i = from; i < words.size(); ++i) {
+        joined += i > from ? " " : "";
+        for (char c : words[i])
+            joined += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return "'" + joined + "'";
+}
+
+} // namespace
+
+CommandLineArgs::CommandLineArgs(const CommandSpec& command, const Words& words)
+    : command(&command) {
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (!optionsEnded && word == "--") {
+        if (optionsEnded || !LooksLikeOption(word)) {
             optionsEnded = true;
-        } else if (!optionsEnded && flags.count(word)) {
-            present.insert(word);
-        } else if (!optionsEnded && valueOptions.count(word)) {
-            if (i + 1 == words.size())
-                UsageError(word + " needs a value");
-            present.insert(word);
-            values[word] = words[++i];
-        } else {
             operands.push_back(word);
+        } else if (word == "--") {
+            optionsEnded = true;
+            dashes = true;
+        } else if (IsHelpOption(word)) {
+            help = true;
+        } else if (const OptionSpec* option = FindOption(word)) {
+            present.insert(option->name);
+            if (option->value) {
+                if (i + 1 == words.size())
+                    UsageError(os::TrFormat("%s needs a value (%s)", word.c_str(), option->value));
+                values[option->name] = words[++i];
+            }
+        } else {
+            UsageError(os::TrFormat("unknown option %s", word.c_str()));
         }
     }
+    if (!help)
+        CheckOperandCount();
+}
+
+const OptionSpec* CommandLineArgs::FindOption(const std::string& word) const {
+    for (const OptionSpec& option : command->options) {
+        if (word == option.name)
+            return &option;
+    }
+    return nullptr;
 }
 
 const std::string* CommandLineArgs::GetValue(const std::string& option) const {
@@ -29,13 +67,33 @@ const std::string* CommandLineArgs::GetValue(const std::string& option) const {
     return found == values.end() ? nullptr : &found->second;
 }
 
-void CommandLineArgs::RequireOperands(size_t min, size_t max) const {
-    if (operands.size() < min)
-        UsageError("missing arguments");
-    if (operands.size() > max)
-        UsageError("too many arguments");
+std::string CommandLineArgs::GetOperand(size_t index) const {
+    return index < operands.size() ? operands[index] : std::string();
+}
+
+void CommandLineArgs::CheckOperandCount() const {
+    const std::vector<OperandSpec>& specs = command->operands;
+    for (size_t i = operands.size(); i < specs.size(); ++i) {
+        if (!specs[i].optional)
+            UsageError(os::TrFormat("missing %s", specs[i].name));
+    }
+    bool repeats = !specs.empty() && specs.back().repeats;
+    if (operands.size() > specs.size() && !repeats)
+        TooMany(specs.size());
+}
+
+void CommandLineArgs::TooMany(size_t index) const {
+    const std::vector<OperandSpec>& specs = command->operands;
+    const std::string& extra = operands[index];
+    if (index > 0 && index <= specs.size() && specs[index - 1].freeText)
+        UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs[index - 1].name,
+                                Quoted(operands, index - 1).c_str()));
+    if (FindOption(extra) || IsHelpOption(extra))
+        UsageError(
+            os::TrFormat("%s is an option: options go before the positional words", extra.c_str()));
+    UsageError(os::TrFormat("unexpected word '%s'", extra.c_str()));
 }
 
 void CommandLineArgs::UsageError(const std::string& what) const {
-    throw CliError(EXIT_USAGE, what + "; usage: " + UsageLine(command));
+    throw CliError(EXIT_USAGE, what + os::Tr("; usage: ") + UsageLine(*command));
 }

@@ -1,7 +1,9 @@
-// The arguments of one dawnrun command, and the two ways a command ends early.
+// The words of one dawnrun command, parsed against its row of the command table, and the two
+// ways a command ends early.
 //
-// Only the flags a command declares are flags; every other word is an operand, so a program
-// parameter such as "-c 'echo hi'" needs no quoting. "--" makes every later word an operand.
+// Options are recognised only before the first positional word, and "--" ends them: every
+// later word is taken as it is, so any parameter (one starting with a dash, "--force",
+// "-h") can be given.
 #pragma once
 
 #include <map>
@@ -9,6 +11,8 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "cli/CommandTable.h"
 
 // Ends the command: `status` 1 for a refusal or failure, 2 for a usage error. The message is
 // printed as one line "dawnrun: MESSAGE" on stderr.
@@ -25,25 +29,37 @@ private:
 constexpr int EXIT_REFUSED = 1;
 constexpr int EXIT_USAGE = 2;
 
+using Words = std::vector<std::string>;
+
 class CommandLineArgs {
 public:
-    // `flags` take no value, `valueOptions` take the next word.
-    CommandLineArgs(const std::string& command, const std::vector<std::string>& words,
-                    const std::set<std::string>& flags,
-                    const std::set<std::string>& valueOptions = {});
+    // Throws a usage error for an unknown option, a missing value and a positional word
+    // too many or too few. "--help" or "-h" among the options asks for help instead, which
+    // WantsHelp() tells; the positional words are then not checked.
+    CommandLineArgs(const CommandSpec& command, const Words& words);
 
-    const std::string& GetCommand() const { return command; }
-    bool Has(const std::string& flag) const { return present.count(flag) != 0; }
+    const CommandSpec& GetCommand() const { return *command; }
+    bool WantsHelp() const { return help; }
+    // True when "--" ended the options: every positional word is then taken as it is.
+    bool DashesGiven() const { return dashes; }
+    bool Has(const std::string& option) const { return present.count(option) != 0; }
     const std::string* GetValue(const std::string& option) const;
-    const std::vector<std::string>& GetOperands() const { return operands; }
+    const Words& GetOperands() const { return operands; }
+    // The optional operand at `index`, or "" when it was not given.
+    std::string GetOperand(size_t index) const;
 
-    // Usage errors unless the operand count is within [min, max].
-    void RequireOperands(size_t min, size_t max) const;
     [[noreturn]] void UsageError(const std::string& what) const;
+    // The usage error for the positional word at `index`, the first one too many.
+    [[noreturn]] void TooMany(size_t index) const;
 
 private:
-    std::string command;
+    const OptionSpec* FindOption(const std::string& word) const;
+    void CheckOperandCount() const;
+
+    const CommandSpec* command;
+    bool help = false;
+    bool dashes = false;
     std::set<std::string> present;
     std::map<std::string, std::string> values;
-    std::vector<std::string> operands;
+    Words operands;
 };

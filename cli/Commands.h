@@ -1,22 +1,20 @@
-// The dawnrun commands. Each takes the words after its name and returns the exit status,
-// or throws CliError to refuse.
+// The dawnrun commands. Each gets its words parsed against its row of the command table and
+// returns the exit status, or throws CliError to refuse.
 #pragma once
 
-#include <string>
-#include <vector>
+#include "cli/CommandLineArgs.h"
 
-using Words = std::vector<std::string>;
-
-int ListCommand(const Words& words);
-int AddCommand(const Words& words);
-int SetCommand(const Words& words);
-int UnsetCommand(const Words& words);
-int AddDelayCommand(const Words& words);
-int RemoveCommand(const Words& words);
-int MoveCommand(const Words& words);
-int PathCommand(const Words& words);
-int RunCommand(const Words& words);
-int LaunchCommand(const Words& words);
-int CheckCommand(const Words& words);
-int StatusCommand(const Words& words);
-int ResetCommand(const Words& words);
+int ListCommand(const CommandLineArgs& args);
+int AddCommand(const CommandLineArgs& args);
+int SetCommand(const CommandLineArgs& args);
+int UnsetCommand(const CommandLineArgs& args);
+int AddDelayCommand(const CommandLineArgs& args);
+int RemoveCommand(const CommandLineArgs& args);
+int MoveCommand(const CommandLineArgs& args);
+int PathCommand(const CommandLineArgs& args);
+int RunCommand(const CommandLineArgs& args);
+int LaunchCommand(const CommandLineArgs& args);
+int CheckCommand(const CommandLineArgs& args);
+int StatusCommand(const CommandLineArgs& args);
+int ResetCommand(const CommandLineArgs& args);
+int HelpCommand(const CommandLineArgs& args);

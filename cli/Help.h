@@ -1,12 +1,15 @@
-// The help texts of dawnrun and its commands.
+// The usage lines and help texts of dawnrun and its commands, made from the command table.
 #pragma once
 
 #include <string>
 
+#include "cli/CommandTable.h"
+
 inline constexpr const char* DAWNRUN_VERSION_TEXT = "dawnrun 0.3";
 
-bool IsCommand(const std::string& command);
-// "dawnrun list startup|quick [--json]" and the like.
-std::string UsageLine(const std::string& command);
-// The full help of one command, or of dawnrun itself for "".
-std::string HelpText(const std::string& command);
+// "dawnrun list [--json] startup|quick" and the like.
+std::string UsageLine(const CommandSpec& command);
+// The full help of one command.
+std::string HelpText(const CommandSpec& command);
+// The help of dawnrun itself.
+std::string OverviewText();

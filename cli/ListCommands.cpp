@@ -5,6 +5,7 @@
 #include "cli/ListEditing.h"
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
+#include "core/Translation.h"
 #include "launch/StartupRun.h"
 
 namespace {
@@ -22,8 +23,6 @@ std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries, bool js
     return rows;
 }
 
-const TableRow ENTRY_HEADER = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
-
 // On a terminal the OPTIONS column is shown only when some entry has options.
 std::vector<TableRow> WithoutEmptyOptions(std::vector<TableRow> rows, TableRow& header) {
     bool anyOptions = false;
@@ -39,31 +38,34 @@ std::vector<TableRow> WithoutEmptyOptions(std::vector<TableRow> rows, TableRow& 
 
 void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     if (entry.name.empty())
-        throw CliError(EXIT_REFUSED, "the name must not be empty: an empty name ends the list");
+        throw CliError(EXIT_REFUSED,
+                       os::Tr("the name must not be empty: an empty name ends the list"));
     LoadedList list = LoadList(kind);
     if (kind == ListKind::QuickLaunch && list.entries.size() >= size_t(QUICK_MENU_KEYS))
-        throw CliError(EXIT_REFUSED, "You can only add 10 programs.");
+        throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
     if (list.entries.size() >= size_t(MAX_LIST_ENTRIES))
-        throw CliError(EXIT_REFUSED, std::string("the ") + ListKindTitle(kind) +
-                                         " is full: only its first 1000 entries are read");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("the %s is full: only its first 1000 entries are read",
+                                    ListKindTitle(kind)));
     std::vector<LaunchEntry> entries = list.entries;
     entries.push_back(std::move(entry));
     SaveEditedList(list, entries, args.Has("--force"));
 }
 
 // set and unset: `startup KEY OPTION...`, the options of that entry changed by `edit`.
-template <class Edit> int EditOptions(const char* command, const Words& words, Edit edit) {
-    CommandLineArgs args(command, words, {"--force"});
-    args.RequireOperands(3, size_t(-1));
+template <class Edit> int EditOptions(const CommandLineArgs& args, Edit edit) {
     const Words& operands = args.GetOperands();
-    if (ParseListKind(args, operands[0]) != ListKind::Startup)
-        args.UsageError("options are for start-up entries only");
     LoadedList list = LoadList(ListKind::Startup);
     int position = FindKey(list, operands[1]);
     std::vector<LaunchEntry> entries = list.entries;
-    edit(args, entries[size_t(position)].options, Words(operands.begin() + 2, operands.end()));
+    edit(entries[size_t(position)].options, Words(operands.begin() + 2, operands.end()));
     SaveEditedList(list, entries, args.Has("--force"));
     return 0;
+}
+
+void RequireStartup(const CommandLineArgs& args, ListKind kind) {
+    if (kind != ListKind::Startup)
+        args.UsageError(os::Tr("options are for start-up entries only"));
 }
 
 bool IsWholeNumber(const std::string& text) {
@@ -73,15 +75,13 @@ bool IsWholeNumber(const std::string& text) {
 
 } // namespace
 
-int ListCommand(const Words& words) {
-    CommandLineArgs args("list", words, {"--json"});
-    args.RequireOperands(1, 1);
+int ListCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     std::vector<TableRow> rows = EntryRows(list.entries, args.Has("--json"));
-    if (args.Has("--json"))
+    if (args.Has("--json")) {
         PrintJson(ENTRY_COLUMNS, rows, stdout, {OPTIONS_COLUMN});
-    else if (StdoutIsTerminal()) {
-        TableRow header = ENTRY_HEADER;
+    } else if (StdoutIsTerminal()) {
+        TableRow header = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
         rows = WithoutEmptyOptions(std::move(rows), header);
         PrintTable(header, rows);
     } else
@@ -89,52 +89,45 @@ int ListCommand(const Words& words) {
     return 0;
 }
 
-int AddCommand(const Words& words) {
-    Words rest = words;
-    EntryOptions options = TakeOptionFlags("add", rest);
-    CommandLineArgs args("add", rest, {"--force"});
-    args.RequireOperands(3, 4);
+int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
-    if (kind != ListKind::Startup && !options.IsEmpty())
-        args.UsageError("options are for start-up entries only");
-    Append(args, kind, {operands[1], operands[2], operands.size() > 3 ? operands[3] : "", options});
+    std::string parameter;
+    EntryOptions options = TrailingOptionFlags(args, parameter);
+    if (!options.IsEmpty())
+        RequireStartup(args, kind);
+    Append(args, kind, {operands[1], operands[2], parameter, options});
     return 0;
 }
 
-int SetCommand(const Words& words) {
-    return EditOptions(
-        "set", words,
-        [](const CommandLineArgs& args, EntryOptions& options, const Words& optionWords) {
-            ApplyOptionOperands(args, options, optionWords);
-        });
+int SetCommand(const CommandLineArgs& args) {
+    RequireStartup(args, ParseListKind(args, args.GetOperands()[0]));
+    return EditOptions(args, [&](EntryOptions& options, const Words& words) {
+        ApplyOptionOperands(args, options, words);
+    });
 }
 
-int UnsetCommand(const Words& words) {
-    return EditOptions(
-        "unset", words,
-        [](const CommandLineArgs& args, EntryOptions& options, const Words& optionWords) {
-            for (const std::string& word : optionWords) {
-                if (auto error = RemoveOption(options, word))
-                    args.UsageError(*error);
-            }
-        });
+int UnsetCommand(const CommandLineArgs& args) {
+    RequireStartup(args, ParseListKind(args, args.GetOperands()[0]));
+    return EditOptions(args, [&](EntryOptions& options, const Words& words) {
+        for (const std::string& word : words) {
+            if (auto error = RemoveOption(options, word))
+                args.UsageError(*error);
+        }
+    });
 }
 
-int AddDelayCommand(const Words& words) {
-    CommandLineArgs args("add-delay", words, {"--force"});
-    args.RequireOperands(1, 1);
+int AddDelayCommand(const CommandLineArgs& args) {
     const std::string& seconds = args.GetOperands()[0];
     if (!IsWholeNumber(seconds) || std::stoi(seconds) > MAX_PAUSE_SECONDS)
-        args.UsageError("SECONDS must be a whole number of seconds up to 86400 (a day), not '" +
-                        seconds + "'");
+        args.UsageError(
+            os::TrFormat("SECONDS must be a whole number of seconds up to 86400 (a day), not '%s'",
+                         seconds.c_str()));
     Append(args, ListKind::Startup, {PAUSE_ENTRY_NAME, "", seconds});
     return 0;
 }
 
-int RemoveCommand(const Words& words) {
-    CommandLineArgs args("remove", words, {"--force"});
-    args.RequireOperands(2, 2);
+int RemoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int position = FindKey(list, args.GetOperands()[1]);
     std::vector<LaunchEntry> entries = list.entries;
@@ -143,9 +136,7 @@ int RemoveCommand(const Words& words) {
     return 0;
 }
 
-int MoveCommand(const Words& words) {
-    CommandLineArgs args("move", words, {"--force"});
-    args.RequireOperands(3, 3);
+int MoveCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
     int from = FindKey(list, args.GetOperands()[1]);
     int to = FindKey(list, args.GetOperands()[2]);
@@ -157,12 +148,10 @@ int MoveCommand(const Words& words) {
     return 0;
 }
 
-int PathCommand(const Words& words) {
-    CommandLineArgs args("path", words, {});
-    args.RequireOperands(0, 0);
+int PathCommand(const CommandLineArgs&) {
     std::optional<os::String> folder = SettingsFolder();
     if (!folder)
-        throw CliError(EXIT_REFUSED, "HOME is not set, so there is no settings folder");
+        throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no settings folder"));
     printf("%s\n%s\n%s\n", folder->c_str(), ListFilePath(ListKind::Startup)->c_str(),
            ListFilePath(ListKind::QuickLaunch)->c_str());
     return 0;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/Translation.h"
 #include "storage/File.h"
 
 ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
@@ -10,7 +11,7 @@ ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
         return ListKind::Startup;
     if (word == "quick")
         return ListKind::QuickLaunch;
-    args.UsageError("unknown list '" + word + "' (startup or quick)");
+    args.UsageError(os::TrFormat("unknown list '%s' (startup or quick)", word.c_str()));
 }
 
 const char* ListKindWord(ListKind kind) {
@@ -18,13 +19,13 @@ const char* ListKindWord(ListKind kind) {
 }
 
 const char* ListKindTitle(ListKind kind) {
-    return kind == ListKind::Startup ? "start-up list" : "quick-launch list";
+    return kind == ListKind::Startup ? os::Tr("start-up list") : os::Tr("quick-launch list");
 }
 
 os::String RequireListPath(ListKind kind) {
     std::optional<os::String> path = ListFilePath(kind);
     if (!path)
-        throw CliError(EXIT_REFUSED, "HOME is not set, so there is no list to use");
+        throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no list to use"));
     return *path;
 }
 
@@ -37,25 +38,24 @@ LoadedList LoadList(ListKind kind) {
         list.exists = true;
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
-            throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": cannot read the " +
-                                             ListKindTitle(kind) + ": " +
-                                             std::strerror(error.GetError()));
+            throw CliError(EXIT_REFUSED,
+                           os::TrFormat("%s: cannot read the %s: %s", list.path.c_str(),
+                                        ListKindTitle(kind), std::strerror(error.GetError())));
     } catch (const std::exception& error) {
-        throw CliError(EXIT_REFUSED, std::string(list.path.str()) + ": not a readable " +
-                                         ListKindTitle(kind) + " (" + error.what() +
-                                         "); the file is left as it is");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("%s: not a readable %s (%s); the file is left as it is",
+                                    list.path.c_str(), ListKindTitle(kind), error.what()));
     }
     list.entries = list.file.Walk();
     return list;
 }
 
 int FindKey(const LoadedList& list, const std::string& key) {
-    for (size_t i = 0; i < list.entries.size(); ++i) {
-        if (EntryKey(int(i)).str() == key)
-            return int(i);
-    }
+    std::optional<long long> position = EntryPosition(key);
+    if (position && *position < (long long)list.entries.size())
+        return int(*position);
     throw CliError(EXIT_REFUSED,
-                   std::string("the ") + ListKindTitle(list.kind) + " has no key '" + key + "'");
+                   os::TrFormat("the %s has no key '%s'", ListKindTitle(list.kind), key.c_str()));
 }
 
 namespace {
@@ -63,9 +63,8 @@ namespace {
 int CountDroppedFields(const LoadedList& list) {
     int dropped = 0;
     for (const os::String& key : list.file.GetKeys()) {
-        bool walked = false;
-        for (size_t i = 0; i < list.entries.size() && !walked; ++i)
-            walked = EntryKey(int(i)) == key;
+        std::optional<long long> position = EntryPosition(key);
+        bool walked = position && *position < (long long)list.entries.size();
         LaunchEntry entry = list.file.Get(key);
         bool holdsText = !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
         dropped += walked || !holdsText ? 0 : 1;
@@ -79,17 +78,21 @@ void SaveEditedList(const LoadedList& list, const std::vector<LaunchEntry>& entr
     int dropped = CountDroppedFields(list);
     if (dropped > 0 && !force)
         throw CliError(EXIT_REFUSED,
-                       std::string("the ") + ListKindTitle(list.kind) + " file holds " +
-                           std::to_string(dropped) +
-                           " field(s) that no reader sees (see 'dawnrun check'); rewriting it "
-                           "would drop them, use --force to do so");
+                       os::TrPluralFormat("the %s file holds %d field(s) that no reader sees (see "
+                                          "'dawnrun check'); rewriting it would drop them, use "
+                                          "--force to do so",
+                                          "the %s file holds %d field(s) that no reader sees (see "
+                                          "'dawnrun check'); rewriting it would drop them, use "
+                                          "--force to do so",
+                                          (unsigned long)dropped, ListKindTitle(list.kind),
+                                          dropped));
     try {
         SaveListPath(list.path, entries);
     } catch (const os::FileError& error) {
-        throw CliError(EXIT_REFUSED, std::string("could not save ") + list.path.str() + ": " +
-                                         std::strerror(error.GetError()));
+        throw CliError(EXIT_REFUSED, os::TrFormat("could not save %s: %s", list.path.c_str(),
+                                                  std::strerror(error.GetError())));
     } catch (const std::exception& error) {
         throw CliError(EXIT_REFUSED,
-                       std::string("could not save ") + list.path.str() + ": " + error.what());
+                       os::TrFormat("could not save %s: %s", list.path.c_str(), error.what()));
     }
 }

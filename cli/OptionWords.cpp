@@ -1,32 +1,41 @@
 #include "cli/OptionWords.h"
 
 #include "cli/Output.h"
+#include "core/Translation.h"
 
-EntryOptions TakeOptionFlags(const std::string& command, Words& words) {
+namespace {
+
+constexpr size_t FIRST_WORD_AFTER_PATH = 3;
+
+bool IsOptionFlag(const std::string& word) {
+    return word.rfind("--", 0) == 0 && IsOptionWord(word);
+}
+
+} // namespace
+
+EntryOptions TrailingOptionFlags(const CommandLineArgs& args, std::string& parameter) {
+    const Words& words = args.GetOperands();
+    size_t at = FIRST_WORD_AFTER_PATH;
+    bool tookParameter = at < words.size() && (args.DashesGiven() || !IsOptionFlag(words[at]));
+    if (tookParameter)
+        parameter = words[at++];
     EntryOptions options;
-    Words rest;
-    size_t at = 0;
     while (at < words.size()) {
-        const std::string& word = words[at];
-        if (word == "--") {
-            rest.insert(rest.end(), words.begin() + long(at), words.end());
-            break;
-        }
-        if (word.rfind("--", 0) != 0 || !IsOptionWord(word)) {
-            rest.push_back(word);
-            ++at;
-            continue;
+        if (!IsOptionFlag(words[at])) {
+            // Right after the parameter, the word is likely a part of it.
+            if (tookParameter && at == FIRST_WORD_AFTER_PATH + 1)
+                args.TooMany(at);
+            args.UsageError(os::TrFormat("unexpected word '%s'", words[at].c_str()));
         }
         if (auto error = ApplyOptionWords(options, words, at))
-            throw CliError(EXIT_USAGE, *error + "; see 'dawnrun " + command + " --help'");
+            args.UsageError(*error);
     }
-    words = std::move(rest);
     return options;
 }
 
 void ApplyOptionOperands(const CommandLineArgs& args, EntryOptions& options, const Words& words) {
     if (words.empty())
-        args.UsageError("no option given (wait, timeout, only-on, once, restart)");
+        args.UsageError(os::Tr("no option given (wait, timeout, only-on, once, restart)"));
     for (size_t at = 0; at < words.size();) {
         if (auto error = ApplyOptionWords(options, words, at))
             args.UsageError(*error);

@@ -1,5 +1,5 @@
-// Entry options on the dawnrun command line: the "--wait window --timeout 20" flags of
-// `add`, the words of `set` and `unset`, and the options in `list --json`.
+// Entry options on the dawnrun command line: the "--wait window --timeout 20" flags after
+// `add`'s positional words, the words of `set` and `unset`, and the options in `list --json`.
 #pragma once
 
 #include <string>
@@ -8,9 +8,10 @@
 #include "cli/Commands.h"
 #include "launch/EntryOptions.h"
 
-// Takes every option flag (and its values) out of `words`, up to a "--", into the options.
-// Usage errors name the bad option.
-EntryOptions TakeOptionFlags(const std::string& command, Words& words);
+// The words of `add` after PATH: the PARAMETER, unless the first of them is an option flag
+// (and no "--" ended the options), and then option flags with their values. Usage errors
+// name the bad option.
+EntryOptions TrailingOptionFlags(const CommandLineArgs& args, std::string& parameter);
 
 // Applies option words ("wait bus NAME", "--once"...) in order; usage errors name the bad one.
 void ApplyOptionOperands(const CommandLineArgs& args, EntryOptions& options, const Words& words);

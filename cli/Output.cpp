@@ -86,11 +86,43 @@ std::string TsvField(const std::string& text) {
     return EscapeTabField(text);
 }
 
+std::string TerminalField(const std::string& text) {
+    std::string tsv = TsvField(text);
+    std::string out;
+    out.reserve(tsv.size());
+    char escaped[8];
+    for (size_t i = 0; i < tsv.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(tsv[i]);
+        unsigned char next = i + 1 < tsv.size() ? static_cast<unsigned char>(tsv[i + 1]) : 0;
+        if (c < 0x20 || c == 0x7f) {
+            snprintf(escaped, sizeof escaped, "\\x%02x", c);
+            out += escaped;
+        } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+            snprintf(escaped, sizeof escaped, "\\u%04x", next);
+            out += escaped;
+            ++i;
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+std::string ShownField(const std::string& text) {
+    return StdoutIsTerminal() ? TerminalField(text) : TsvField(text);
+}
+
+void PrintLine(const std::string& text, FILE* out) {
+    fwrite(text.data(), 1, text.size(), out);
+    fputc('\n', out);
+}
+
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out) {
     for (const TableRow& row : rows) {
+        std::string line;
         for (size_t i = 0; i < row.size(); ++i)
-            fprintf(out, "%s%s", i ? "\t" : "", TsvField(row[i]).c_str());
-        fputc('\n', out);
+            line += (i ? "\t" : "") + TsvField(row[i]);
+        PrintLine(line, out);
     }
 }
 
@@ -98,7 +130,7 @@ void PrintTable(const TableRow& header, const std::vector<TableRow>& rows, FILE*
     std::vector<size_t> widths(header.size(), 0);
     auto measure = [&](const TableRow& row) {
         for (size_t i = 0; i < row.size() && i < widths.size(); ++i)
-            widths[i] = std::max(widths[i], DisplayWidth(TsvField(row[i])));
+            widths[i] = std::max(widths[i], DisplayWidth(TerminalField(row[i])));
     };
     measure(header);
     for (const TableRow& row : rows)
@@ -106,13 +138,13 @@ void PrintTable(const TableRow& header, const std::vector<TableRow>& rows, FILE*
     auto print = [&](const TableRow& row) {
         std::string line;
         for (size_t i = 0; i < row.size(); ++i) {
-            std::string cell = TsvField(row[i]);
+            std::string cell = TerminalField(row[i]);
             line += cell;
             if (i + 1 < row.size())
                 line += std::string(widths[i] - DisplayWidth(cell) + 2, ' ');
         }
         line.erase(line.find_last_not_of(' ') + 1);
-        fprintf(out, "%s\n", line.c_str());
+        PrintLine(line, out);
     };
     print(header);
     for (const TableRow& row : rows)

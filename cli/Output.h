@@ -12,9 +12,18 @@ bool StdoutIsTerminal();
 // part of valid UTF-8 becomes U+FFFD, so the output is always valid JSON.
 std::string JsonString(const std::string& text);
 
-// One field of a tab-separated line: backslash, tab, line feed and carriage return are
-// written as \\, \t, \n and \r, so every record stays on one line.
+// One field of a tab-separated line: backslash, tab, line feed, carriage return and NUL
+// are written as \\, \t, \n, \r and \0, so every record stays on one line and whole.
 std::string TsvField(const std::string& text);
+// A field shown on a terminal: as TsvField, and every other control character (escape
+// sequences included) written as \xHH, or \u00HH for the C1 controls, so a name cannot move
+// the cursor, retitle the window or hide itself.
+std::string TerminalField(const std::string& text);
+// The field as the output wants it: TerminalField on a terminal, TsvField otherwise.
+std::string ShownField(const std::string& text);
+
+// Writes the text and a line break, NUL bytes included.
+void PrintLine(const std::string& text, FILE* out = stdout);
 
 using TableRow = std::vector<std::string>;
 

@@ -7,7 +7,7 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/RunProgress.h"
-#include "launch/CommandLine.h"
+#include "core/Translation.h"
 #include "launch/Process.h"
 #include "launch/RecordedStartupRun.h"
 #include "launch/RunRecorder.h"
@@ -22,7 +22,7 @@ double ParsePace(const CommandLineArgs& args) {
     char* end = nullptr;
     long ms = strtol(text->c_str(), &end, 10);
     if (text->empty() || *end != '\0' || ms < 1 || ms > 1000000)
-        args.UsageError("--pace-ms takes a number of milliseconds from 1 to 1000000");
+        args.UsageError(os::Tr("--pace-ms takes a number of milliseconds from 1 to 1000000"));
     return double(ms) / 1000.0;
 }
 
@@ -60,12 +60,18 @@ private:
     StartupObserver& second;
 };
 
+// Off a terminal a dry run passes the command line on byte for byte, as the shell would get
+// it; on one, control characters are shown escaped.
+std::string Passed(const std::string& text) {
+    return StdoutIsTerminal() ? TerminalField(text) : text;
+}
+
 void PrintDryRun(const std::vector<RunStep>& steps) {
     for (const RunStep& step : steps) {
         std::string options = DescribeOptions(step.entry.options);
         if (step.kind == RunStep::Kind::Start)
-            printf("%s\tstart\t%s%s%s\n", EntryKey(step.position).c_str(), step.commandLine.c_str(),
-                   options.empty() ? "" : "\t", options.c_str());
+            PrintLine(EntryKey(step.position).str() + "\tstart\t" + Passed(step.commandLine.str()) +
+                      (options.empty() ? "" : "\t") + Passed(options));
         else
             printf("%s\tpause\t%d\n", EntryKey(step.position).c_str(), step.seconds);
     }
@@ -73,9 +79,7 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 
 } // namespace
 
-int RunCommand(const Words& words) {
-    CommandLineArgs args("run", words, {"--dry-run"}, {"--pace-ms"});
-    args.RequireOperands(0, 0);
+int RunCommand(const CommandLineArgs& args) {
     double scale = ParsePace(args);
     std::vector<RunStep> steps = PlanStartupRun(LoadList(ListKind::Startup).entries);
     if (args.Has("--dry-run")) {
@@ -96,42 +100,41 @@ int RunCommand(const Words& words) {
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
-int LaunchCommand(const Words& words) {
-    CommandLineArgs args("launch", words, {});
-    args.RequireOperands(1, 1);
+int LaunchCommand(const CommandLineArgs& args) {
     const std::string& key = args.GetOperands()[0];
     LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
-        throw CliError(EXIT_REFUSED, "the quick-launch list has no entry under key '" + key +
-                                         "': nothing started");
-    os::String commandLine = BuildLaunchCommandLine(entry.path, entry.parameter);
+        throw CliError(
+            EXIT_REFUSED,
+            os::TrFormat("the quick-launch list has no entry under key '%s': nothing started",
+                         key.c_str()));
     struct Ending {
         std::mutex lock;
         std::condition_variable ended;
         std::optional<ChildExit> exit; // guarded by lock
     };
     auto ending = std::make_shared<Ending>();
-    pid_t pid = StartQuickLaunch(key, entry.name, commandLine, "dawnrun launch",
-                                 [ending](pid_t, const ChildExit& exit) {
-                                     std::lock_guard guard(ending->lock);
-                                     ending->exit = exit;
-                                     ending->ended.notify_all();
-                                 });
+    pid_t pid =
+        StartQuickLaunch(key, entry, "dawnrun launch", [ending](pid_t, const ChildExit& exit) {
+            std::lock_guard guard(ending->lock);
+            ending->exit = exit;
+            ending->ended.notify_all();
+        });
     if (pid < 0)
-        throw CliError(EXIT_REFUSED, "could not start /bin/sh for '" + entry.name.str() + "'");
+        throw CliError(EXIT_REFUSED, os::TrFormat("could not start '%s'", entry.name.c_str()));
     // As `run` does: a program that could not be started says so within its first second.
     std::unique_lock guard(ending->lock);
     ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),
                            [&] { return ending->exit.has_value(); });
     if (ending->exit) {
         RecordedProgram program;
-        program.commandLine = commandLine;
+        program.path = entry.path;
         RecordEvent outcome = OutcomeEvent(program, pid, *ending->exit);
         if (outcome.kind == RecordEventKind::NotStarted)
-            throw CliError(EXIT_REFUSED, "could not start " + entry.name.str() + ": " +
-                                             outcome.text.str() + " (exit status " +
-                                             std::to_string(outcome.value) + ")");
+            throw CliError(EXIT_REFUSED, os::TrFormat("could not start %s: %s (exit status %d)",
+                                                      entry.name.c_str(), outcome.text.c_str(),
+                                                      int(outcome.value)));
     }
-    printf("started %s (pid %d)\n", entry.name.c_str(), int(pid));
+    fputs(os::TrFormat("started %s (pid %d)\n", entry.name.c_str(), int(pid)).c_str(), stdout);
     return 0;
 }

@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/Output.h"
+#include "core/Translation.h"
+
 namespace {
 
 constexpr auto FIRST_SECOND = std::chrono::seconds(1);
@@ -37,14 +40,19 @@ pid_t RunProgress::Start(const RunStep& step, const Starter& start) {
 
 void RunProgress::Starting(const RunStep& step, int count) {
     stepCount = count;
-    printf("[%d/%d] starting %s\n", step.position + 1, count, step.entry.name.c_str());
+    fputs(os::TrFormat("[%d/%d] starting %s\n", step.position + 1, count,
+                       Shown(step.entry.name).c_str())
+              .c_str(),
+          stdout);
     fflush(stdout);
 }
 
 void RunProgress::Started(const RunStep& step, pid_t pid) {
     if (pid < 0) {
-        printf("[%d/%d] could not start %s\n", step.position + 1, stepCount,
-               step.entry.name.c_str());
+        fputs(os::TrFormat("[%d/%d] could not start %s\n", step.position + 1, stepCount,
+                           Shown(step.entry.name).c_str())
+                  .c_str(),
+              stdout);
         fflush(stdout);
     }
 }
@@ -54,8 +62,7 @@ void RunProgress::Pausing(const RunStep& step, int count) {
     pauseSeconds = step.seconds;
     ++pauseCount;
     pausedSeconds += step.seconds;
-    pauseLabel =
-        os::String::Format("[%d/%d] pause of %d s", step.position + 1, count, step.seconds);
+    pauseLabel = os::TrFormat("[%d/%d] pause of %d s", step.position + 1, count, step.seconds);
     // On a terminal the countdown shows the label; the finished pause leaves it behind.
     if (CountdownSeconds() == 0) {
         printf("%s\n", pauseLabel.c_str());
@@ -64,20 +71,26 @@ void RunProgress::Pausing(const RunStep& step, int count) {
 }
 
 void RunProgress::Skipped(const RunStep& step, const char* reason) {
-    printf("[%d/%d] skipped %s (%s)\n", step.position + 1, stepCount, step.entry.name.c_str(),
-           reason);
+    fputs(os::TrFormat("[%d/%d] skipped %s (%s)\n", step.position + 1, stepCount,
+                       step.entry.name.c_str(), reason)
+              .c_str(),
+          stdout);
     fflush(stdout);
 }
 
 void RunProgress::WaitEnded(const RunStep& step, pid_t, bool met, os::bigtime_t waited) {
-    printf("[%d/%d] %s: wait %s %s after %lld ms\n", step.position + 1, stepCount,
-           step.entry.name.c_str(), WaitKindWord(step.entry.options.wait),
-           met ? "met" : "timed out", (long long)(waited / 1000));
+    const char* text = met ? OS_TEXT("[%d/%d] %s: wait %s met after %lld ms\n")
+                           : OS_TEXT("[%d/%d] %s: wait %s timed out after %lld ms\n");
+    fputs(os::TrFormat(text, step.position + 1, stepCount, step.entry.name.c_str(),
+                       WaitKindWord(step.entry.options.wait), (long long)(waited / 1000))
+              .c_str(),
+          stdout);
     fflush(stdout);
 }
 
 void RunProgress::ShowCountdown(int secondsLeft) {
-    printf("\r\033[K%s: %d s left", pauseLabel.c_str(), secondsLeft);
+    fputs(("\r\033[K" + os::TrFormat("%s: %d s left", pauseLabel.c_str(), secondsLeft)).c_str(),
+          stdout);
     fflush(stdout);
 }
 
@@ -87,6 +100,10 @@ void RunProgress::EndCountdown() {
         fflush(stdout);
     }
     pauseSeconds = 0;
+}
+
+std::string RunProgress::Shown(const std::string& name) const {
+    return terminal ? TerminalField(name) : TsvField(name);
 }
 
 bool RunProgress::CouldNotRun(const Launched& program) {
@@ -112,19 +129,29 @@ bool RunProgress::PrintSummary() {
     int failures = 0;
     for (const Launched& program : launched)
         failures += CouldNotRun(program) ? 1 : 0;
-    printf("done: %d program(s) started, %d pause(s) of %lld s in all", int(launched.size()),
-           pauseCount, pausedSeconds);
-    printf(failures ? "; %d could not be run:\n" : "\n", failures);
+    // A program that could not be run is counted there, not among the started ones.
+    int started = int(launched.size()) - failures;
+    std::string summary =
+        os::TrPluralFormat("done: %d program(s) started", "done: %d program(s) started",
+                           (unsigned long)started, started) +
+        os::TrPluralFormat(", %d pause(s) of %lld s in all", ", %d pause(s) of %lld s in all",
+                           (unsigned long)pauseCount, pauseCount, pausedSeconds);
+    if (failures)
+        summary += os::TrPluralFormat(
+            "; %d could not be run:", "; %d could not be run:", (unsigned long)failures, failures);
+    PrintLine(summary);
     for (const Launched& program : launched) {
         if (!CouldNotRun(program))
             continue;
         if (program.pid < 0)
-            printf("  %s (key %d): could not be started\n", program.step.entry.name.c_str(),
-                   program.step.position);
+            PrintLine(os::TrFormat("  %s (key %d): could not be started",
+                                   Shown(program.step.entry.name).c_str(), program.step.position));
         else
-            printf("  %s (key %d): exit status %d: %s\n", program.step.entry.name.c_str(),
-                   program.step.position, program.exit.status,
-                   program.exit.status == SHELL_NOT_FOUND ? "not found" : "cannot be executed");
+            PrintLine(os::TrFormat(
+                "  %s (key %d): exit status %d: %s", Shown(program.step.entry.name).c_str(),
+                program.step.position, program.exit.status,
+                program.exit.status == SHELL_NOT_FOUND ? os::Tr("not found")
+                                                       : os::Tr("cannot be executed")));
     }
     fflush(stdout);
     return failures == 0;

@@ -48,6 +48,7 @@ private:
         ChildExit exit;
     };
     static bool CouldNotRun(const Launched& program);
+    std::string Shown(const std::string& name) const;
     void WaitForFirstSeconds(std::unique_lock<std::mutex>& guard);
 
     bool terminal;

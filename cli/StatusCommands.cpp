@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "core/Translation.h"
 #include "launch/RunHistory.h"
 #include "launch/SkipRules.h"
 
@@ -33,11 +34,16 @@ void PrintRun(const RecordedRun& run, bool terminal) {
         return;
     }
     // A run whose beginning has rotated out of the record has no "begun by".
-    printf("Run of %s (%s, begun by %s)\n", LocalTime(run.time).c_str(),
-           ListKindTitle(run.list == "quick" ? ListKind::QuickLaunch : ListKind::Startup),
-           run.begunBy.empty() ? "an earlier record" : run.begunBy.c_str());
+    std::string begunBy =
+        run.begunBy.empty() ? std::string(os::Tr("an earlier record")) : run.begunBy.str();
+    fputs(
+        os::TrFormat("Run of %s (%s, begun by %s)\n", LocalTime(run.time).c_str(),
+                     ListKindTitle(run.list == "quick" ? ListKind::QuickLaunch : ListKind::Startup),
+                     begunBy.c_str())
+            .c_str(),
+        stdout);
     if (rows.empty())
-        printf("  (nothing started)\n");
+        fputs(os::Tr("  (nothing started)\n"), stdout);
     else
         PrintTable({"KEY", "NAME", "PID", "OUTCOME"}, rows);
 }
@@ -57,9 +63,7 @@ void PrintJsonRuns(const std::vector<const RecordedRun*>& runs) {
 
 } // namespace
 
-int StatusCommand(const Words& words) {
-    CommandLineArgs args("status", words, {"--json", "--all"});
-    args.RequireOperands(0, 0);
+int StatusCommand(const CommandLineArgs& args) {
     std::vector<RecordedRun> runs = GatherRuns(ReadRecord());
     const RecordedRun* last = nullptr;
     for (const RecordedRun& run : runs) {
@@ -77,8 +81,9 @@ int StatusCommand(const Words& words) {
         PrintJsonRuns(shown);
     } else if (shown.empty()) {
         std::optional<os::String> folder = StateFolder();
-        fprintf(stderr, "dawnrun: no start-up run is recorded in %s\n",
-                folder ? folder->c_str() : "the state folder (HOME is not set)");
+        std::string where = folder ? folder->str() : os::Tr("the state folder (HOME is not set)");
+        fprintf(stderr, "dawnrun: %s\n",
+                os::TrFormat("no start-up run is recorded in %s", where.c_str()).c_str());
     } else {
         bool terminal = StdoutIsTerminal();
         for (size_t i = 0; i < shown.size(); ++i) {
@@ -90,16 +95,19 @@ int StatusCommand(const Words& words) {
     return last && last->Failed() ? EXIT_REFUSED : 0;
 }
 
-int ResetCommand(const Words& words) {
-    CommandLineArgs args("reset", words, {});
-    args.RequireOperands(1, 1);
+int ResetCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ListKind::Startup);
     const LaunchEntry& entry = list.entries[size_t(FindKey(list, args.GetOperands()[0]))];
     if (entry.options.onceId.empty())
-        throw CliError(EXIT_REFUSED, "the start-up entry under key '" + args.GetOperands()[0] +
-                                         "' is not a once entry (see 'dawnrun set')");
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("the start-up entry under key '%s' is not a once entry (see "
+                                    "'dawnrun set')",
+                                    args.GetOperands()[0].c_str()));
     bool wasRun = ResetOnce(entry.options.onceId);
-    printf("%s will run at the next start-up run%s\n", entry.name.c_str(),
-           wasRun ? "" : " (it had not run yet)");
+    std::string text =
+        wasRun ? os::TrFormat("%s will run at the next start-up run", entry.name.c_str())
+               : os::TrFormat("%s will run at the next start-up run (it had not run yet)",
+                              entry.name.c_str());
+    fputs((text + "\n").c_str(), stdout);
     return 0;
 }

@@ -1,63 +1,38 @@
 // dawnrun: the command-line tool for Dawnrun's start-up and quick-launch lists.
 #include <cstdio>
-#include <cstring>
 #include <exception>
-#include <map>
 
-#include "cli/CommandLineArgs.h"
 #include "cli/Commands.h"
 #include "cli/Help.h"
 #include "core/Translation.h"
 
 namespace {
 
-using CommandFunction = int (*)(const Words&);
-
-const std::map<std::string, CommandFunction> COMMANDS = {
-    {"list", ListCommand},     {"add", AddCommand},       {"add-delay", AddDelayCommand},
-    {"remove", RemoveCommand}, {"move", MoveCommand},     {"path", PathCommand},
-    {"run", RunCommand},       {"launch", LaunchCommand}, {"check", CheckCommand},
-    {"set", SetCommand},       {"unset", UnsetCommand},   {"status", StatusCommand},
-    {"reset", ResetCommand},
-};
-
-int Help(const Words& words) {
-    if (words.size() > 1 || (words.size() == 1 && !IsCommand(words[0])))
-        throw CliError(EXIT_USAGE, "no such command '" + (words.empty() ? "" : words[0]) +
-                                       "'; see 'dawnrun --help'");
-    fputs(HelpText(words.empty() ? "" : words[0]).c_str(), stdout);
-    return 0;
-}
-
-bool WantsHelp(const Words& words) {
-    for (const std::string& word : words) {
-        if (word == "--")
-            return false;
-        if (word == "--help" || word == "-h")
-            return true;
-    }
-    return false;
-}
-
 int Dispatch(const Words& words) {
     if (words.empty())
-        throw CliError(EXIT_USAGE, "no command given; see 'dawnrun --help'");
-    const std::string& command = words[0];
-    Words rest(words.begin() + 1, words.end());
-    if (command == "--help" || command == "-h")
-        return Help({});
-    if (command == "--version") {
+        throw CliError(EXIT_USAGE, os::Tr("no command given; see 'dawnrun --help'"));
+    const std::string& name = words[0];
+    if (name == "--help" || name == "-h") {
+        fputs(OverviewText().c_str(), stdout);
+        return 0;
+    }
+    if (name == "--version") {
         printf("%s\n", DAWNRUN_VERSION_TEXT);
         return 0;
     }
-    if (command == "help")
-        return Help(rest);
-    auto found = COMMANDS.find(command);
-    if (found == COMMANDS.end())
-        throw CliError(EXIT_USAGE, "no such command '" + command + "'; see 'dawnrun --help'");
-    if (WantsHelp(rest))
-        return Help({command});
-    return found->second(rest);
+    const CommandSpec* command = FindCommand(name);
+    if (!command) {
+        std::string what = name.size() > 1 && name[0] == '-'
+                               ? os::TrFormat("unknown option %s", name.c_str())
+                               : os::TrFormat("no such command '%s'", name.c_str());
+        throw CliError(EXIT_USAGE, what + os::Tr("; see 'dawnrun --help'"));
+    }
+    CommandLineArgs args(*command, Words(words.begin() + 1, words.end()));
+    if (args.WantsHelp()) {
+        fputs(HelpText(*command).c_str(), stdout);
+        return 0;
+    }
+    return command->run(args);
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <exception>
 
-#include "launch/StartupRun.h"
+#include "core/ShutdownSignal.h"
 
 DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge) {
     window = new DockWindow(screenSize, edge);
@@ -51,10 +51,9 @@ void DockHost::Shutdown() {
     // The removal requests are carried out before anything they name is destroyed.
     app->WaitIdle();
     DetachRemainingViews();
-    // Ends the walks of the launch code linked into the Dock itself. A plug-in keeps its own
-    // hidden copy of that code, whose walks end with the process; that is why `dock` leaves
-    // with _exit once this returns, even while one of them is in a pause.
-    StopAllStartupRuns();
+    // Wakes whatever waits for long in the Dock and its plug-ins (a start-up walk in a
+    // pause): each listens to the framework's one signal, so none needs to be known here.
+    os::ShutdownSignal::Raise();
     app->Quit();
     app = nullptr;
     plugins.clear();

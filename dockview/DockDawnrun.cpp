@@ -5,7 +5,6 @@
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
-#include "launch/CommandLine.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
@@ -81,8 +80,7 @@ void DockDawnrun::QuickLaunch(const os::String& key) {
     try {
         LaunchEntry entry = ListFile::Load(ListKind::QuickLaunch).Get(key);
         if (!entry.name.empty())
-            StartQuickLaunch(key, entry.name, BuildLaunchCommandLine(entry.path, entry.parameter),
-                             "dock");
+            StartQuickLaunch(key, entry, "dock");
     } catch (...) {
         // A missing list starts nothing, silently.
     }

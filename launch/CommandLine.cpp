@@ -1,5 +1,9 @@
 #include "launch/CommandLine.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 os::String BuildLaunchCommandLine(const os::String& path, const os::String& parameter) {
     std::string line;
     line.reserve(path.size() + parameter.size() + 4);
@@ -12,4 +16,75 @@ os::String BuildLaunchCommandLine(const os::String& path, const os::String& para
     line += "\" ";
     line += parameter.str();
     return os::String(std::move(line));
+}
+
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Characters that mean nothing to the shell wherever they stand in a word. Bytes past ASCII
+// are left alone by it too. Everything else (quotes, $, `, \, globs, ~, #, {, }, !, ^,
+// operators, line breaks) may change what the shell does, and is left to it.
+bool IsPlain(char c) {
+    unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
+}
+
+// Names the shell runs itself (its builtins and reserved words) rather than looking them up
+// in PATH; `exec NAME` would look them up, so such a path keeps the plain line too.
+bool IsShellOwnName(const std::string& path) {
+    static constexpr std::array names = {
+        ".",       ":",        "[",        "alias",  "bg",    "break",   "cd",     "chdir",
+        "command", "continue", "echo",     "eval",   "exec",  "exit",    "export", "false",
+        "fc",      "fg",       "getopts",  "hash",   "jobs",  "kill",    "local",  "printf",
+        "pwd",     "read",     "readonly", "return", "set",   "shift",   "test",   "times",
+        "trap",    "true",     "type",     "ulimit", "umask", "unalias", "unset",  "wait",
+        "!",       "{",        "}",        "case",   "do",    "done",    "elif",   "else",
+        "esac",    "fi",       "for",      "if",     "in",    "then",    "until",  "while",
+    };
+    return std::find(names.begin(), names.end(), path) != names.end();
+}
+
+std::vector<os::String> PlainWords(const std::string& parameter) {
+    std::vector<os::String> words;
+    std::string word;
+    for (char c : parameter) {
+        if (!IsBlank(c)) {
+            word += c;
+        } else if (!word.empty()) {
+            words.emplace_back(std::move(word));
+            word.clear();
+        }
+    }
+    if (!word.empty())
+        words.emplace_back(std::move(word));
+    return words;
+}
+
+// One simple command: nothing that joins or separates commands (; & | and line breaks, also
+// where they stand quoted, to stay on the safe side).
+bool IsOneSimpleCommand(const std::string& parameter) {
+    return parameter.find_first_of(";&|\n") == std::string::npos;
+}
+
+} // namespace
+
+LaunchPlan PlanLaunch(const os::String& path, const os::String& parameter) {
+    LaunchPlan plan;
+    os::String line = BuildLaunchCommandLine(path, parameter);
+    bool ordinaryProgram = !path.empty() && !IsShellOwnName(path.str());
+    plan.shellLine = ordinaryProgram && IsOneSimpleCommand(parameter) ? "exec " + line : line;
+    const std::string& text = parameter.str();
+    bool plain =
+        std::all_of(text.begin(), text.end(), [](char c) { return IsBlank(c) || IsPlain(c); });
+    if (ordinaryProgram && plain) {
+        plan.argv.push_back(path);
+        for (os::String& word : PlainWords(text))
+            plan.argv.push_back(std::move(word));
+    }
+    return plan;
 }

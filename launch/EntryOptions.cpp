@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/Translation.h"
+
 namespace {
 
 constexpr const char* RESTART_ON_FAILURE = "on-failure";
@@ -103,6 +105,11 @@ bool ReadOption(EntryOptions& options, const std::string& value) {
     return false;
 }
 
+std::string UnknownOption(const std::string& word) {
+    return os::TrFormat("unknown option '%s' (wait, timeout, only-on, once, restart)",
+                        word.c_str());
+}
+
 std::optional<std::string> NeedValue(const std::vector<std::string>& words, size_t at,
                                      const std::string& what) {
     if (at < words.size())
@@ -112,21 +119,21 @@ std::optional<std::string> NeedValue(const std::vector<std::string>& words, size
 
 std::optional<std::string> ApplyWait(EntryOptions& options, const std::vector<std::string>& words,
                                      size_t& at) {
-    if (auto missing = NeedValue(words, at,
-                                 "--wait needs window, bus NAME, online, path P "
-                                 "or exit"))
+    if (auto missing =
+            NeedValue(words, at, os::Tr("--wait needs window, bus NAME, online, path P or exit")))
         return missing;
     const WaitWord* wait = FindWait(words[at]);
     if (!wait)
-        return "unknown wait '" + words[at] + "' (window, bus NAME, online, path P or exit)";
+        return os::TrFormat("unknown wait '%s' (window, bus NAME, online, path P or exit)",
+                            words[at].c_str());
     ++at;
     os::String target;
     if (wait->takesTarget) {
         if (at >= words.size() || words[at].empty())
-            return std::string("--wait ") + wait->word +
-                   (wait->kind == WaitKind::Bus ? " needs a bus name" : " needs a path");
+            return wait->kind == WaitKind::Bus ? os::Tr("--wait bus needs a bus name")
+                                               : os::Tr("--wait path needs a path");
         if (words[at].find('\n') != std::string::npos)
-            return "a wait target cannot hold a line break";
+            return os::Tr("a wait target cannot hold a line break");
         target = words[at++];
     }
     options.wait = wait->kind;
@@ -196,21 +203,23 @@ std::optional<std::string> ApplyOptionWords(EntryOptions& options,
     if (name == "wait")
         return ApplyWait(options, words, at);
     if (name == "timeout") {
-        if (auto missing = NeedValue(words, at, "--timeout needs a number of seconds"))
+        if (auto missing = NeedValue(words, at, os::Tr("--timeout needs a number of seconds")))
             return missing;
         std::optional<int> seconds = ParseSeconds(words[at]);
         if (!seconds)
-            return "--timeout takes whole seconds from 1 to 86400, not '" + words[at] + "'";
+            return os::TrFormat("--timeout takes whole seconds from 1 to 86400, not '%s'",
+                                words[at].c_str());
         options.timeoutSeconds = *seconds;
         ++at;
         return std::nullopt;
     }
     if (name == "only-on") {
-        if (auto missing = NeedValue(words, at, "--only-on needs session types or desktops"))
+        if (auto missing =
+                NeedValue(words, at, os::Tr("--only-on needs session types or desktops")))
             return missing;
         std::vector<os::String> names = SplitNames(words[at++]);
         if (names.empty())
-            return "--only-on needs at least one session type or desktop name";
+            return os::Tr("--only-on needs at least one session type or desktop name");
         options.onlyOn = names;
         return std::nullopt;
     }
@@ -221,12 +230,12 @@ std::optional<std::string> ApplyOptionWords(EntryOptions& options,
     }
     if (name == "restart") {
         if (at >= words.size() || words[at] != RESTART_ON_FAILURE)
-            return "--restart takes on-failure";
+            return os::Tr("--restart takes on-failure");
         ++at;
         options.restartOnFailure = true;
         return std::nullopt;
     }
-    return "unknown option '" + words[at - 1] + "' (wait, timeout, only-on, once, restart)";
+    return UnknownOption(words[at - 1]);
 }
 
 std::optional<std::string> RemoveOption(EntryOptions& options, const std::string& word) {
@@ -243,7 +252,7 @@ std::optional<std::string> RemoveOption(EntryOptions& options, const std::string
     } else if (name == "restart") {
         options.restartOnFailure = false;
     } else {
-        return "unknown option '" + word + "' (wait, timeout, only-on, once, restart)";
+        return UnknownOption(word);
     }
     return std::nullopt;
 }
@@ -300,19 +309,21 @@ std::vector<std::string> OptionProblems(const EntryOptions& options, bool headle
     std::vector<std::string> problems;
     const std::string target = options.waitTarget.str();
     if (options.wait == WaitKind::Bus && !IsWellKnownBusName(target))
-        problems.push_back("wait bus " + target +
-                           ": not a bus name (two or more dot-separated elements), never owned");
+        problems.push_back(os::TrFormat(
+            "wait bus %s: not a bus name (two or more dot-separated elements), never owned",
+            target.c_str()));
     if (options.wait == WaitKind::Path && target[0] != '/')
-        problems.push_back("wait path " + target +
-                           ": a relative path; give it from / (the run has no set folder)");
+        problems.push_back(os::TrFormat(
+            "wait path %s: a relative path; give it from / (the run has no set folder)",
+            target.c_str()));
     if (options.wait == WaitKind::Window && headless)
-        problems.push_back("wait window: no window appears in a headless session; the wait "
-                           "always times out");
+        problems.push_back(os::Tr("wait window: no window appears in a headless session; the "
+                                  "wait always times out"));
     if (options.wait == WaitKind::None && options.timeoutSeconds > 0)
-        problems.push_back("timeout " + std::to_string(options.timeoutSeconds) +
-                           " without a wait is never used");
+        problems.push_back(
+            os::TrFormat("timeout %d without a wait is never used", options.timeoutSeconds));
     for (const os::String& value : options.unknown)
-        problems.push_back("unknown option '" + value.str() + "' is kept but not used");
+        problems.push_back(os::TrFormat("unknown option '%s' is kept but not used", value.c_str()));
     return problems;
 }
 

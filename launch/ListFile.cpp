@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 
 #include "storage/File.h"
 #include "storage/Settings.h"
@@ -51,7 +53,20 @@ std::optional<os::String> ListFilePath(ListKind kind) {
 }
 
 os::String EntryKey(int position) {
-    return os::String::Format("%i", position);
+    return os::String(std::to_string(position));
+}
+
+std::optional<long long> EntryPosition(const std::string& key) {
+    constexpr long long PAST_EVERY_LIST = 1000000000LL;
+    if (key.empty() || (key.size() > 1 && key[0] == '0'))
+        return std::nullopt;
+    long long position = 0;
+    for (char c : key) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        position = std::min(position * 10 + (c - '0'), PAST_EVERY_LIST);
+    }
+    return position;
 }
 
 ListFile ListFile::Load(ListKind kind) {

@@ -38,6 +38,10 @@ std::optional<os::String> SettingsFolder();
 std::optional<os::String> ListFilePath(ListKind kind);
 // The field name of a position: "%i".
 os::String EntryKey(int position);
+// The position a field name stands for when it is written as EntryKey writes one: decimal
+// digits without a leading zero. Keys too long for a list position stand for one past every
+// list (a huge number), keys of another form for none.
+std::optional<long long> EntryPosition(const std::string& key);
 
 // A loaded snapshot of one list file. It keeps no file open.
 class ListFile {

@@ -1,13 +1,18 @@
 #include "launch/Process.h"
 
+#include <limits.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "core/Time.h"
 #include "launch/ChildReaper.h"
+#include "launch/CommandLine.h"
 
 extern char** environ;
 
@@ -53,8 +58,39 @@ public:
 
 enum class Lookup { Exact, SearchPath };
 
+// The environment as /bin/sh hands it to a program it runs: the shell exports PWD, keeping
+// the one it got where that names the current folder and writing the folder's path where it
+// does not (or is missing). Started without the shell, a program gets the same.
+class ShellEnvironment {
+public:
+    ShellEnvironment() {
+        for (char** entry = environ; *entry; ++entry) {
+            if (strncmp(*entry, "PWD=", 4) != 0)
+                pointers.push_back(*entry);
+        }
+        pwd = "PWD=" + CurrentFolder();
+        pointers.push_back(pwd.data());
+        pointers.push_back(nullptr);
+    }
+    char** Get() { return pointers.data(); }
+
+private:
+    static std::string CurrentFolder() {
+        const char* given = getenv("PWD");
+        struct stat named, here;
+        if (given && given[0] == '/' && stat(given, &named) == 0 && stat(".", &here) == 0 &&
+            named.st_dev == here.st_dev && named.st_ino == here.st_ino)
+            return given;
+        char buffer[PATH_MAX];
+        return getcwd(buffer, sizeof buffer) ? buffer : "";
+    }
+
+    std::string pwd;
+    std::vector<char*> pointers;
+};
+
 pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit,
-            int outputFd = -1) {
+            char** envp = environ, int outputFd = -1) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -67,8 +103,8 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
     os::bigtime_t startTime = os::get_system_time();
     int error =
         lookup == Lookup::Exact
-            ? posix_spawn(&pid, args[0], &spawn.actions, &spawn.attributes, args.data(), environ)
-            : posix_spawnp(&pid, args[0], &spawn.actions, &spawn.attributes, args.data(), environ);
+            ? posix_spawn(&pid, args[0], &spawn.actions, &spawn.attributes, args.data(), envp)
+            : posix_spawnp(&pid, args[0], &spawn.actions, &spawn.attributes, args.data(), envp);
     if (error != 0)
         return -1;
     ChildReaper::Get().Watch(pid, startTime, std::move(onExit));
@@ -78,7 +114,26 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
 } // namespace
 
 pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd) {
-    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), outputFd);
+    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), environ, outputFd);
+}
+
+pid_t StartEntryProgram(const os::String& path, const os::String& parameter, ExitCallback onExit,
+                        int outputFd) {
+    LaunchPlan plan = PlanLaunch(path, parameter);
+    // Without PATH the shell searches a default of its own, which the C library's differs
+    // from; only the shell then finds what the shell would.
+    bool searchable = path.str().find('/') != std::string::npos || getenv("PATH") != nullptr;
+    if (!plan.argv.empty() && searchable) {
+        ShellEnvironment environment;
+        pid_t pid = Spawn(Lookup::SearchPath, plan.argv, onExit, environment.Get(), outputFd);
+        if (pid > 0)
+            return pid;
+        // Missing, not executable, or a script without #!: the shell says so (or runs it)
+        // in its usual words.
+        return StartCommandLine(BuildLaunchCommandLine(path, parameter), std::move(onExit),
+                                outputFd);
+    }
+    return StartCommandLine(plan.shellLine, std::move(onExit), outputFd);
 }
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {

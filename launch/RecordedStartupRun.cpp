@@ -13,8 +13,8 @@ RunHooks RecordedStartupRun::Hooks(ExitCallback onExit) {
 
 pid_t RecordedStartupRun::Start(const RunStep& step, const ExitCallback& onExit) {
     const os::String key = EntryKey(step.position);
-    pid_t pid = recorder.Start(key, step.entry.name, step.commandLine, onExit,
-                               restarts && step.entry.options.restartOnFailure);
+    pid_t pid =
+        recorder.Start(key, step.entry, onExit, restarts && step.entry.options.restartOnFailure);
     // Marked once started: a once entry that cannot be started has still had its run.
     if (!step.entry.options.onceId.empty())
         MarkRunOnce(step.entry.options.onceId);

@@ -3,8 +3,8 @@
 // window (1 s, 2 s, 4 s).
 //
 // One thread sleeps until the next restart is due (a condition variable with an absolute
-// deadline; no polling) and ends with the process or the shared object. StopAllStartupRuns
-// and Stop() end all restarting: the programs stay as they are. Thread-safe.
+// deadline; no polling) and ends with the process or the shared object. The shutdown
+// signal and Stop() end all restarting: the programs stay as they are. Thread-safe.
 #pragma once
 
 #include <chrono>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ShutdownSignal.h"
 #include "launch/RunRecorder.h"
 
 constexpr int MAX_RESTARTS = 3;
@@ -56,4 +57,6 @@ private:
     std::map<std::string, std::vector<Clock::time_point>> history; // guarded by lock
     bool stopping = false;                                         // guarded by lock
     std::thread thread;                                            // started on first use
+    // Last: it may call Stop() while it is built, once everything above is.
+    os::ShutdownSignal::Listener shutdown{[this] { Stop(); }};
 };

@@ -2,6 +2,8 @@
 
 #include <map>
 
+#include "core/Translation.h"
+
 namespace {
 
 EntryOutcome& EntryOf(RecordedRun& run, const RecordEvent& event) {
@@ -15,10 +17,6 @@ EntryOutcome& EntryOf(RecordedRun& run, const RecordEvent& event) {
     return entry;
 }
 
-std::string Milliseconds(long long ms) {
-    return std::to_string(ms) + " ms";
-}
-
 void Apply(EntryOutcome& entry, const RecordEvent& event) {
     switch (event.kind) {
     case RecordEventKind::Run:
@@ -26,41 +24,48 @@ void Apply(EntryOutcome& entry, const RecordEvent& event) {
     case RecordEventKind::Start:
         entry.pid = event.pid;
         entry.commandLine = event.text;
-        entry.outcome = "started";
+        entry.outcome = os::Tr("started");
         entry.failed = false;
+        entry.endKnown = false;
         break;
     case RecordEventKind::Running:
         // A later exit says more; "running" only replaces "started".
-        if (entry.outcome == "started")
-            entry.outcome = "running";
+        if (!entry.endKnown)
+            entry.outcome = os::Tr("running");
         break;
     case RecordEventKind::Exited:
-        entry.outcome = "exited with status " + std::to_string(event.value);
+        entry.outcome = os::TrFormat("exited with status %lld", (long long)event.value);
         entry.failed = event.value != 0;
+        entry.endKnown = true;
         break;
     case RecordEventKind::NotStarted:
-        entry.outcome = event.value < 0
-                            ? "could not be started"
-                            : "could not be started (status " + std::to_string(event.value) + ")";
+        entry.outcome = event.value < 0 ? std::string(os::Tr("could not be started"))
+                                        : os::TrFormat("could not be started (status %lld)",
+                                                       (long long)event.value);
         if (!event.text.empty())
             entry.outcome += ": " + event.text.str();
         entry.failed = true;
+        entry.endKnown = true;
         break;
     case RecordEventKind::Killed:
-        entry.outcome = "killed by signal " + std::to_string(event.value);
+        entry.outcome = os::TrFormat("killed by signal %lld", (long long)event.value);
         if (!event.text.empty())
             entry.outcome += " (" + event.text.str() + ")";
         entry.failed = true;
+        entry.endKnown = true;
         break;
     case RecordEventKind::WaitMet:
-        entry.wait = "wait met after " + Milliseconds(event.value);
+        entry.wait = os::TrFormat("wait met after %lld ms", (long long)event.value);
+        entry.waitTimedOut = false;
         break;
     case RecordEventKind::WaitTimedOut:
-        entry.wait = "wait timed out after " + Milliseconds(event.value);
+        entry.wait = os::TrFormat("wait timed out after %lld ms", (long long)event.value);
+        entry.waitTimedOut = true;
         break;
     case RecordEventKind::Skipped:
-        entry.outcome = "skipped (" + event.text.str() + ")";
+        entry.outcome = os::TrFormat("skipped (%s)", event.text.c_str());
         entry.failed = false;
+        entry.endKnown = true;
         break;
     case RecordEventKind::Restarted:
         if (event.value > 0)
@@ -75,7 +80,7 @@ void Apply(EntryOutcome& entry, const RecordEvent& event) {
 
 bool RecordedRun::Failed() const {
     for (const EntryOutcome& entry : entries) {
-        if (entry.failed || entry.wait.rfind("wait timed out", 0) == 0)
+        if (entry.failed || entry.waitTimedOut)
             return true;
     }
     return false;
@@ -110,9 +115,9 @@ std::string DescribeOutcome(const EntryOutcome& entry) {
     if (!entry.wait.empty())
         add(entry.wait);
     if (entry.restarts > 0)
-        add("restarted " + std::to_string(entry.restarts) +
-            (entry.restarts == 1 ? " time" : " times"));
+        add(os::TrPluralFormat("restarted %d time", "restarted %d times",
+                               (unsigned long)entry.restarts, entry.restarts));
     if (entry.restartGivenUp)
-        add("no more restarts (3 within 60 s)");
+        add(os::Tr("no more restarts (3 within 60 s)"));
     return text;
 }

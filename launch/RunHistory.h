@@ -15,6 +15,8 @@ struct EntryOutcome {
     int restarts = 0;
     bool restartGivenUp = false;
     bool failed = false;
+    bool waitTimedOut = false;
+    bool endKnown = false; // an exit, a kill or a skip is recorded: "running" says less
 };
 
 struct RecordedRun {

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/Translation.h"
+#include "launch/CommandLine.h"
 #include "launch/JournalStream.h"
 #include "launch/Restarter.h"
 
@@ -13,32 +15,19 @@ namespace {
 constexpr int SHELL_CANNOT_EXECUTE = 126;
 constexpr int SHELL_NOT_FOUND = 127;
 
-// The program word of a launch command line: the double-quoted path at its start.
-std::string QuotedProgram(const std::string& commandLine) {
-    if (commandLine.empty() || commandLine[0] != '"')
-        return "";
-    std::string path;
-    for (size_t i = 1; i < commandLine.size() && commandLine[i] != '"'; ++i) {
-        if (commandLine[i] == '\\' && i + 1 < commandLine.size())
-            ++i;
-        path += commandLine[i];
-    }
-    return path;
-}
-
 // Why the shell could not run the program, as it would say it. The shell's own words are
 // not captured: that would need the program's error output to pass through the Dock, and
 // a program must not lose its output (or die of SIGPIPE) when the Dock ends before it.
-std::string NotStartedText(const std::string& commandLine, int status) {
-    std::string program = QuotedProgram(commandLine);
+std::string NotStartedText(const std::string& program, int status) {
     if (program.empty())
-        return status == SHELL_NOT_FOUND ? "the program path is empty" : "cannot be executed";
+        return status == SHELL_NOT_FOUND ? os::Tr("the program path is empty")
+                                         : os::Tr("cannot be executed");
     if (access(program.c_str(), F_OK) != 0)
         return program + ": " + std::strerror(ENOENT);
     if (access(program.c_str(), X_OK) != 0)
         return program + ": " + std::strerror(EACCES);
-    return program + (status == SHELL_NOT_FOUND ? ": a command it runs was not found"
-                                                : ": cannot be executed");
+    return program + (status == SHELL_NOT_FOUND ? os::Tr(": a command it runs was not found")
+                                                : os::Tr(": cannot be executed"));
 }
 
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
@@ -54,7 +43,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         if (onExit)
             onExit(pid, exit);
     };
-    pid_t pid = StartCommandLine(program.commandLine, recordExit, journal);
+    pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
@@ -62,7 +51,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
     if (pid < 0) {
         event.kind = RecordEventKind::NotStarted;
         event.value = -1;
-        event.text = "could not start /bin/sh for " + program.commandLine.str();
+        event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
     }
     AppendRecord(event);
     return pid;
@@ -94,7 +83,7 @@ RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildE
     } else if ((exit.status == SHELL_CANNOT_EXECUTE || exit.status == SHELL_NOT_FOUND) &&
                exit.ranFor < FIRST_SECOND_MICROSECONDS) {
         event.kind = RecordEventKind::NotStarted;
-        event.text = NotStartedText(program.commandLine.str(), exit.status);
+        event.text = NotStartedText(program.path.str(), exit.status);
     }
     return event;
 }
@@ -108,13 +97,19 @@ RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
                                RecordEventKind kind) const {
-    return ProgramEvent(RecordedProgram{runId, list, key, name, "", ""}, kind, 0);
+    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", ""}, kind, 0);
 }
 
-pid_t RunRecorder::Start(const os::String& key, const os::String& name,
-                         const os::String& commandLine, ExitCallback onExit,
+pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
                          bool restartOnFailure) {
-    RecordedProgram program{runId, list, key, name, commandLine, JournalIdentifier(name.str())};
+    RecordedProgram program{runId,
+                            list,
+                            key,
+                            entry.name,
+                            entry.path,
+                            entry.parameter,
+                            BuildLaunchCommandLine(entry.path, entry.parameter),
+                            JournalIdentifier(entry.name.str())};
     auto ended = std::make_shared<std::atomic<bool>>(false);
     if (restartOnFailure) {
         onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
@@ -158,8 +153,8 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
     return StartAndRecord(program, std::move(onExit), nullptr);
 }
 
-pid_t StartQuickLaunch(const os::String& key, const os::String& name, const os::String& commandLine,
-                       const char* begunBy, ExitCallback onExit) {
+pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
+                       ExitCallback onExit) {
     RunRecorder run("quick", begunBy);
-    return run.Start(key, name, commandLine, std::move(onExit));
+    return run.Start(key, entry, std::move(onExit));
 }

@@ -14,12 +14,15 @@
 #include <memory>
 #include <vector>
 
+#include "launch/ListFile.h"
 #include "launch/Process.h"
 #include "launch/StartRecord.h"
 
 // What a recorded start is: enough to write its events and to start it again.
 struct RecordedProgram {
-    os::String run, list, key, name, commandLine;
+    os::String run, list, key, name;
+    os::String path, parameter;   // what is started
+    os::String commandLine;       // the same as the shell line the record shows
     os::String journalIdentifier; // "" when the program's output goes where the Dock's goes
 };
 
@@ -42,12 +45,12 @@ public:
 
     const os::String& GetRunId() const { return runId; }
 
-    // Starts the command line with its output to the journal under the entry's identifier
+    // Starts the entry's program with its output to the journal under the entry's identifier
     // when there is a journal, records the start and, later, the outcome. `onExit` is called
     // after the outcome is recorded (on the reaper thread). A program started with
     // `restartOnFailure` that fails is handed to the Restarter.
-    pid_t Start(const os::String& key, const os::String& name, const os::String& commandLine,
-                ExitCallback onExit = {}, bool restartOnFailure = false);
+    pid_t Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit = {},
+                bool restartOnFailure = false);
     // Records "running" for every program started here that has not ended yet.
     void RecordStillRunning();
     void RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
@@ -74,5 +77,5 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit);
 
 // A quick launch: a run of one program of the quick-launch list, recorded as begun by
 // `begunBy`. Returns the pid or -1.
-pid_t StartQuickLaunch(const os::String& key, const os::String& name, const os::String& commandLine,
-                       const char* begunBy, ExitCallback onExit = {});
+pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
+                       ExitCallback onExit = {});

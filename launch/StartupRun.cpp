@@ -1,7 +1,5 @@
 #include "launch/StartupRun.h"
 
-#include <dlfcn.h>
-#include <link.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -11,9 +9,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
-#include <optional>
 #include <string>
 
 #include "launch/CommandLine.h"
@@ -21,54 +16,18 @@
 #include "launch/RecordedStartupRun.h"
 #include "launch/Restarter.h"
 
-namespace {
-
-// One lock and one condition for every real pacer: a stop wakes all sleeping walks at once.
-// Never destroyed, so a run still sleeping while the process exits finds them intact.
-struct PacerState {
-    std::mutex lock;
-    std::condition_variable wake;
-    bool allStopped = false;  // guarded by lock
-    std::vector<int> stopFds; // of every live RealPacer; guarded by lock
-};
-
-void Signal(int fd) {
-    uint64_t one = 1;
-    (void)!write(fd, &one, sizeof one);
-}
-
-PacerState& State() {
-    static PacerState* state = new PacerState;
-    return *state;
-}
-
-} // namespace
-
-RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {
-    stopFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    PacerState& state = State();
-    std::lock_guard guard(state.lock);
-    if (stopFd >= 0)
-        state.stopFds.push_back(stopFd);
-    if (state.allStopped && stopFd >= 0)
-        Signal(stopFd);
-}
+RealPacer::RealPacer(double scale)
+    : scale(scale), origin(Clock::now()), stopFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 RealPacer::~RealPacer() {
-    if (stopFd < 0)
-        return;
-    PacerState& state = State();
-    {
-        std::lock_guard guard(state.lock);
-        std::erase(state.stopFds, stopFd);
-    }
-    close(stopFd);
+    // The listener goes first (it is the last member), so no Stop() can write to a closed fd.
+    if (stopFd >= 0)
+        close(stopFd);
 }
 
 bool RealPacer::IsStopped() {
-    PacerState& state = State();
-    std::lock_guard guard(state.lock);
-    return stopped || state.allStopped;
+    std::lock_guard guard(lock);
+    return stopped;
 }
 
 Pacer::WaitResult Pacer::WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) {
@@ -94,8 +53,10 @@ Pacer::WaitResult RealPacer::WaitFor(ReadinessCondition& condition, os::bigtime_
         int ready = poll(fds, 2, int(std::min(realMs, 24LL * 60 * 60 * 1000)));
         if (ready < 0 && errno != EINTR && errno != EAGAIN)
             return WaitUntil(deadline) ? WaitResult::TimedOut : WaitResult::Stopped;
+        // A condition that came true unseen (no event woke the wait) is a missed wake-up,
+        // not a wait met: it shows as the timeout it was.
         if (ready == 0)
-            return condition.Holds() ? WaitResult::Met : WaitResult::TimedOut;
+            return WaitResult::TimedOut;
     }
 }
 
@@ -106,64 +67,18 @@ os::bigtime_t RealPacer::Now() {
 
 bool RealPacer::WaitUntil(os::bigtime_t due) {
     auto deadline = origin + std::chrono::microseconds(std::llround(double(due) * scale));
-    PacerState& state = State();
-    std::unique_lock guard(state.lock);
-    state.wake.wait_until(guard, deadline, [&] { return stopped || state.allStopped; });
-    return !(stopped || state.allStopped);
+    std::unique_lock guard(lock);
+    wake.wait_until(guard, deadline, [&] { return stopped; });
+    return !stopped;
 }
 
 void RealPacer::Stop() {
-    PacerState& state = State();
-    std::lock_guard guard(state.lock);
+    std::lock_guard guard(lock);
     stopped = true;
-    state.wake.notify_all();
-    if (stopFd >= 0)
-        Signal(stopFd);
-}
-
-namespace {
-
-void StopTheseStartupRuns() {
-    PacerState& state = State();
-    std::lock_guard guard(state.lock);
-    state.allStopped = true;
-    state.wake.notify_all();
-    for (int fd : state.stopFds)
-        Signal(fd);
-    Restarter::Get().Stop();
-}
-
-// The names of every shared object loaded in the process, "" being the program.
-std::vector<std::string> LoadedObjects() {
-    std::vector<std::string> names{""};
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* found) {
-            if (info->dlpi_name && *info->dlpi_name)
-                static_cast<std::vector<std::string>*>(found)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &names);
-    return names;
-}
-
-} // namespace
-
-extern "C" void dawnrun_stop_startup_runs() {
-    StopTheseStartupRuns();
-}
-
-void StopAllStartupRuns() {
-    StopTheseStartupRuns();
-    // A plug-in carries its own copy of this library behind its version script, with its own
-    // runs; each copy answers to the one C entry point, found here in every loaded object.
-    for (const std::string& name : LoadedObjects()) {
-        void* object = dlopen(name.empty() ? nullptr : name.c_str(), RTLD_LAZY | RTLD_NOLOAD);
-        if (!object)
-            continue;
-        auto stop = reinterpret_cast<void (*)()>(dlsym(object, STOP_STARTUP_RUNS_SYMBOL));
-        if (stop && stop != &dawnrun_stop_startup_runs)
-            stop();
-        dlclose(object);
+    wake.notify_all();
+    if (stopFd >= 0) {
+        uint64_t one = 1;
+        (void)!write(stopFd, &one, sizeof one);
     }
 }
 

@@ -5,16 +5,19 @@
 // code serves the plug-in, `dawnrun run` and tests with a fake clock. Pauses are kept against
 // absolute due times (the start plus every earlier wait), so they do not drift.
 //
-// A walk runs on one thread; each walk has its own Pacer. StopAllStartupRuns() may be called
-// from any thread.
+// A walk runs on one thread; each walk has its own Pacer. Real walks end for good when the
+// framework's os::ShutdownSignal is raised (the Dock does so when it is told to end).
 #pragma once
 
 #include <sys/types.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <vector>
 
+#include "core/ShutdownSignal.h"
 #include "core/Types.h"
 #include "launch/ListFile.h"
 #include "launch/ReadinessCondition.h"
@@ -40,7 +43,7 @@ public:
 };
 
 // The real clock, optionally sped up for tests (`scale` real seconds per walk second).
-// Every RealPacer can be woken at once by Stop() or by StopAllStartupRuns().
+// Stop() (from any thread) or the shutdown signal ends its sleep at once, for good.
 class RealPacer : public Pacer {
 public:
     explicit RealPacer(double scale = 1.0);
@@ -60,18 +63,13 @@ private:
     bool IsStopped();
     double scale;
     Clock::time_point origin; // walk time 0
-    bool stopped = false;     // guarded by the process-wide pacer lock
-    int stopFd = -1;          // eventfd, ready once this pacer (or every one) is stopped
+    std::mutex lock;
+    std::condition_variable wake;
+    bool stopped = false; // guarded by lock
+    int stopFd = -1;      // eventfd, ready once this pacer is stopped
+    // Last: it may call Stop() while it is built, once everything above is.
+    os::ShutdownSignal::Listener shutdown{[this] { Stop(); }};
 };
-
-// Stops every walk for good, now and later: their sleeps end at once and they start nothing
-// more. The Dock calls it on SIGINT/SIGTERM (from a thread, not from a signal handler).
-// It reaches the walks of every copy of this library in the process: a plug-in that links
-// its own copy must export STOP_STARTUP_RUNS_SYMBOL (C linkage) from its shared object.
-void StopAllStartupRuns();
-inline constexpr const char* STOP_STARTUP_RUNS_SYMBOL = "dawnrun_stop_startup_runs";
-// Stops the walks of this copy only.
-extern "C" __attribute__((visibility("default"))) void dawnrun_stop_startup_runs();
 
 struct RunStep {
     enum class Kind { Start, Pause };
@@ -124,7 +122,7 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
 bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const RunHooks& hooks,
                        StartupObserver* observer = nullptr);
 
-// The plug-in's walk: reads the start-up list now and runs it with StartCommandLine, its
+// The plug-in's walk: reads the start-up list now and runs it with StartEntryProgram, its
 // waits, skips and restarts, and writes it to the record as begun by `begunBy`. A missing
 // or damaged list starts nothing; nothing is ever thrown or reported.
 void RunStartupList(Pacer& pacer, const char* begunBy = "dock");

@@ -16,6 +16,9 @@ std::string EscapeTabField(const std::string& text) {
         case '\r':
             out += "\\r";
             break;
+        case '\0':
+            out += "\\0";
+            break;
         default:
             out += c;
         }
@@ -23,15 +26,32 @@ std::string EscapeTabField(const std::string& text) {
     return out;
 }
 
+namespace {
+
+char Unescaped(char escaped) {
+    switch (escaped) {
+    case 't':
+        return '\t';
+    case 'n':
+        return '\n';
+    case 'r':
+        return '\r';
+    case '0':
+        return '\0';
+    default:
+        return escaped;
+    }
+}
+
+} // namespace
+
 std::string UnescapeTabField(const std::string& field) {
     std::string out;
     for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\' || i + 1 == field.size()) {
+        if (field[i] != '\\' || i + 1 == field.size())
             out += field[i];
-            continue;
-        }
-        char next = field[++i];
-        out += next == 't' ? '\t' : next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+        else
+            out += Unescaped(field[++i]);
     }
     return out;
 }

@@ -1,5 +1,5 @@
-// One field of a tab-separated line: backslash, tab, line feed and carriage return are
-// written as \\, \t, \n and \r, so every record stays on one line and splits at its tabs.
+// One field of a tab-separated line: backslash, tab, line feed, carriage return and NUL are
+// written as \\, \t, \n, \r and \0, so every record stays on one line and splits at its tabs.
 #pragma once
 
 #include <string>

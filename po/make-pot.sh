@@ -7,6 +7,7 @@ out=${2:-po/dawnrun.pot}
 find cli dock dockview editors framework launch plugin -name '*.cpp' -o -name '*.h' |
   LC_ALL=C sort |
   "$xgettext" --files-from=- --language=C++ --from-code=UTF-8 --keyword=Tr \
-    --keyword=TrPlural:1,2 --keyword=OS_TEXT --add-comments=TRANSLATORS: \
+    --keyword=TrPlural:1,2 --keyword=TrFormat --keyword=TrPluralFormat:1,2 \
+    --keyword=OS_TEXT --add-comments=TRANSLATORS: \
     --package-name=dawnrun --msgid-bugs-address=dawnrun@example.org --sort-by-file \
     --output="$out"

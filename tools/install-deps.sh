@@ -7,7 +7,7 @@ set -euo pipefail
 
 build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev fonts-dejavu-core)
-test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang
+test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang shellcheck mandoc
       libclang-rt-14-dev dbus-daemon iproute2 util-linux)
 bench=(libbenchmark-dev)
 deb=(dpkg-dev debhelper lintian)

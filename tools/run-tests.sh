@@ -20,12 +20,16 @@ run_suite() {  # build folder, cmake arguments...
   grep -i 'warning:' "$dir/build.log" | sort -u | head -20 || true
   echo "== $dir: tests"
   (cd "$dir" && ctest --output-on-failure -j "$jobs" --timeout 600) | tee "$dir/ctest.log"
-  local total
+  # ctest counts a skipped test among the passed ones; the summary keeps them apart.
+  local total skipped_here
   total=$(sed -n 's/.*tests failed out of \([0-9]*\).*/\1/p' "$dir/ctest.log" | tail -1)
-  passed=$((passed + ${total:-0}))
+  skipped_here=$(grep -cE '^[[:space:]]*[0-9]+ - .*\(Skipped\)$' "$dir/ctest.log" || true)
+  passed=$((passed + ${total:-0} - skipped_here))
+  skipped=$((skipped + skipped_here))
 }
 
 passed=0
+skipped=0
 
 for flavour in $flavours; do
   case $flavour in
@@ -44,4 +48,4 @@ for flavour in $flavours; do
 done
 
 # Reached only when every flavour passed (set -e and pipefail stop at the first failure).
-echo "suite: $passed passed, 0 failed"
+echo "suite: $passed passed, 0 failed, $skipped skipped"

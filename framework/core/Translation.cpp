@@ -5,6 +5,8 @@
 
 #include <climits>
 #include <clocale>
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 
 namespace os {
@@ -13,6 +15,17 @@ namespace {
 
 // Where the catalogues live relative to the folder of the running program.
 constexpr const char* LOCALE_DIR_FROM_BIN = "/../share/locale";
+
+std::string FormatWith(const char* format, va_list arguments) {
+    va_list again;
+    va_copy(again, arguments);
+    int length = std::vsnprintf(nullptr, 0, format, arguments);
+    std::string text(length > 0 ? size_t(length) : 0, '\0');
+    if (length > 0)
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    va_end(again);
+    return text;
+}
 
 std::string ProgramFolder() {
     char path[PATH_MAX];
@@ -31,6 +44,22 @@ const char* Tr(const char* english) {
 
 const char* TrPlural(const char* one, const char* many, unsigned long count) {
     return dngettext(TEXT_DOMAIN, one, many, count);
+}
+
+std::string TrFormat(const char* english, ...) {
+    va_list arguments;
+    va_start(arguments, english);
+    std::string text = FormatWith(Tr(english), arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string TrPluralFormat(const char* one, const char* many, unsigned long count, ...) {
+    va_list arguments;
+    va_start(arguments, count);
+    std::string text = FormatWith(TrPlural(one, many, count), arguments);
+    va_end(arguments);
+    return text;
 }
 
 void UseUserLanguage() {

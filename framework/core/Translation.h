@@ -7,6 +7,8 @@
 // once by main() before other threads start.
 #pragma once
 
+#include <string>
+
 namespace os {
 
 constexpr const char* TEXT_DOMAIN = "dawnrun";
@@ -18,6 +20,12 @@ constexpr const char* TEXT_DOMAIN = "dawnrun";
 const char* Tr(const char* english);
 // The form of `one`/`many` that goes with `count`, translated (languages have more forms).
 const char* TrPlural(const char* one, const char* many, unsigned long count);
+
+// printf into a string with the translation of `english` as the format. The English text is
+// what the compiler checks the arguments against; a catalogue keeps the conversions.
+std::string TrFormat(const char* english, ...) __attribute__((format(printf, 1, 2)));
+std::string TrPluralFormat(const char* one, const char* many, unsigned long count, ...)
+    __attribute__((format(printf, 2, 4)));
 
 // Takes the language for messages from the environment (LANGUAGE, LC_ALL, LC_MESSAGES, LANG)
 // and finds the catalogues in share/locale beside the running program's bin folder (the

@@ -28,6 +28,32 @@ TEST_F(CliEdit, AddAppendsAndListShowsTabSeparatedLines) {
     EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\t\n");
 }
 
+TEST_F(CliEdit, OptionsComeBeforeThePositionalWordsSoEveryParameterCanBeGiven) {
+    const struct {
+        std::vector<std::string> args;
+        std::string parameter;
+    } cases[] = {
+        {{"add", "startup", "Disk", "/usr/bin/df", "-h"}, "-h"},
+        {{"add", "startup", "F", "/bin/echo", "--force"}, "--force"},
+        {{"add", "startup", "H", "/bin/echo", "--help"}, "--help"},
+        {{"add", "--force", "--", "startup", "D", "/bin/echo", "--"}, "--"},
+    };
+    for (const auto& c : cases) {
+        CliResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << c.parameter << ": " << result.err;
+        EXPECT_EQ(result.out, "") << c.parameter;
+    }
+    std::vector<LaunchEntry> entries = ListFile::Load(ListKind::Startup).Walk();
+    ASSERT_EQ(entries.size(), std::size(cases));
+    for (size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(entries[i].parameter, cases[i].parameter);
+    // "--" lets a name start with a dash; before the positional words -h still asks for help.
+    EXPECT_EQ(Run({"add", "--", "quick", "-n", "/x"}).status, 0);
+    EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Get(0).name, "-n");
+    EXPECT_EQ(
+        Run({"add", "-h", "quick"}).out.rfind("usage: dawnrun add [--force] startup|quick", 0), 0u);
+}
+
 TEST_F(CliEdit, RemoveAndMoveRenumberTheKeys) {
     SaveList(ListKind::Startup,
              {{"A", "/a", ""}, {"B", "/b", ""}, {"C", "/c", ""}, {"D", "/d", ""}});
@@ -45,12 +71,19 @@ TEST_F(CliEdit, FieldsWithTabsAndLineBreaksStayOnOneLine) {
     EXPECT_EQ(List("quick"), "0\tTwo\\tcols\t/a\\\\b\tline\\nbreak\t\n");
 }
 
+TEST_F(CliEdit, NulBytesAreShownEscapedNotCutOff) {
+    SaveList(ListKind::Startup, {{std::string("A\0B", 3), "/bin/tr", std::string("x\0y", 3)}});
+    EXPECT_EQ(List("startup"), "0\tA\\0B\t/bin/tr\tx\\0y\t\n");
+    // A dry run passes the command line on byte for byte, as the shell would get it.
+    EXPECT_EQ(Run({"run", "--dry-run"}).out, std::string("0\tstart\t\"/bin/tr\" x\0y\n", 22));
+}
+
 TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
     SaveList(ListKind::Startup, {{"Ünï \"quoted\"", "C:\\path", std::string("tab\tnl\n\x01\x7f")},
                                  {std::string("bad\xff"
                                               "byte"),
                                   "", ""}});
-    CliResult result = Run({"list", "startup", "--json"});
+    CliResult result = Run({"list", "--json", "startup"});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(
         result.out,
@@ -60,7 +93,7 @@ TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
         "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\", "
         "\"options\": {}}\n"
         "]\n");
-    EXPECT_EQ(Run({"list", "quick", "--json"}).out, "[]\n");
+    EXPECT_EQ(Run({"list", "--json", "quick"}).out, "[]\n");
 }
 
 TEST_F(CliEdit, PathVersionAndHelp) {
@@ -75,7 +108,7 @@ TEST_F(CliEdit, PathVersionAndHelp) {
         EXPECT_EQ(Run({command, "--help"}).out, viaHelp.out) << command;
     }
     EXPECT_NE(Run({"help", "run"}).out.find("--pace-ms"), std::string::npos);
-    EXPECT_NE(Run({"--help"}).out.find("add-delay SECONDS"), std::string::npos);
+    EXPECT_NE(Run({"--help"}).out.find("add-delay [--force] SECONDS"), std::string::npos);
 }
 
 struct Refusal {
@@ -109,8 +142,25 @@ TEST_F(CliEdit, RefusalsSayWhyAndWriteNothing) {
         {"move from nowhere", {"move", "quick", "10", "0"}, 1, "the quick-launch list has no key"},
         {"move to nowhere", {"move", "startup", "0", "5"}, 1, "the start-up list has no key '5'"},
         {"unknown list", {"list", "both"}, 2, "unknown list 'both'"},
-        {"missing operands", {"add", "startup", "Name"}, 2, "missing arguments"},
-        {"too many operands", {"remove", "startup", "0", "1"}, 2, "too many arguments"},
+        {"missing operand", {"add", "startup", "Name"}, 2, "missing PATH; usage: dawnrun add "},
+        {"word too many", {"remove", "startup", "0", "1"}, 2, "unexpected word '1'"},
+        {"parameter as several words",
+         {"add", "startup", "Disk", "/usr/bin/df", "-h", "/"},
+         2,
+         "PARAMETER is one word: put it in quotes, as in '-h /'"},
+        {"option after the positional words",
+         {"list", "startup", "--json"},
+         2,
+         "--json is an option: options go before the positional words"},
+        {"unknown option", {"run", "--dryrun"}, 2, "unknown option --dryrun; usage: dawnrun run"},
+        {"unknown option first", {"--dryrun"}, 2, "unknown option --dryrun"},
+        {"option of another command",
+         {"add", "--json", "startup", "A", "/a"},
+         2,
+         "unknown option --json"},
+        {"option without its value", {"run", "--pace-ms"}, 2, "--pace-ms needs a value (N)"},
+        {"help with a word too many", {"help", "add", "extra"}, 2, "unexpected word 'extra'"},
+        {"help of no command", {"help", "frob"}, 2, "no such command 'frob'"},
         {"pause not a number", {"add-delay", "5s"}, 2, "SECONDS must be a whole number"},
         {"pause over a day", {"add-delay", "86401"}, 2, "SECONDS must be a whole number"},
         {"unknown command", {"frobnicate"}, 2, "no such command 'frobnicate'"},
@@ -147,7 +197,7 @@ TEST_F(CliEdit, HiddenEntriesAreKeptUnlessForced) {
     ExpectRefused({"hidden", {}, 1, "the start-up list file holds 1 field(s) that no reader sees"},
                   Run({"add", "startup", "B", "/b"}));
     EXPECT_EQ(ReadFile(home.Startup()), bytes);
-    EXPECT_EQ(Run({"add", "startup", "B", "/b", "--force"}).status, 0);
+    EXPECT_EQ(Run({"add", "--force", "startup", "B", "/b"}).status, 0);
     EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tB\t/b\t\t\n");
 }
 

@@ -34,9 +34,10 @@ TEST_F(CliOptions, AddSetUnsetAndListShowThem) {
         Run({"add", "startup", "Panel", "/usr/bin/panel", "--wait", "window", "--timeout", "20"})
             .status,
         0);
-    // Options may stand before the operands, and a parameter that is a flag's word stays one.
-    EXPECT_EQ(Run({"add", "startup", "--wait", "bus", "org.kde.StatusNotifierWatcher", "Tray",
-                   "/usr/bin/tray", "--", "--wait"})
+    // After a "--" before the list, the word after PATH is the parameter even when it is an
+    // option's word; the options follow it.
+    EXPECT_EQ(Run({"add", "--", "startup", "Tray", "/usr/bin/tray", "--wait", "--wait", "bus",
+                   "org.kde.StatusNotifierWatcher"})
                   .status,
               0);
     EXPECT_EQ(Run({"list", "startup"}).out,
@@ -51,7 +52,7 @@ TEST_F(CliOptions, AddSetUnsetAndListShowThem) {
     EXPECT_EQ(StoredOptions(1), Words{"only-on x11 KDE"});
 
     EXPECT_EQ(
-        Run({"list", "startup", "--json"}).out,
+        Run({"list", "--json", "startup"}).out,
         "[\n"
         "  {\"key\": \"0\", \"name\": \"Panel\", \"path\": \"/usr/bin/panel\", \"parameter\": "
         "\"\", \"options\": {\"wait\": \"window\", \"timeout\": 20}},\n"
@@ -96,7 +97,9 @@ TEST_F(CliOptions, RefusalsSayWhyAndWriteNothing) {
         {{"add", "startup", "B", "/b", "--wait", "tray"}, 2, "unknown wait 'tray'"},
         {{"add", "startup", "B", "/b", "--timeout", "0"}, 2, "--timeout takes whole seconds"},
         {{"add", "quick", "B", "/b", "--wait", "window"}, 2, "options are for start-up entries"},
-        {{"set", "startup", "0"}, 2, "missing arguments"},
+        {{"set", "startup", "0"}, 2, "missing OPTION..."},
+        {{"add", "startup", "B", "/b", "two", "words"}, 2, "PARAMETER is one word"},
+        {{"add", "startup", "B", "/b", "--once", "x"}, 2, "unexpected word 'x'"},
         {{"set", "startup", "0", "colour", "red"}, 2, "unknown option 'colour'"},
         {{"set", "startup", "1", "once"}, 1, "the start-up list has no key '1'"},
         {{"set", "quick", "0", "once"}, 2, "options are for start-up entries"},

@@ -43,7 +43,7 @@ TEST_F(CliRun, SummaryNamesProgramsThatCouldNotBeRun) {
     CliResult result = Run({"run", "--pace-ms", "1"});
     EXPECT_EQ(result.status, 1);
     std::string summary = result.out.substr(result.out.find("done:"));
-    EXPECT_EQ(summary, "done: 4 program(s) started, 0 pause(s) of 0 s in all; 2 could not be run:\n"
+    EXPECT_EQ(summary, "done: 2 program(s) started, 0 pause(s) of 0 s in all; 2 could not be run:\n"
                        "  Gone (key 0): exit status 127: not found\n"
                        "  Locked (key 2): exit status 126: cannot be executed\n");
 }
@@ -144,6 +144,14 @@ TEST_F(CliRun, CheckReportsEachBrokenEntryWithItsListAndKey) {
          {{"A", "/bin/true", ""}, {"", "", ""}, {"H", "/bin/true", ""}},
          {},
          {"startup key 1: an empty name ends the list: 1 later entries are never started"}},
+        {"NUL bytes",
+         {{std::string("N\0ame", 5), "/bin/true", ""},
+          {"P", "/bin/tr", std::string("a\0b", 3)},
+          {"Cut", std::string("/bin/true\0/x", 12), ""}},
+         {},
+         {"startup key 0: N\\0ame: the name holds a NUL byte, which cuts it short",
+          "startup key 1: P: the parameter holds a NUL byte, which cuts it short",
+          "startup key 2: Cut: the path holds a NUL byte, which cuts it short"}},
         {"beyond the menu",
          {},
          eleven,

@@ -47,6 +47,17 @@ TEST(CliTerminal, ListAlignsColumnsUnderAHeader) {
               "1    Ünï       /x\r\n");
 }
 
+TEST(CliTerminal, ControlCharactersAreShownAsEscapes) {
+    TempHome home;
+    // A title change (OSC), a colour (CSI), an 8-bit CSI as UTF-8 and a bell.
+    SaveList(ListKind::Startup, {{"\033]0;owned\007Term", "/bin/\033[31mred", "a\u009b2Jb"}});
+    EXPECT_EQ(RunOnTerminal({"list", "startup"}, home),
+              "KEY  NAME                  PATH              PARAMETER\r\n"
+              "0    \\x1b]0;owned\\x07Term  /bin/\\x1b[31mred  a\\u009b2Jb\r\n");
+    EXPECT_EQ(RunOnTerminal({"run", "--dry-run"}, home),
+              "0\tstart\t\"/bin/\\x1b[31mred\" a\\u009b2Jb\r\n");
+}
+
 TEST(CliTerminal, RunCountsEachPauseDown) {
     TempHome home;
     SaveList(ListKind::Startup, {{"Delay", "", "3"}, {"T", "/bin/true", ""}});

@@ -12,8 +12,11 @@ namespace {
 
 constexpr auto FAST = std::chrono::milliseconds(10);
 
+// The shell line is given to /bin/sh; it holds no single quote.
 RecordedProgram Program(const char* commandLine) {
     RecordedProgram program;
+    program.path = "/bin/sh";
+    program.parameter = std::string("-c '") + commandLine + "'";
     program.run = "r1";
     program.list = "startup";
     program.key = "0";

@@ -5,7 +5,7 @@
 #   tools/deb/install-test.sh DEBDIR
 set -euo pipefail
 debs=$(realpath "${1:-build-deb}")
-packages=(dawnrun libosframework0)
+packages=(dawnrun libosframework0.3 libosframework-base0.3)
 fail() { echo "deb-test: $*" >&2; exit 1; }
 
 if [[ $(id -u) -ne 0 ]]; then
@@ -28,9 +28,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-dpkg -i "$debs"/libosframework0_*.deb "$debs"/dawnrun_*.deb >"$work/dpkg.log" 2>&1 ||
+dpkg -i "$debs"/libosframework-base0.3_*.deb "$debs"/libosframework0.3_*.deb "$debs"/dawnrun_*.deb >"$work/dpkg.log" 2>&1 ||
   fail "dpkg -i failed: $(cat "$work/dpkg.log")"
 dpkg -L "${packages[@]}" | sort -u >"$work/files"
+# The plug-in's icon travels in a resource archive at the end of its file, behind the part
+# that stripping keeps: its trailer must still be the file's last bytes.
+plugin=$(grep '/dawnrun/plugins/Dawnrun.so$' "$work/files") || fail "no Dawnrun.so in the package"
+[[ $(tail -c 8 "$plugin" | head -c 6) == DRRSRC ]] || fail "the packaged Dawnrun.so lost its resources"
 
 export HOME=$work/home
 mkdir -p "$HOME"

@@ -2,6 +2,8 @@
 //
 //   dawnrun-respack FILE NAME=PATH...   replace FILE's archive by one of these files
 //   dawnrun-respack --list FILE         print each resource's name and size
+//   dawnrun-respack --copy FROM TO      give TO the archive of FROM (after TO was stripped:
+//                                       strip drops what follows the ELF image)
 //
 // An archive already at the end of FILE is replaced, not stacked, so packing twice gives
 // the same file. FILE is rewritten through a temporary file and a rename: a process that
@@ -9,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
@@ -24,7 +27,8 @@ using ResourceList = std::vector<std::pair<os::String, std::vector<uint8_t>>>;
 
 int Usage() {
     std::fprintf(stderr, "usage: dawnrun-respack FILE NAME=PATH...\n"
-                         "       dawnrun-respack --list FILE\n");
+                         "       dawnrun-respack --list FILE\n"
+                         "       dawnrun-respack --copy FROM TO\n");
     return 2;
 }
 
@@ -67,11 +71,7 @@ bool ParseResources(int count, char** arguments, ResourceList* resources) {
     return true;
 }
 
-int Pack(const char* target, int count, char** arguments) {
-    ResourceList resources;
-    if (!ParseResources(count, arguments, &resources)) {
-        return 2;
-    }
+void Pack(const char* target, const ResourceList& resources) {
     std::vector<uint8_t> bytes;
     {
         os::File file(target);
@@ -81,6 +81,29 @@ int Pack(const char* target, int count, char** arguments) {
     std::vector<uint8_t> archive = os::build_resource_archive(resources);
     bytes.insert(bytes.end(), archive.begin(), archive.end());
     os::WriteFileAtomically(target, bytes.data(), bytes.size());
+}
+
+int PackFiles(const char* target, int count, char** arguments) {
+    ResourceList resources;
+    if (!ParseResources(count, arguments, &resources)) {
+        return 2;
+    }
+    Pack(target, resources);
+    return 0;
+}
+
+int Copy(const char* from, const char* to) {
+    os::File file(from);
+    os::Resources archive(&file);
+    ResourceList resources;
+    for (const os::String& name : archive.GetResourceNames()) {
+        std::unique_ptr<os::StreamableIO> stream(archive.GetResourceStream(name));
+        std::vector<uint8_t> bytes(static_cast<size_t>(archive.GetResourceSize(name)));
+        if (stream->Read(bytes.data(), bytes.size()) != ssize_t(bytes.size()))
+            throw os::FileError(os::String(from).str() + ": cannot read " + name.str(), EIO);
+        resources.emplace_back(name, std::move(bytes));
+    }
+    Pack(to, resources);
     return 0;
 }
 
@@ -100,10 +123,13 @@ int main(int argc, char** argv) {
         if (argc == 3 && std::strcmp(argv[1], "--list") == 0) {
             return List(argv[2]);
         }
+        if (argc == 4 && std::strcmp(argv[1], "--copy") == 0) {
+            return Copy(argv[2], argv[3]);
+        }
         if (argc < 3 || argv[1][0] == '-') {
             return Usage();
         }
-        return Pack(argv[1], argc - 2, argv + 2);
+        return PackFiles(argv[1], argc - 2, argv + 2);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "dawnrun-respack: %s\n", error.what());
         return 1;

@@ -1,10 +1,10 @@
 #include "display/x11/X11EventTranslator.h"
 
+#include "core/InputCodes.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Surface.h"
-#include "gui/View.h"
 
 namespace os {
 

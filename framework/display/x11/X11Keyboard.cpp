@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "gui/View.h"
+#include "core/InputCodes.h"
 
 namespace os::x11 {
 

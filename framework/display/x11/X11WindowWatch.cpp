@@ -96,33 +96,49 @@ void X11WindowWatch::Consider(uint32_t window, std::vector<pid_t>& pids) {
     pids.push_back(ReadPid(window));
 }
 
-std::vector<pid_t> X11WindowWatch::TakeNewWindows() {
-    std::vector<pid_t> pids;
-    bool listChanged = false;
-    std::vector<uint32_t> mapped;
-    while (Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
-        uint8_t type = event->response_type & EVENT_TYPE_MASK;
-        if (type == XCB_PROPERTY_NOTIFY) {
-            auto* property = reinterpret_cast<xcb_property_notify_event_t*>(event.get());
-            listChanged = listChanged || property->atom == clientListAtom;
-        } else if (type == XCB_MAP_NOTIFY) {
-            auto* map = reinterpret_cast<xcb_map_notify_event_t*>(event.get());
-            if (map->event == root && !map->override_redirect)
-                mapped.push_back(map->window);
-        }
+void X11WindowWatch::Note(const void* generic, Changes& changes) const {
+    auto* event = static_cast<const xcb_generic_event_t*>(generic);
+    uint8_t type = event->response_type & EVENT_TYPE_MASK;
+    if (type == XCB_PROPERTY_NOTIFY) {
+        auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        changes.listChanged = changes.listChanged || property->atom == clientListAtom;
+    } else if (type == XCB_MAP_NOTIFY) {
+        auto* map = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        if (map->event == root && !map->override_redirect)
+            changes.mapped.push_back(map->window);
     }
+}
+
+void X11WindowWatch::Apply(const Changes& changes, std::vector<pid_t>& pids) {
     bool managed = false;
     std::vector<uint32_t> clients = ReadClientList(&managed);
-    if (listChanged || managed) {
+    if (changes.listChanged || managed) {
         for (uint32_t window : clients)
             Consider(window, pids);
     }
     // A window manager maps its frames, not the clients: only without one is a mapped
     // child of the root a program's window.
     if (!managed) {
-        for (uint32_t window : mapped)
+        for (uint32_t window : changes.mapped)
             Consider(window, pids);
     }
+}
+
+std::vector<pid_t> X11WindowWatch::TakeNewWindows() {
+    std::vector<pid_t> pids;
+    Owned<xcb_generic_event_t> early;
+    do {
+        Changes changes;
+        if (early)
+            Note(early.get(), changes);
+        while (Owned<xcb_generic_event_t> event{xcb_poll_for_event(connection)})
+            Note(event.get(), changes);
+        Apply(changes, pids);
+        // The round trips above read whatever the server sent meanwhile into xcb's queue,
+        // where it no longer makes the descriptor readable: it is taken now, or the owner
+        // would sleep past it.
+        early.reset(xcb_poll_for_queued_event(connection));
+    } while (early);
     return pids;
 }
 

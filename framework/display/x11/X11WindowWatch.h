@@ -37,6 +37,13 @@ public:
     std::vector<pid_t> TakeNewWindows();
 
 private:
+    struct Changes {
+        bool listChanged = false;
+        std::vector<uint32_t> mapped;
+    };
+    // What one event says, added to `changes`; `event` is an xcb_generic_event_t.
+    void Note(const void* event, Changes& changes) const;
+    void Apply(const Changes& changes, std::vector<pid_t>& pids);
     std::vector<uint32_t> ReadClientList(bool* present);
     pid_t ReadPid(uint32_t window);
     void Consider(uint32_t window, std::vector<pid_t>& pids);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +124,24 @@ TEST_F(Respack, PackingTwiceKeepsOneArchiveAndTheObjectStillLoads) {
     auto answer = reinterpret_cast<int (*)()>(::dlsym(handle, "storage_fixture_answer"));
     ASSERT_NE(answer, nullptr);
     EXPECT_EQ(answer(), 42);
+    ::dlclose(handle);
+}
+
+// Stripping a shared object drops what follows its ELF image, the archive with it; --copy
+// gives the stripped object the archive of the unstripped one.
+TEST_F(Respack, CopyPutsTheArchiveBackAfterStrip) {
+    ASSERT_EQ(RunRespack(
+                  {object, "icon24x24.png=" + folder / "icon.png", "about=" + folder / "about.txt"})
+                  .exitCode,
+              0);
+    std::string stripped = folder / "stripped.so";
+    ASSERT_EQ(
+        std::system(("strip --strip-unneeded -o '" + stripped + "' '" + object + "'").c_str()), 0);
+    EXPECT_EQ(RunRespack({"--list", stripped}).output, "");
+    ASSERT_EQ(RunRespack({"--copy", object, stripped}).exitCode, 0);
+    EXPECT_EQ(RunRespack({"--list", stripped}).output, "icon24x24.png 15\nabout 5\n");
+    void* handle = ::dlopen(stripped.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << ::dlerror();
     ::dlclose(handle);
 }
 

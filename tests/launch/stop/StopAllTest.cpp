@@ -1,4 +1,4 @@
-// Its own program: stopping every run is for good, so nothing may run after it here.
+// Its own program: the shutdown signal is raised for good, so nothing may run after it here.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/ShutdownSignal.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/StartupRun.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
+TEST(ShutdownSignal, WakesEverySleepingRunAndStartsNothingMore) {
     TempHome home;
     std::string fifo = home.path + "/started";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -28,7 +29,8 @@ TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
     SaveList(ListKind::Startup, {{"Probe", "/bin/sh", "-c 'echo first > " + fifo + "'"},
                                  {"Delay", "", "86400"},
                                  {"Never", "/bin/sh", "-c 'echo second > " + fifo + "'"}});
-    // A copy of the library inside a module, as in a plug-in, sleeps as well.
+    // A copy of the launch library inside a module, as in a plug-in, sleeps as well; it
+    // hears the same signal, which lives in the framework.
     void* module = dlopen(STOP_PROBE_MODULE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(module, nullptr) << dlerror();
     auto probeWait = reinterpret_cast<int (*)(int)>(dlsym(module, "StopProbeWait"));
@@ -57,7 +59,7 @@ TEST(StopAllStartupRuns, WakesEverySleepingRunAndStartsNothingMore) {
         ASSERT_GT(n, 0);
         seen.append(buffer, size_t(n));
     }
-    StopAllStartupRuns();
+    os::ShutdownSignal::Raise();
     ASSERT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     walker.join();
     ASSERT_EQ(moduleWoke.wait_for(std::chrono::seconds(5)), std::future_status::ready);

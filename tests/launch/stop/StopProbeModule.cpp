@@ -1,4 +1,5 @@
-// A stand-in for a plug-in: its own copy of the launch library, hidden but for the stop entry.
+// A stand-in for a plug-in: its own copy of the launch library, hidden but for
+// its probe.
 #include "launch/StartupRun.h"
 
 // Sleeps on this copy's real clock; 0 when the sleep was stopped.

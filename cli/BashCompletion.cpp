@@ -1,0 +1,203 @@
+#include "cli/BashCompletion.h"
+
+#include "cli/CommandTable.h"
+
+namespace {
+
+const char* CompletionWord(Completion completion) {
+    switch (completion) {
+    case Completion::Nothing:
+        return "none";
+    case Completion::ListKind:
+        return "list";
+    case Completion::Program:
+        return "program";
+    case Completion::Path:
+        return "path";
+    case Completion::KeyOfList:
+        return "key";
+    case Completion::QuickKey:
+        return "quickkey";
+    case Completion::StartupKey:
+        return "startupkey";
+    case Completion::EntryOption:
+        return "option";
+    case Completion::CommandName:
+        return "command";
+    }
+    return "none";
+}
+
+// The helpers and the walk over the words do not depend on the table.
+const char* const FUNCTIONS = R"BASH(
+# The word $1 as the shell will pass it, quotes and backslashes taken off, into the variable
+# named $2 (which must not be one of the names below).
+_dawnrun_dequote() {
+    local text=$1 out="" quote="" c i
+    for ((i = 0; i < ${#text}; i++)); do
+        c=${text:i:1}
+        if [[ -n $quote ]]; then
+            if [[ $c == "$quote" ]]; then
+                quote=""
+            elif [[ $quote == '"' && $c == "\\" ]]; then
+                i=$((i + 1))
+                out+=${text:i:1}
+            else
+                out+=$c
+            fi
+        elif [[ $c == "'" || $c == '"' ]]; then
+            quote=$c
+        elif [[ $c == "\\" ]]; then
+            i=$((i + 1))
+            out+=${text:i:1}
+        else
+            out+=$c
+        fi
+    done
+    printf -v "$2" '%s' "$out"
+}
+
+# Paths, one reply each (blanks stay inside it); folders end in / so that completing goes
+# on inside them, and ~ stands for $HOME as it does on the command line.
+# (Readline quotes what it inserts, and adds no second slash and no blank after a folder.)
+_dawnrun_paths() {
+    local word candidate expanded candidates=()
+    _dawnrun_dequote "$1" word
+    compopt -o filenames 2>/dev/null
+    mapfile -t candidates < <(compgen -f -- "$word")
+    for candidate in "${candidates[@]}"; do
+        expanded=$candidate
+        [[ ${candidate%%/*} == \~ ]] && expanded=$HOME${candidate:1}
+        if [[ -d $expanded ]]; then
+            COMPREPLY+=("$candidate/")
+        else
+            COMPREPLY+=("$candidate")
+        fi
+    done
+}
+
+_dawnrun_words() {
+    local words=()
+    mapfile -t words < <(compgen -W "$1" -- "$2")
+    COMPREPLY+=("${words[@]}")
+}
+
+_dawnrun_keys() {
+    local list=$1 cur=$2
+    case $list in
+    startup | quick) _dawnrun_words "$(dawnrun list -- "$list" 2>/dev/null | cut -f1)" "$cur" ;;
+    esac
+}
+
+# An entry option at the word $1, or a value of the option before it: "--wait window",
+# "wait bus NAME"... The flags are offered with the dashes `add` needs; `set` and `unset`
+# take them with or without.
+_dawnrun_entry_option() {
+    local cur=$1 prev=${COMP_WORDS[COMP_CWORD - 1]} before=""
+    [[ $COMP_CWORD -ge 2 ]] && before=${COMP_WORDS[COMP_CWORD - 2]}
+    case ${before#--} in
+    wait)
+        [[ $prev == path ]] && { _dawnrun_paths "$cur"; return; }
+        [[ $prev == bus ]] && return
+        ;;
+    esac
+    case ${prev#--} in
+    wait) _dawnrun_words "window bus online path exit" "$cur" ;;
+    restart) _dawnrun_words "on-failure" "$cur" ;;
+    timeout | only-on) ;;
+    *) _dawnrun_words "--wait --timeout --only-on --once --restart" "$cur" ;;
+    esac
+}
+
+_dawnrun() {
+    COMPREPLY=()
+    local cur=${COMP_WORDS[COMP_CWORD]}
+    if [[ $COMP_CWORD -eq 1 ]]; then
+        _dawnrun_words "$_dawnrun_commands --help --version" "$cur"
+        return
+    fi
+    local command=${COMP_WORDS[1]} options="" valued="" operands=()
+    _dawnrun_table "$command" || return
+    # Options come before the first positional word; "--" ends them.
+    local i word positional=() ended=""
+    for ((i = 2; i < COMP_CWORD; i++)); do
+        word=${COMP_WORDS[i]}
+        if [[ -n $ended || $word != -?* ]]; then
+            ended=1
+            positional+=("$word")
+        elif [[ $word == -- ]]; then
+            ended=1
+        elif [[ " $valued " == *" $word "* ]]; then
+            i=$((i + 1))
+            [[ $i -eq $COMP_CWORD ]] && return # the value of an option: nothing to offer
+        fi
+    done
+    if [[ -z $ended && $cur == -* ]]; then
+        _dawnrun_words "$options --help --" "$cur"
+        return
+    fi
+    local index=${#positional[@]}
+    # The last operand of "add", "set" and "unset" takes every word that is left.
+    [[ $index -ge ${#operands[@]} && ${operands[-1]} == option ]] && index=$((${#operands[@]} - 1))
+    [[ $index -ge ${#operands[@]} ]] && return
+    if [[ -z $ended && -z $cur ]]; then
+        _dawnrun_words "$options" "$cur"
+    fi
+    case ${operands[index]} in
+    list) _dawnrun_words "startup quick" "$cur" ;;
+    command) _dawnrun_words "$_dawnrun_commands" "$cur" ;;
+    key) _dawnrun_keys "${positional[0]}" "$cur" ;;
+    quickkey) _dawnrun_keys quick "$cur" ;;
+    startupkey) _dawnrun_keys startup "$cur" ;;
+    option) _dawnrun_entry_option "$cur" ;;
+    path) _dawnrun_paths "$cur" ;;
+    program)
+        if [[ $cur == */* || ${cur:0:1} == \~ ]]; then
+            _dawnrun_paths "$cur"
+        else
+            _dawnrun_words "$(compgen -c -- "$cur" | sort -u)" "$cur"
+        fi
+        ;;
+    esac
+}
+
+complete -F _dawnrun dawnrun
+)BASH";
+
+std::string TableFunction() {
+    std::string text = "# The options and positional words of each command.\n"
+                       "_dawnrun_table() {\n"
+                       "    case $1 in\n";
+    for (const CommandSpec& command : AllCommands()) {
+        std::string options, valued, operands;
+        for (const OptionSpec& option : command.options) {
+            options += (options.empty() ? "" : " ") + std::string(option.name);
+            if (option.value)
+                valued += (valued.empty() ? "" : " ") + std::string(option.name);
+        }
+        for (const OperandSpec& operand : command.operands)
+            operands +=
+                (operands.empty() ? "" : " ") + std::string(CompletionWord(operand.completion));
+        text += "    " + std::string(command.name) + ")\n";
+        text += "        options=\"" + options + "\"\n";
+        text += "        valued=\"" + valued + "\"\n";
+        text += "        operands=(" + operands + ")\n";
+        text += "        ;;\n";
+    }
+    text += "    *) return 1 ;;\n"
+            "    esac\n"
+            "}\n";
+    return text;
+}
+
+} // namespace
+
+std::string BashCompletionScript() {
+    std::string commands;
+    for (const CommandSpec& command : AllCommands())
+        commands += (commands.empty() ? "" : " ") + std::string(command.name);
+    return "# bash completion for dawnrun, written from its command table when dawnrun is built.\n"
+           "# shellcheck shell=bash\n\n"
+           "_dawnrun_commands=\"" +
+           commands + "\"\n\n" + TableFunction() + FUNCTIONS;
+}

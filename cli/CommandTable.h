@@ -1,0 +1,54 @@
+// The commands of dawnrun: one row each, from which the dispatch, the usage lines, the help
+// texts and the bash completion are all made, so the four cannot disagree.
+//
+// Adding a command is one row in CommandTable.cpp plus its function in Commands.h.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class CommandLineArgs;
+
+// What the shell completion offers for a word.
+enum class Completion {
+    Nothing,
+    ListKind,    // startup or quick
+    Program,     // a command in PATH or a path
+    Path,        // any path
+    KeyOfList,   // a key of the list named by the first positional word
+    QuickKey,    // a key of the quick-launch list
+    StartupKey,  // a key of the start-up list
+    CommandName, // a dawnrun command
+    EntryOption, // an entry option with its values: "--wait window", "once"...
+};
+
+struct OptionSpec {
+    const char* name;  // "--force"
+    const char* value; // the value's placeholder ("N"), or nullptr for a flag
+    const char* help;  // one line, shown under the command's help
+};
+
+struct OperandSpec {
+    const char* name; // placeholder in the usage line: "NAME", "startup|quick"
+    bool optional = false;
+    Completion completion = Completion::Nothing;
+    // One word of shell text that people tend to give as several: the error then hints at
+    // quoting.
+    bool freeText = false;
+    // The last operand only: it takes every word that is left (at least one unless optional).
+    bool repeats = false;
+};
+
+using CommandFunction = int (*)(const CommandLineArgs&);
+
+struct CommandSpec {
+    const char* name;
+    std::vector<OperandSpec> operands; // optional ones last
+    std::vector<OptionSpec> options;
+    const char* text; // the help text below the usage line
+    CommandFunction run;
+};
+
+const std::vector<CommandSpec>& AllCommands();
+// nullptr when there is no such command.
+const CommandSpec* FindCommand(const std::string& name);

@@ -1,0 +1,154 @@
+// dawnrun's bash completion, as written from the command table, driven in a real bash.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+#include "launch/ListFile.h"
+
+namespace {
+
+const std::string COMPLETION_FILE =
+    std::string(DAWNRUN_BUILD_DIR) + "/share/bash-completion/dawnrun";
+
+struct Ran {
+    int status = -1;
+    std::string out;
+};
+
+// Runs argv with stdout (and stderr) collected through a pipe.
+Ran RunCollecting(const std::vector<std::string>& args, const std::string& dir) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return {};
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t pid = -1;
+    Ran ran;
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+        close(pipeEnds[1]);
+        char buffer[4096];
+        for (ssize_t n; (n = read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+            ran.out.append(buffer, size_t(n));
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    } else {
+        close(pipeEnds[1]);
+    }
+    close(pipeEnds[0]);
+    posix_spawn_file_actions_destroy(&actions);
+    return ran;
+}
+
+class CliCompletion : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(home.path + "/my dir");
+        std::filesystem::create_directories(home.path + "/sub");
+        WriteFile(home.path + "/my file", "");
+        WriteFile(home.path + "/sub/x", "");
+        SaveList(ListKind::Startup, {{"A", "/a", ""}, {"B", "/b", ""}});
+        SaveList(ListKind::QuickLaunch, {{"Q", "/q", ""}});
+    }
+
+    // The replies for the words of a command line, the last being the one completed.
+    std::vector<std::string> Complete(const std::vector<std::string>& words) {
+        const char* script = R"(source "$COMPLETION"
+COMP_WORDS=("$@")
+COMP_CWORD=$(($# - 1))
+_dawnrun
+printf '%s\n' "${COMPREPLY[@]}")";
+        std::vector<std::string> args = {"env",
+                                         "HOME=" + home.path,
+                                         "PATH=" + std::string(DAWNRUN_BUILD_DIR) +
+                                             "/bin:/usr/bin:/bin",
+                                         "COMPLETION=" + COMPLETION_FILE,
+                                         "bash",
+                                         "--norc",
+                                         "-c",
+                                         script,
+                                         "bash"};
+        args.insert(args.end(), words.begin(), words.end());
+        Ran ran = RunCollecting(args, home.path);
+        EXPECT_EQ(ran.status, 0) << ran.out;
+        std::vector<std::string> replies;
+        std::istringstream lines(ran.out);
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.empty())
+                replies.push_back(line);
+        }
+        std::sort(replies.begin(), replies.end());
+        return replies;
+    }
+
+    TempHome home;
+};
+
+using Replies = std::vector<std::string>;
+
+TEST_F(CliCompletion, OffersWhatEachWordCanBe) {
+    const struct {
+        const char* what;
+        std::vector<std::string> words;
+        Replies replies; // sorted
+    } cases[] = {
+        {"commands", {"dawnrun", "he"}, {"help"}},
+        {"global options", {"dawnrun", "--v"}, {"--version"}},
+        {"a list or an option", {"dawnrun", "add", ""}, {"--force", "quick", "startup"}},
+        {"options by a dash", {"dawnrun", "add", "-"}, {"--", "--force", "--help"}},
+        {"after --, no options", {"dawnrun", "add", "--", ""}, {"quick", "startup"}},
+        {"after a positional word, no options", {"dawnrun", "add", "startup", "-"}, {}},
+        {"keys of the named list", {"dawnrun", "remove", "--force", "startup", ""}, {"0", "1"}},
+        {"keys of the other list", {"dawnrun", "move", "quick", ""}, {"0"}},
+        {"quick-launch keys", {"dawnrun", "launch", ""}, {"0"}},
+        {"every option of run",
+         {"dawnrun", "run", "--"},
+         {"--", "--dry-run", "--help", "--pace-ms"}},
+        {"an option's value", {"dawnrun", "run", "--pace-ms", ""}, {}},
+        {"help names commands", {"dawnrun", "help", "ad"}, {"add", "add-delay"}},
+        {"nothing past the last word", {"dawnrun", "list", "startup", ""}, {}},
+        {"unknown command", {"dawnrun", "frob", ""}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Complete(c.words), c.replies) << c.what;
+}
+
+TEST_F(CliCompletion, PathsCompleteAsPaths) {
+    const struct {
+        const char* what;
+        std::string word;
+        Replies replies;
+    } cases[] = {
+        {"folders end in a slash, blanks stay inside", "my", {"my dir/", "my file"}},
+        {"inside a folder", "sub/", {"sub/x"}},
+        {"typed with a backslash", "my\\ d", {"my dir/"}},
+        {"typed in quotes", "'my f", {"my file"}},
+        {"the home folder", "~/my", {"~/my dir/", "~/my file"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", "/bin/sh", c.word}), c.replies)
+            << "parameter: " << c.what;
+        if (c.word.find('/') != std::string::npos || c.word[0] == '~') {
+            EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", c.word}), c.replies)
+                << "program: " << c.what;
+        }
+    }
+}
+
+TEST(CliCompletionScript, IsShellcheckClean) {
+    Ran ran = RunCollecting({"shellcheck", "--shell=bash", COMPLETION_FILE}, "/");
+    EXPECT_EQ(ran.status, 0) << ran.out;
+}
+
+} // namespace
