@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <system_error>
 
 #include "dock/DockPlugin.h"
 #include "dock/DockWindow.h"
@@ -15,10 +16,16 @@ void* FindPointer(const os::Message& message, const char* name) {
     return pointer;
 }
 
-// Runs a step that calls into plug-in code; what it throws is reported and stops there.
-template <typename Step> void Guarded(const std::string& plugin, const char* what, Step step) {
+} // namespace
+
+template <typename Step>
+void DockApp::Guarded(const std::string& plugin, const char* what, Step step) {
     try {
         step();
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "dock: %s: %s failed: %s\n", plugin.c_str(), what, error.what());
+        if (error.code() == std::errc::resource_unavailable_try_again)
+            missedAThread = true;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "dock: %s: %s failed: %s\n", plugin.c_str(), what, error.what());
     } catch (...) {
@@ -26,8 +33,6 @@ template <typename Step> void Guarded(const std::string& plugin, const char* wha
                      what);
     }
 }
-
-} // namespace
 
 DockApp::DockApp(DockWindow* window) : os::Looper("dock_app"), window(window) {}
 

@@ -6,6 +6,7 @@
 // to it. An exception out of a plug-in's hook is reported on stderr and goes no further.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -32,12 +33,19 @@ public:
     using Observer = std::function<void(const os::Message&)>;
     void SetObserver(Observer observer);
 
+    // Whether a plug-in's hook failed for want of a thread (the user is at the limit of
+    // processes): a Dock in that state cannot do its work, so the program ends.
+    bool MissedAThread() const { return missedAThread; }
+
 private:
+    // Runs a step that calls into plug-in code; what it throws is reported and stops there.
+    template <typename Step> void Guarded(const std::string& plugin, const char* what, Step step);
     void AddView(const os::Message& message);
     void RemoveView(const os::Message& message);
     static std::string PluginName(const os::Message& message);
 
     DockWindow* window;
+    std::atomic<bool> missedAThread = false;
     Observer observer; // guarded by observerLock
     std::mutex observerLock;
 

@@ -30,6 +30,8 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
         } else if (arg == "--plugin") {
             if (!value(&text))
                 return std::nullopt;
@@ -55,12 +57,12 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
 
 std::string DockUsage(const std::string& pluginFolder) {
     return "usage: dock [--headless] [--plugin FILE]... [--quiet] [--edge top|bottom]\n"
+           "       dock --version | --help\n"
            "\n"
            "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
            "\n"
            "  --headless        do not connect to a display; the strip exists in memory only\n"
-           "                    (without it: X11 when DISPLAY is set and reachable, else\n"
-           "                    headless)\n"
+           "                    (without it: the X display named by DISPLAY)\n"
            "  --plugin FILE     load this plug-in; may be given several times. Without it\n"
            "                    every *.so file of the plug-in folder is loaded:\n"
            "                    " +
@@ -68,11 +70,16 @@ std::string DockUsage(const std::string& pluginFolder) {
            "\n"
            "  --quiet           do not print the plug-ins loaded and the display in use\n"
            "  --edge top|bottom the screen edge of the strip (default: top)\n"
+           "  --version         print the version\n"
            "  --help            print this text\n"
            "\n"
+           "One Dock runs per display: a second one on the same X display (or a second\n"
+           "headless one of the same user) says so and ends before it loads any plug-in.\n"
+           "\n"
            "SIGINT and SIGTERM withdraw every plug-in and end the Dock with status 0; the\n"
-           "programs it started keep running. The status is 1 when no plug-in could be loaded\n"
-           "or the display went away.\n";
+           "programs it started keep running. The status is 1 when the display cannot be\n"
+           "reached or went away, when another Dock runs on it, or when no plug-in could be\n"
+           "loaded.\n";
 }
 
 namespace {

@@ -11,6 +11,7 @@ struct DockOptions {
     bool headless = false;
     bool quiet = false;
     bool help = false;
+    bool version = false;
     DockEdge edge = DockEdge::Top;
     std::vector<std::string> plugins; // empty: every *.so of the plug-in folder
 };

@@ -20,6 +20,7 @@ public:
     void Stop() override { display->Stop(); }
     os::String GetDescription() const override { return display->GetDescription(); }
     os::IPoint GetScreenSize() const override { return display->GetScreenSize(); }
+    double GetScale() const override { return display->GetScale(); }
     os::surface_id CreateSurface(const os::SurfaceParams& surface) override {
         return display->CreateSurface(surface);
     }
@@ -34,6 +35,7 @@ public:
     void SetSurfaceTitle(os::surface_id surface, const os::String& title) override {
         display->SetSurfaceTitle(surface, title);
     }
+    void SetApplicationIcon(os::Bitmap* icon) override { display->SetApplicationIcon(icon); }
     void Present(os::surface_id surface, os::Bitmap* backBuffer, const os::Rect& rect) override {
         display->Present(surface, backBuffer, rect);
     }

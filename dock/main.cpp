@@ -11,11 +11,13 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <system_error>
 
+#include "core/Translation.h"
 #include "dock/DockHost.h"
+#include "dock/DockLock.h"
 #include "dock/DockOptions.h"
 #include "dock/WatchedDisplay.h"
-#include "core/Translation.h"
 #include "gui/Desktop.h"
 
 namespace {
@@ -35,10 +37,62 @@ struct DisplayLoss {
     _exit(status);
 }
 
-// Opens the display (X11 when reachable, else headless) with its loss reported to `loss`.
-std::string OpenDesktop(bool headless, DisplayLoss* loss) {
-    os::String description;
-    auto display = os::OpenDisplay(headless, &description);
+// The name a Dock claims on its X display (as <name>_S<screen>), and the key of the lock
+// file a headless Dock takes instead.
+constexpr const char* DOCK_SELECTION = "_DAWNRUN_DOCK";
+constexpr const char* HEADLESS_LOCK_KEY = "headless";
+
+// Claims the display for this Dock, before any plug-in is loaded, so that a second Dock
+// never runs a start-up list again. The claim lasts as long as the process (the selection
+// goes with the display connection, the lock with `lock`). Returns false having said why.
+bool ClaimDisplay(os::DisplayBackend& display, const std::string& description,
+                  std::unique_ptr<DockLock>* lock) {
+    os::String why;
+    os::status_t claimed = display.ClaimDisplayName(DOCK_SELECTION, &why);
+    if (claimed == os::OK)
+        return true;
+    if (claimed == os::E_EXISTS) {
+        std::fprintf(stderr, "dock: a Dock runs already on %s (%s); ending\n", description.c_str(),
+                     why.c_str());
+        return false;
+    }
+    if (claimed != os::E_NOT_SUPPORTED) {
+        std::fprintf(stderr, "dock: cannot claim %s: %s\n", description.c_str(), why.c_str());
+        return false;
+    }
+    // Displays without names of their own are claimed by a lock file: a headless Dock by
+    // one per user, a Wayland one by one per compositor socket (WaylandDockLockKey).
+    std::string reason;
+    switch (DockLock::Take(HEADLESS_LOCK_KEY, lock, &reason)) {
+    case DockLock::Result::Held:
+        return true;
+    case DockLock::Result::TakenByAnother:
+        std::fprintf(stderr, "dock: a headless Dock of this user runs already (%s); ending\n",
+                     reason.c_str());
+        return false;
+    case DockLock::Result::Failed:
+        break;
+    }
+    std::fprintf(stderr, "dock: cannot take the lock of the headless Dock: %s\n", reason.c_str());
+    return false;
+}
+
+// Opens the display, claims it and starts the window system on it with its loss reported
+// to `loss`. Returns false having said why.
+bool OpenDesktop(bool headless, DisplayLoss* loss, std::unique_ptr<DockLock>* lock,
+                 std::string* description) {
+    std::unique_ptr<os::DisplayBackend> display;
+    try {
+        os::String name;
+        display = os::OpenDisplay(headless, &name);
+        *description = name.str();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dock: cannot open the display: %s (--headless runs without one)\n",
+                     e.what());
+        return false;
+    }
+    if (!ClaimDisplay(*display, *description, lock))
+        return false;
     auto watched =
         std::make_unique<WatchedDisplay>(std::move(display), [loss](const os::String& why) {
             {
@@ -49,8 +103,15 @@ std::string OpenDesktop(bool headless, DisplayLoss* loss) {
             ssize_t written = write(loss->eventFd, &one, sizeof(one));
             (void)written; // a full counter already says the same
         });
-    os::Desktop::Initialize(std::move(watched));
-    return description.str();
+    try {
+        os::Desktop::Initialize(std::move(watched));
+    } catch (const std::system_error&) {
+        throw; // no thread for the display's events: said as such by the caller
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "dock: cannot open the display: %s\n", e.what());
+        return false;
+    }
+    return true;
 }
 
 int LoadPlugins(DockHost& host, const DockOptions& options) {
@@ -94,6 +155,57 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     return 0;
 }
 
+// A user at the limit of processes (RLIMIT_NPROC): the Dock cannot work, and a half-started
+// one would look to the user like one that runs.
+[[noreturn]] void EndWithoutThreads(const std::system_error& error) {
+    if (error.code() == std::errc::resource_unavailable_try_again)
+        std::fprintf(stderr, "dock: cannot start a thread (%s); ending\n", error.what());
+    else
+        std::fprintf(stderr, "dock: %s; ending\n", error.what());
+    End(1);
+}
+
+// The Dock from its display to its end, which ends the process; returns only when the
+// display cannot be had (the status to end with). Throws std::system_error when a thread it
+// needs cannot be started before the host exists.
+int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
+    std::unique_ptr<DockLock> dockLock;
+    std::string display;
+    if (!OpenDesktop(options.headless, &loss, &dockLock, &display))
+        return 1;
+
+    DockHost host(os::Desktop::Get().GetScreenSize(), options.edge);
+    // Ended here, not by unwinding: taking apart a host whose looper never ran would wait
+    // for it for ever.
+    try {
+        if (LoadPlugins(host, options) == 0) {
+            std::fprintf(stderr, "dock: no plug-in loaded; ending\n");
+            host.Shutdown();
+            End(1);
+        }
+        // The strip and the plug-ins' views are on screen before the Dock says it is up, so
+        // a script that waits for the line can look at them at once.
+        host.Run();
+        host.WaitIdle();
+        os::Desktop::Get().WaitIdle();
+        os::Desktop::Get().GetBackend()->Sync();
+        if (host.GetApp()->MissedAThread())
+            EndWithoutThreads(std::system_error(
+                std::make_error_code(std::errc::resource_unavailable_try_again), "a plug-in's"));
+    } catch (const std::system_error& error) {
+        EndWithoutThreads(error);
+    }
+    if (!options.quiet) {
+        std::printf("dock: display: %s\n", display.c_str());
+        std::fflush(stdout);
+    }
+
+    int status = WaitForEnd(signalFd, loss);
+    if (status == 0)
+        host.Shutdown();
+    End(status); // never returns: the host is not taken apart after a lost display
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -117,6 +229,10 @@ int main(int argc, char** argv) {
         std::fputs(DockUsage(DefaultPluginFolder()).c_str(), stdout);
         return 0;
     }
+    if (options->version) {
+        std::printf("dock %s\n", DOCK_VERSION);
+        return 0;
+    }
 
     int signalFd = signalfd(-1, &endSignals, SFD_CLOEXEC);
     DisplayLoss loss;
@@ -126,33 +242,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::string display;
     try {
-        display = OpenDesktop(options->headless, &loss);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "dock: cannot open the display: %s\n", e.what());
-        return 1;
+        End(RunDock(*options, signalFd, loss));
+    } catch (const std::system_error& error) {
+        EndWithoutThreads(error);
     }
-
-    DockHost host(os::Desktop::Get().GetScreenSize(), options->edge);
-    if (LoadPlugins(host, *options) == 0) {
-        std::fprintf(stderr, "dock: no plug-in loaded; ending\n");
-        host.Shutdown();
-        End(1);
-    }
-    // The strip and the plug-ins' views are on screen before the Dock says it is up, so a
-    // script that waits for the line can look at them at once.
-    host.Run();
-    host.WaitIdle();
-    os::Desktop::Get().WaitIdle();
-    os::Desktop::Get().GetBackend()->Sync();
-    if (!options->quiet) {
-        std::printf("dock: display: %s\n", display.c_str());
-        std::fflush(stdout);
-    }
-
-    int status = WaitForEnd(signalFd, loss);
-    if (status == 0)
-        host.Shutdown();
-    End(status);
 }

@@ -5,6 +5,8 @@
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
+#include "gui/Desktop.h"
+#include "gui/Window.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
@@ -15,6 +17,9 @@
 namespace {
 
 constexpr const char* ICON_RESOURCE = "icon24x24.png";
+// The same icon with twice the pixels each way, for desktops that draw everything larger.
+constexpr const char* LARGE_ICON_RESOURCE = "icon48x48.png";
+constexpr float LARGE_ICON_SCALE = 2.0f;
 constexpr uint32_t VIEW_RESIZE_MASK = 5;
 constexpr uint32_t VIEW_FLAGS = 0x14;
 constexpr uint32_t MENU_RESIZE_MASK = 7;
@@ -104,9 +109,27 @@ void DockDawnrun::LoadIcon() {
     // The file, its archive and the stream are needed only while the icon is decoded.
     os::File resourceFile(os::String(plugin->GetPath()), O_RDONLY);
     os::Resources archive(&resourceFile);
-    std::unique_ptr<os::StreamableIO> iconStream(archive.GetResourceStream(ICON_RESOURCE));
-    if (iconStream)
-        icon = std::make_unique<os::BitmapImage>(iconStream.get(), ICON_BITMAP_FLAGS);
+    iconScale = 1.0f;
+    icon.reset();
+    if (GetWindow()->GetScale().GetFactor() > 1.0) {
+        icon = ReadIcon(archive, LARGE_ICON_RESOURCE);
+        if (icon && icon->GetSize().x > 0 && icon->GetSize().y > 0)
+            iconScale = LARGE_ICON_SCALE;
+        else
+            icon.reset();
+    }
+    if (!icon)
+        icon = ReadIcon(archive, ICON_RESOURCE);
+    // The editors, requesters and the About box show it in their title bars.
+    if (icon && icon->GetBitmap())
+        os::Desktop::Get().SetApplicationIcon(icon->GetBitmap());
+}
+
+std::unique_ptr<os::BitmapImage> DockDawnrun::ReadIcon(os::Resources& archive, const char* name) {
+    std::unique_ptr<os::StreamableIO> iconStream(archive.GetResourceStream(name));
+    if (!iconStream)
+        return nullptr;
+    return std::make_unique<os::BitmapImage>(iconStream.get(), ICON_BITMAP_FLAGS);
 }
 
 void DockDawnrun::DetachedFromWindow() {
@@ -120,5 +143,6 @@ os::Point DockDawnrun::GetPreferredSize(bool) const {
     // with it both menus, off the strip.
     if (!icon || icon->GetSize().x <= 0 || icon->GetSize().y <= 0)
         return ICON_SIZE;
-    return icon->GetSize();
+    os::Point pixels = icon->GetSize();
+    return os::Point(pixels.x / iconScale, pixels.y / iconScale);
 }

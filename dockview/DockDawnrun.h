@@ -1,7 +1,8 @@
-// DockDawnrun: the plug-in's one view, the 24 x 24 icon on the Dock's strip.
+// DockDawnrun: the plug-in's one view, the 24 x 24 icon on the Dock's strip (the 48 x 48 one
+// on a desktop that draws everything larger).
 //
 // It paints a gradient band and the icon, opens the quick-launch menu on a primary press and
-// the main menu on a secondary one, runs "sync" on a quick second primary press, and carries
+// the main menu on a secondary one, starts "sync" on a double press, and carries
 // out the menus' commands (quick launches, start-up runs, the two list editors, the About box
 // and the web page). Each attach to the Dock's window starts a start-up run and loads the icon
 // from the plug-in's own file.
@@ -20,6 +21,7 @@
 namespace os {
 class DockPlugin;
 class Looper;
+class Resources;
 } // namespace os
 
 class DawnrunLooper;
@@ -28,10 +30,9 @@ class QuickLaunchSettings;
 
 class DockDawnrun : public os::View {
 public:
-    // The clock that times the double press; tests replace it.
+    // The clock that times the double press; tests replace it. A primary press within a
+    // double click's time and distance of the previous one (gui/DoubleClick.h) runs "sync".
     using Clock = os::bigtime_t (*)();
-    // A primary press at most this long after the previous one runs "sync".
-    static constexpr os::bigtime_t DOUBLE_PRESS_WINDOW = 500000;
     // Releasing a dragged icon further below the view's top than this drops the plug-in.
     static constexpr float DROP_DISTANCE = 30.0f;
     static constexpr int GRADIENT_ROWS = 30;
@@ -59,7 +60,7 @@ public:
     void SetClock(Clock newClock) { clock = newClock; }
 
 protected:
-    // Flushes the file systems and returns once that has finished.
+    // Starts flushing the file systems and returns at once.
     virtual void RunSync();
     // No press arms a drag of the icon; the drag path is there for a press that one day will.
     void ArmDrag() { dragArmed = true; }
@@ -74,6 +75,8 @@ private:
     void ShowAbout();
     void OpenWebsite();
     void LoadIcon();
+    static std::unique_ptr<os::BitmapImage> ReadIcon(os::Resources& archive, const char* name);
+    void DrawIcon(os::BitmapImage* image);
     void BuildFilteredIcon(os::Bitmap* bitmap);
     void RepaintAll();
     void OpenMenuAt(os::Menu* menu, const os::Point& position);
@@ -91,8 +94,10 @@ private:
     std::unique_ptr<os::Menu> mainMenu;
     std::unique_ptr<os::Menu> quickMenu;
     os::bigtime_t lastClickTime = 0;
+    os::Point lastClickPosition; // screen coordinates
     bool showPlainIcon = false;
-    std::unique_ptr<os::BitmapImage> icon;         // from attach to detach
+    std::unique_ptr<os::BitmapImage> icon; // from attach to detach
+    float iconScale = 1.0f; // the icon's pixels per pixel of the view: 2 for the large icon
     std::unique_ptr<os::BitmapImage> filteredIcon; // the hover look, built on demand
     Clock clock = os::get_system_time;
 };

@@ -1,4 +1,7 @@
 // The commands of the view's two menus.
+#include <cstdio>
+#include <system_error>
+
 #include "core/Translation.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
@@ -49,33 +52,67 @@ void DockDawnrun::OpenWebsite() {
     StartWebBrowser(os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE);
 }
 
+namespace {
+
+// Builds a window the view opens (`make`), gives it the focus and shows it (`show`); the
+// focus comes first, as once shown it may be closed, and gone, at any moment. Null when no
+// thread can be started for it (or for the text it measures while it is built): the window
+// is gone again, the reason is on stderr, and the Dock goes on without it.
+template <typename Window, typename Make, typename Show>
+Window* OpenWindow(const char* what, Make make, Show show) {
+    Window* window = nullptr;
+    try {
+        window = make();
+        window->MakeFocus(true);
+        show(window);
+        return window;
+    } catch (const std::system_error& error) {
+        std::fprintf(stderr, "Dawnrun: cannot open the %s: %s\n", what, error.what());
+        if (window)
+            window->Quit(); // it never ran: deleted at once
+        return nullptr;
+    }
+}
+
+template <typename Editor> Editor* OpenEditor(const char* what) {
+    return OpenWindow<Editor>(
+        what,
+        [] {
+            auto* editor = new Editor();
+            editor->CenterInScreen();
+            return editor;
+        },
+        [](Editor* editor) { editor->Show(true); });
+}
+
+} // namespace
+
 void DockDawnrun::ShowAbout() {
 #ifdef DAWNRUN_HAVE_ALERT
-    os::String title = os::String::Format(os::Tr("About %s..."), about::NAME);
-    os::String text =
-        os::String::Format(os::Tr("Version:  %s\n\nAuthor:   %s\n\nDesc:      %s"), about::VERSION,
-                           about::AUTHOR, os::Tr("An Application Launcher Plugin for Dock"));
-    os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
-    auto* alert = new os::Alert(title, text, picture, 0, os::Tr("_Ok"), nullptr);
-    alert->Go(new os::Invoker());
-    alert->MakeFocus(true);
+    OpenWindow<os::Alert>(
+        "About box",
+        [this] {
+            os::String title = os::String::Format(os::Tr("About %s..."), about::NAME);
+            os::String text = os::String::Format(
+                os::Tr("Version:  %s\n\nAuthor:   %s\n\nDesc:      %s"), about::VERSION,
+                about::AUTHOR, os::Tr("An Application Launcher Plugin for Dock"));
+            os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
+            return new os::Alert(title, text, picture, 0, os::Tr("_Ok"), nullptr);
+        },
+        [](os::Alert* alert) { alert->Go(new os::Invoker()); });
 #endif
 }
 
 void DockDawnrun::OpenStartupEditor() {
 #ifdef DAWNRUN_HAVE_EDITORS
-    startupEditor = new DawnrunSettings();
-    startupEditor->CenterInScreen();
-    startupEditor->Show(true);
-    startupEditor->MakeFocus(true);
+    if (auto* editor = OpenEditor<DawnrunSettings>("start-up editor"))
+        startupEditor = editor;
 #endif
 }
 
 void DockDawnrun::OpenQuickEditor() {
 #ifdef DAWNRUN_HAVE_EDITORS
-    quickEditor = new QuickLaunchSettings();
-    quickEditor->CenterInScreen();
-    quickEditor->Show(true);
-    quickEditor->MakeFocus(true);
+    if (auto* editor = OpenEditor<QuickLaunchSettings>("quick-launch editor"))
+        quickEditor = editor;
 #endif
 }

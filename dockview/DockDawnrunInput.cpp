@@ -1,10 +1,9 @@
 // Pointer input: the menus, the double press that runs "sync", the hover look and the drag
 // of the icon.
-#include <condition_variable>
-#include <mutex>
-
 #include "dock/DockPlugin.h"
 #include "dockview/DockDawnrun.h"
+#include "gui/DoubleClick.h"
+#include "gui/Window.h"
 #include "launch/Process.h"
 
 namespace {
@@ -22,13 +21,15 @@ constexpr uint32_t FILTERED_BITMAP_FLAGS = 2;
 void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     MakeFocus(true);
     if (buttons == PRIMARY) {
-        os::bigtime_t deadline = lastClickTime + DOUBLE_PRESS_WINDOW;
-        if (clock() <= deadline)
+        os::Point screen = ConvertToScreen(position);
+        if (clock() <= lastClickTime + os::DOUBLE_CLICK_TIME &&
+            os::IsWithinDoubleClickDistance(lastClickPosition, screen))
             RunSync();
         else
             OpenMenuAt(quickMenu.get(), position);
-        // Taken after the menu opened or "sync" finished, not at the press.
+        // Taken after the menu opened or "sync" started, not at the press.
         lastClickTime = clock();
+        lastClickPosition = screen;
     } else if (buttons == SECONDARY) {
         OpenMenuAt(mainMenu.get(), position);
     }
@@ -36,27 +37,20 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
 }
 
 void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position) {
-    menu->Open(ConvertToScreen(position));
+    // Beside the strip, under the icon, not at the pointer: below a strip along the top edge,
+    // above one along the bottom, never covering the icon or the strip's band.
+    const os::Rect bounds = GetBounds();
+    const os::Point topLeft = ConvertToScreen(bounds.LeftTop());
+    const os::Rect strip = GetWindow()->GetFrame();
+    const os::Rect anchor(topLeft.x, strip.top, topLeft.x + bounds.Width(), strip.bottom);
+    menu->Open(ConvertToScreen(position), anchor);
 }
 
+// Started and left to the child reaper: waiting here would hold the Dock's window thread
+// (every view on the strip) for as long as the flush takes, which on a slow or hung disk
+// has no bound. Its exit status says nothing the user could act on.
 void DockDawnrun::RunSync() {
-    // Started like any program (no fork of this threaded process) but waited for, as the
-    // flush must be over before the next press is timed.
-    struct Done {
-        std::mutex lock;
-        std::condition_variable exited;
-        bool finished = false;
-    };
-    auto done = std::make_shared<Done>();
-    pid_t pid = StartProgram({"sync"}, [done](pid_t, const ChildExit&) {
-        std::lock_guard<std::mutex> hold(done->lock);
-        done->finished = true;
-        done->exited.notify_all();
-    });
-    if (pid < 0)
-        return;
-    std::unique_lock<std::mutex> hold(done->lock);
-    done->exited.wait(hold, [&] { return done->finished; });
+    StartProgram({"sync"});
 }
 
 void DockDawnrun::MouseMove(const os::Point& position, int transition, uint32_t buttons,

@@ -20,10 +20,19 @@ void DockDawnrun::Paint(const os::Rect& updateRect) {
     PaintGradient(updateRect);
     SetDrawingMode(os::DM_BLEND);
     if (filteredIcon && !showPlainIcon)
-        filteredIcon->Draw(os::Point(0, 0), this);
+        DrawIcon(filteredIcon.get());
     else if (icon)
-        icon->Draw(os::Point(0, 0), this);
+        DrawIcon(icon.get());
     SetDrawingMode(os::DM_COPY);
+}
+
+void DockDawnrun::DrawIcon(os::BitmapImage* image) {
+    os::Rect pixels = image->GetBounds();
+    if (!pixels.IsValid())
+        return; // an icon that failed to decode is 0 x 0
+    // The large icon covers the place of the small one: its pixels are the display's own.
+    os::Point size = GetPreferredSize(false);
+    DrawBitmap(image->GetBitmap(), pixels, os::Rect(0, 0, size.x - 1, size.y - 1));
 }
 
 void DockDawnrun::PaintGradient(const os::Rect& updateRect) {

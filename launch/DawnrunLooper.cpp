@@ -20,7 +20,12 @@ void DawnrunLooper::TimerTick(int) {
 DawnrunLooper* StartStartupRun(std::unique_ptr<DawnrunLooper> owned) {
     DawnrunLooper* looper = owned.release(); // a looper that runs owns itself
     looper->starting = true;
-    looper->Run();
+    try {
+        looper->Run();
+    } catch (...) {
+        looper->Quit(); // it never ran: deleted at once
+        throw;
+    }
     looper->AddTimer(looper, DawnrunLooper::START_TIMER_ID, 0, true);
     std::lock_guard guard(looper->startLock);
     looper->starting = false;

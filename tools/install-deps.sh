@@ -7,10 +7,11 @@ set -euo pipefail
 
 build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev fonts-dejavu-core)
-test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils imagemagick clang shellcheck mandoc
-      libclang-rt-14-dev dbus-daemon iproute2 util-linux)
+test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-utils imagemagick clang
+      shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
+      dbus-daemon xterm iproute2)
 bench=(libbenchmark-dev)
-deb=(dpkg-dev debhelper lintian)
+deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 
 want=("${build[@]}")
 case "${1:-build}" in

@@ -73,19 +73,25 @@ thread_id Looper::Run() {
     if (started.exchange(true))
         return threadId;
     running = true;
-    std::promise<thread_id> started;
-    std::future<thread_id> startedId = started.get_future();
-    {
+    std::promise<thread_id> threadStarted;
+    std::future<thread_id> startedId = threadStarted.get_future();
+    try {
         // The loop takes this mutex before its first message, so it cannot end (and delete
         // the looper) before `thread` has been assigned.
         std::lock_guard guard(port->mutex);
         // The promise travels with the thread: Run() may return, and the looper may even be
         // gone, while set_value() is still finishing.
-        thread = std::thread([this, started = std::move(started)]() mutable {
+        thread = std::thread([this, threadStarted = std::move(threadStarted)]() mutable {
             StartThread();
-            started.set_value(threadId);
+            threadStarted.set_value(threadId);
             Loop();
         });
+    } catch (...) {
+        // No thread (the process or user is at its limit): the looper is as before the
+        // call, so its creator can still end it with Quit() or try again.
+        running = false;
+        started = false;
+        throw;
     }
     return startedId.get();
 }

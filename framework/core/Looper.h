@@ -47,6 +47,7 @@ public:
     ~Looper() override;
 
     // Starts the looper's thread; returns its thread id. Calling it again returns the id.
+    // Throws std::system_error when no thread can be created; the looper has then not run.
     thread_id Run();
     // Ends the loop. From the looper's own thread the loop ends after the current message;
     // from another thread the call wakes the loop and waits until its thread has finished.

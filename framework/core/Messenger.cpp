@@ -26,14 +26,23 @@ bool Messenger::IsValid() const {
 }
 
 status_t Messenger::SendMessage(const Message& message, Handler* replyTo, bigtime_t timeout) const {
-    if (target == 0)
-        return E_BAD_HANDLER;
-    std::shared_ptr<Port> port = HandlerRegistry::Get().FindRoute(target, looper);
+    std::shared_ptr<Port> port = FindPort();
     if (port == nullptr)
         return E_BAD_HANDLER;
     Envelope envelope{message, target};
     envelope.message.SetReplyHandler(replyTo);
     return port->Push(std::move(envelope), timeout);
+}
+
+status_t Messenger::SendBeyondCapacity(const Message& message) const {
+    std::shared_ptr<Port> port = FindPort();
+    if (port == nullptr)
+        return E_BAD_HANDLER;
+    return port->PushBeyondCapacity(Envelope{message, target});
+}
+
+std::shared_ptr<Port> Messenger::FindPort() const {
+    return target == 0 ? nullptr : HandlerRegistry::Get().FindRoute(target, looper);
 }
 
 } // namespace os

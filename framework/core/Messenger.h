@@ -2,12 +2,15 @@
 // handler is gone: sending then fails with E_BAD_HANDLER instead of touching freed memory.
 #pragma once
 
+#include <memory>
+
 #include "core/Handler.h"
 #include "core/Message.h"
 
 namespace os {
 
 class Looper;
+class Port;
 
 class Messenger {
 public:
@@ -23,11 +26,18 @@ public:
     status_t SendMessage(const Message& message, Handler* replyTo = nullptr,
                          bigtime_t timeout = INFINITE_TIMEOUT) const;
     status_t SendMessage(int32_t code) const { return SendMessage(Message(code)); }
+    // Posts a copy even when the target's port is full, at once, never waiting. For the few
+    // messages that must arrive however busy the target is, and that come no faster than a
+    // user acts (a window manager's close request); everything else keeps to the port's
+    // bound. E_BAD_HANDLER when the target is gone.
+    status_t SendBeyondCapacity(const Message& message) const;
 
     handler_token GetTargetToken() const { return target; }
     handler_token GetLooperToken() const { return looper; }
 
 private:
+    std::shared_ptr<Port> FindPort() const; // null when the target is gone
+
     handler_token target = 0;
     handler_token looper = 0;
 };

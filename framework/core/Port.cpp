@@ -28,6 +28,15 @@ status_t Port::Push(Envelope&& envelope, bigtime_t timeout) {
     return OK;
 }
 
+status_t Port::PushBeyondCapacity(Envelope&& envelope) {
+    std::lock_guard guard(mutex);
+    if (closed)
+        return E_BAD_HANDLER;
+    queue.push_back(std::move(envelope));
+    wakeUp.notify_one();
+    return OK;
+}
+
 bool Port::PopLocked(Envelope* envelope) {
     if (queue.empty())
         return false;

@@ -31,6 +31,9 @@ public:
     // Queues the envelope; on a full port waits up to `timeout` microseconds for room
     // (E_TIMED_OUT), or fails at once with E_WOULD_BLOCK on the looper's own thread.
     status_t Push(Envelope&& envelope, bigtime_t timeout);
+    // Queues the envelope even when the port is full, never waiting (E_BAD_HANDLER once
+    // closed). Only for the rare messages that must not be lost and come at a human pace.
+    status_t PushBeyondCapacity(Envelope&& envelope);
     // Takes the oldest envelope out and wakes one poster waiting for room. Lock held.
     bool PopLocked(Envelope* envelope);
     // Drops what is queued and refuses everything from now on.

@@ -22,6 +22,8 @@ enum : status_t {
     E_BAD_HANDLER = -7, // the target handler no longer exists or has no looper
     E_NO_MEMORY = -8,
     E_BAD_VALUE = -9,
+    E_EXISTS = -10,        // the name or place is taken already
+    E_NOT_SUPPORTED = -11, // this backend or object has no such thing
 };
 
 } // namespace os

@@ -43,6 +43,7 @@ enum : uint32_t {
     SURFACE_NOT_RESIZABLE = 0x0200, // fixed size hints
     SURFACE_NO_FOCUS = 0x0400,      // never takes keyboard focus (input hint false)
     SURFACE_MODAL = 0x0800,
+    SURFACE_DIALOG = 0x1000, // a dialog: transient for `parent` when there is one
 };
 
 struct SurfaceParams {
@@ -51,7 +52,9 @@ struct SurfaceParams {
     String name;      // instance name (X11: first half of WM_CLASS), e.g. "dawnrun"
     String className; // class name (X11: second half of WM_CLASS), e.g. "Dock"
     uint32_t flags = SURFACE_TOP_LEVEL;
-    int strut = 0; // dock strips: pixels reserved along their edge (usually the height)
+    int strut = 0;         // dock strips: pixels reserved along their edge (usually the height)
+    surface_id parent = 0; // the surface that opened this one (dialogs, pop-ups), 0 when none
+    Rect anchor; // pop-ups: the screen rectangle they open next to (the icon); invalid when none
 };
 
 // Receives the display's events. Positions are screen coordinates; `surface` is the surface
@@ -103,6 +106,12 @@ public:
     // A one-line description for logs, e.g. "headless 1280x800" or "X11 :0".
     virtual String GetDescription() const = 0;
     virtual IPoint GetScreenSize() const = 0;
+    // How many of the display's pixels the desktop wants for one pixel of an ordinary screen:
+    // 1 there, 2 where the desktop's settings ask for everything twice as large (X11: Xft.dpi
+    // 192 or GDK_SCALE=2; Wayland: the output's scale). Fixed from Start() on; the screen
+    // size, surface frames, input positions and back buffers stay in the display's own
+    // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
+    virtual double GetScale() const = 0;
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;
@@ -112,6 +121,10 @@ public:
     virtual void SetSurfaceFrame(surface_id surface, const Rect& frame) = 0;
     virtual void RaiseSurface(surface_id surface) = 0;
     virtual void SetSurfaceTitle(surface_id surface, const String& title) = 0;
+    // The picture window managers show for the application's managed windows (title bars,
+    // task lists), from now on and on those already made. The pixels (CS_RGB32 or CS_RGBA32)
+    // are copied under the bitmap's raster lock; null takes the icon away.
+    virtual void SetApplicationIcon(Bitmap* icon) { (void)icon; }
 
     // Shows `rect` (surface coordinates, inclusive edges, clipped to the bitmap) of the
     // window's CS_RGB32 back buffer. The pixels are copied before the call returns; the
@@ -127,15 +140,26 @@ public:
     // Asks for keyboard focus; FocusChanged reports the outcome.
     virtual void SetFocus(surface_id surface) = 0;
 
+    // Claims `name` on this display for this process, for as long as the backend lives, so
+    // that a second copy of a program on the same display can tell that the first runs.
+    // OK: claimed. E_EXISTS: another client holds it (`why` says who). E_NOT_SUPPORTED: the
+    // display has no such names (headless); E_ERROR: it failed (`why`).
+    virtual status_t ClaimDisplayName(const String& name, String* why) {
+        (void)name;
+        (void)why;
+        return E_NOT_SUPPORTED;
+    }
+
     // Clipboard text. The reply may come later, on the backend's thread; it gets false
     // and an empty text when the clipboard holds no text.
     virtual void SetClipboardText(const String& text) = 0;
     virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
 };
 
-// Opens the display to use: X11 when $DISPLAY names a reachable server and `forceHeadless`
-// is false, otherwise the headless backend. `description`, when given, receives the chosen
-// backend's description (or why X11 was not used). Never returns null.
+// Opens the display to use: the headless backend when `forceHeadless`, else X11 on $DISPLAY.
+// Throws std::runtime_error saying why when DISPLAY is unset or its server does not answer;
+// it never falls back to headless. `description`, when given, receives the backend's
+// description. Never returns null.
 std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description = nullptr);
 
 } // namespace os

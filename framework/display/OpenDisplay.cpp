@@ -1,5 +1,5 @@
 #include <cstdlib>
-#include <exception>
+#include <stdexcept>
 
 #include "display/Backend.h"
 #include "display/headless/HeadlessDisplay.h"
@@ -7,29 +7,20 @@
 
 namespace os {
 
+// A display that cannot be reached is an error, never a reason to go headless: a program
+// started at log-in that quietly ran without windows would look like one that never started.
 std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description) {
-    String whyNotX11;
-    if (!forceHeadless) {
+    std::unique_ptr<DisplayBackend> display;
+    if (forceHeadless) {
+        display = std::make_unique<HeadlessDisplay>();
+    } else {
         const char* name = getenv("DISPLAY");
-        if (name && *name) {
-            try {
-                auto display = std::make_unique<X11Display>(name);
-                if (description)
-                    *description = display->GetDescription();
-                return display;
-            } catch (const std::exception& error) {
-                whyNotX11 = error.what();
-            }
-        } else {
-            whyNotX11 = "DISPLAY is not set";
-        }
+        if (!name || !*name)
+            throw std::runtime_error("DISPLAY is not set");
+        display = std::make_unique<X11Display>(name);
     }
-    auto display = std::make_unique<HeadlessDisplay>();
-    if (description) {
+    if (description)
         *description = display->GetDescription();
-        if (!whyNotX11.empty())
-            *description += " (no X11: " + whyNotX11 + ")";
-    }
     return display;
 }
 

@@ -1,5 +1,7 @@
 #include "graphics/Painter.h"
 
+#include <atomic>
+
 #include "graphics/PainterState.h"
 #include "graphics/TextEngine.h"
 
@@ -8,6 +10,10 @@ namespace os {
 using namespace painting;
 
 namespace {
+
+// The scale text is measured at: the desktop's, so that measured widths match what windows
+// draw. Set once when the window system starts.
+std::atomic<double> textScale = 1.0;
 
 void SetColour(cairo_t* cr, const Color32_s& c) {
     cairo_set_source_rgba(cr, c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0);
@@ -67,6 +73,17 @@ Painter::~Painter() {
         cairo_surface_destroy(state->surface);
 }
 
+void Painter::SetScale(double factor) {
+    state->scale = PixelScale(factor);
+    Rect all = GetClip();
+    state->clip = {};
+    SetClip(all);
+}
+
+double Painter::GetScale() const {
+    return state->scale.GetFactor();
+}
+
 void Painter::SetOrigin(const Point& origin) {
     state->origin = origin;
 }
@@ -78,7 +95,7 @@ Point Painter::GetOrigin() const {
 void Painter::SetClip(const Rect& clip) {
     if (!state->cr)
         return;
-    PixelRect pixels = ToPixels(clip) & BoundsOf(*state->target);
+    PixelRect pixels = ToDevice(ToPixels(clip), state->scale) & BoundsOf(*state->target);
     if (pixels.Empty() && state->clip.Empty())
         return;
     // Views set the clip before every drawing call, mostly to the one it already has.
@@ -98,7 +115,8 @@ Rect Painter::GetClip() const {
     const PixelRect& c = state->clip;
     if (c.Empty())
         return Rect();
-    return Rect(float(c.left), float(c.top), float(c.right), float(c.bottom));
+    return state->scale.CoveringLogical(
+        Rect(float(c.left), float(c.top), float(c.right), float(c.bottom)));
 }
 
 void Painter::SetMode(int drawingMode) {
@@ -116,47 +134,53 @@ void Painter::DrawLine(const Point& from, const Point& to, const Color32_s& colo
     Point b = to + state->origin;
     int ax = ToPixel(a.x), ay = ToPixel(a.y), bx = ToPixel(b.x), by = ToPixel(b.y);
     if (ay == by || ax == bx) {
-        state->FillPixels({std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)},
-                          colour);
+        PixelRect line{std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by)};
+        state->FillPixels(ToDevice(line, state->scale), colour);
         return;
     }
     cairo_t* cr = state->cr;
     if (!PrepareSolid(cr, state->mode, colour))
         return;
     // Through the pixel centres, with square caps so that both end pixels are covered.
+    double f = state->scale.GetFactor();
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    cairo_set_line_width(cr, 1.0);
+    cairo_set_line_width(cr, f);
     cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
     cairo_new_path(cr);
-    cairo_move_to(cr, a.x + 0.5, a.y + 0.5);
-    cairo_line_to(cr, b.x + 0.5, b.y + 0.5);
+    cairo_move_to(cr, (a.x + 0.5) * f, (a.y + 0.5) * f);
+    cairo_line_to(cr, (b.x + 0.5) * f, (b.y + 0.5) * f);
     cairo_stroke(cr);
 }
 
 void Painter::FillRect(const Rect& rect, const Color32_s& colour) {
     if (state->CanDraw())
-        state->FillPixels(ToPixels(rect, state->origin), colour);
+        state->FillPixels(state->Device(rect), colour);
 }
 
 void Painter::StrokeRect(const Rect& rect, const Color32_s& colour) {
     if (!state->CanDraw())
         return;
+    const PixelScale& scale = state->scale;
     PixelRect r = ToPixels(rect, state->origin);
     if (r.Width() <= 2 || r.Height() <= 2) {
-        state->FillPixels(r, colour); // every pixel is an edge
+        state->FillPixels(ToDevice(r, scale), colour); // every pixel is an edge
         return;
     }
-    if ((r & state->clip).Empty() || !PrepareSolid(state->cr, state->mode, colour))
+    if ((ToDevice(r, scale) & state->clip).Empty() || !PrepareSolid(state->cr, state->mode, colour))
         return;
     // One path of four edges that do not overlap, filled once, so that no corner is drawn
     // twice (which DM_BLEND and DM_INVERT would show).
+    const PixelRect edges[] = {{r.left, r.top, r.right, r.top},
+                               {r.left, r.bottom, r.right, r.bottom},
+                               {r.left, r.top + 1, r.left, r.bottom - 1},
+                               {r.right, r.top + 1, r.right, r.bottom - 1}};
     cairo_t* cr = state->cr;
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
     cairo_new_path(cr);
-    cairo_rectangle(cr, r.left, r.top, r.Width(), 1);
-    cairo_rectangle(cr, r.left, r.bottom, r.Width(), 1);
-    cairo_rectangle(cr, r.left, r.top + 1, 1, r.Height() - 2);
-    cairo_rectangle(cr, r.right, r.top + 1, 1, r.Height() - 2);
+    for (const PixelRect& edge : edges) {
+        PixelRect e = ToDevice(edge, scale);
+        cairo_rectangle(cr, e.left, e.top, e.Width(), e.Height());
+    }
     cairo_fill(cr);
 }
 
@@ -175,24 +199,30 @@ void Painter::DrawString(const Point& baseline, const String& text, const Color3
         SetColour(cr, colour);
     }
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-    Point at = baseline + state->origin;
-    TextEngine::Get().Draw(cr, at.x, at.y, text.str(), size, bold);
+    Point at = state->scale.ToDevice(baseline + state->origin);
+    TextEngine::Get().Draw(cr, at.x, at.y, text.str(), state->scale.ToDevice(size), bold);
+}
+
+void Painter::SetTextScale(double factor) {
+    textScale = PixelScale(factor).GetFactor();
 }
 
 float Painter::StringWidth(const String& text, float size, bool bold) {
     if (text.empty())
         return 0.0f;
-    return TextEngine::Get().Width(text.str(), size, bold);
+    double scale = textScale;
+    return float(TextEngine::Get().Width(text.str(), float(size * scale), bold) / scale);
 }
 
 void Painter::FontMetrics(float size, bool bold, float* ascent, float* descent, float* gap) {
-    TextEngine::Metrics metrics = TextEngine::Get().GetMetrics(size, bold);
+    double scale = textScale;
+    TextEngine::Metrics metrics = TextEngine::Get().GetMetrics(float(size * scale), bold);
     if (ascent)
-        *ascent = metrics.ascent;
+        *ascent = float(metrics.ascent / scale);
     if (descent)
-        *descent = metrics.descent;
+        *descent = float(metrics.descent / scale);
     if (gap)
-        *gap = metrics.gap;
+        *gap = float(metrics.gap / scale);
 }
 
 } // namespace os

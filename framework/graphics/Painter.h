@@ -14,6 +14,11 @@
 // inverts them where the source covers them (the colour is ignored; the result is opaque).
 // Text is always composited over the pixels, except in DM_INVERT.
 //
+// Scale: a window on a HiDPI desktop gives its painter the desktop's scale (2: a back buffer
+// of twice the pixels each way). Coordinates, the origin and the clip stay in the window
+// system's pixels; every drawing covers the target pixels under them, one-pixel lines become
+// scale pixels thick, and text is drawn at the scaled size with the target's resolution.
+//
 // Threading: a painter is used by one thread at a time (its window's). StringWidth and
 // FontMetrics may be called from any thread.
 #pragma once
@@ -30,15 +35,22 @@ namespace os {
 
 class Painter {
 public:
+    // Cairo draws into images of at most this many pixels a side; a painter over a larger
+    // bitmap draws nothing at all.
+    static constexpr int MAX_TARGET_SIDE = 32767;
+
     explicit Painter(Bitmap* target); // observer; the bitmap must outlive the painter
     ~Painter();
     Painter(const Painter&) = delete;
     Painter& operator=(const Painter&) = delete;
 
+    // Target pixels per coordinate unit (see above); 1 at first. Keeps the clip's area.
+    void SetScale(double factor);
+    double GetScale() const;
     void SetOrigin(const Point& origin); // added to every coordinate, not to the clip
     Point GetOrigin() const;
-    // In target pixel coordinates, inclusive; invalid: nothing drawn. The clip starts as the
-    // whole target and is never larger than it.
+    // In the window system's pixels (target pixels at scale 1), inclusive; invalid: nothing
+    // drawn. The clip starts as the whole target and is never larger than it.
     void SetClip(const Rect& clip);
     Rect GetClip() const;
     void SetMode(int drawingMode); // os::drawing_mode; an unknown mode draws as DM_COPY
@@ -53,6 +65,10 @@ public:
     // Text in "DejaVu Sans" of `size` pixels, its baseline starting at `baseline`.
     void DrawString(const Point& baseline, const String& text, const Color32_s& colour, float size,
                     bool bold);
+    // Measurements in the window system's pixels, of text drawn at the text scale (the
+    // desktop's, which the window system sets when it starts), so that what layout measures
+    // is what windows draw.
+    static void SetTextScale(double factor);
     static float StringWidth(const String& text, float size, bool bold);
     // Distances in pixels: above the baseline, below it, and the extra space between lines.
     static void FontMetrics(float size, bool bold, float* ascent, float* descent, float* gap);

@@ -1,5 +1,6 @@
 // Painter::DrawBitmap: blits, scaled blits and blits within the target.
 #include <cstring>
+#include <memory>
 
 #include "graphics/PainterState.h"
 #include "graphics/PixelFormat.h"
@@ -60,8 +61,10 @@ void Painter::State::BlitByPixel(const Bitmap& bitmap, const PixelRect& source,
 void Painter::DrawBitmap(const Bitmap* bitmap, const Rect& source, const Rect& destination) {
     if (!state->CanDraw() || !bitmap || !bitmap->GetRaster() || bitmap->GetColorSpace() != CS_RGB32)
         return;
-    PixelRect src = ToPixels(source);
-    PixelRect dest = ToPixels(destination, state->origin);
+    const bool withinTarget = bitmap->GetRaster() == state->target->GetRaster();
+    // Another bitmap's pixels are its own; the target's are under the window system's.
+    PixelRect src = withinTarget ? ToDevice(ToPixels(source), state->scale) : ToPixels(source);
+    PixelRect dest = state->Device(destination);
     if (src.Empty() || dest.Empty())
         return;
     PixelRect inside = src & BoundsOf(*bitmap);
@@ -74,21 +77,18 @@ void Painter::DrawBitmap(const Bitmap* bitmap, const Rect& source, const Rect& d
                 dest.right + inside.right - src.right, dest.bottom + inside.bottom - src.bottom};
     }
     src = inside;
-    if (bitmap->GetRaster() == state->target->GetRaster()) {
+    std::unique_ptr<Bitmap> copy;
+    if (withinTarget) {
         // Source and destination may overlap (scrolling): blit from a copy.
-        Bitmap copy(src.Width(), src.Height());
+        copy = std::make_unique<Bitmap>(src.Width(), src.Height());
         for (int y = 0; y < src.Height(); ++y)
-            std::memcpy(copy.GetRaster() + size_t(y) * size_t(copy.GetBytesPerRow()),
+            std::memcpy(copy->GetRaster() + size_t(y) * size_t(copy->GetBytesPerRow()),
                         bitmap->GetRaster() +
                             size_t(src.top + y) * size_t(bitmap->GetBytesPerRow()) +
                             size_t(src.left) * 4,
                         size_t(src.Width()) * 4);
-        Point offset = state->origin;
-        state->origin = Point();
-        DrawBitmap(&copy, Rect(0, 0, float(src.Width() - 1), float(src.Height() - 1)),
-                   Rect(float(dest.left), float(dest.top), float(dest.right), float(dest.bottom)));
-        state->origin = offset;
-        return;
+        bitmap = copy.get();
+        src = BoundsOf(*copy);
     }
     if (state->mode == kModeOver || state->mode == kModeInvert)
         state->BlitByPixel(*bitmap, src, dest);

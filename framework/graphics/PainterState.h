@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "graphics/Painter.h"
+#include "graphics/PixelScale.h"
 
 namespace os::painting {
 
@@ -50,6 +51,16 @@ inline PixelRect ToPixels(const Rect& r, const Point& offset = Point()) {
             ToPixel(double(r.right) + offset.x), ToPixel(double(r.bottom) + offset.y)};
 }
 
+// The display pixels under whole pixels of the window system's coordinates: the same pixels
+// at scale 1.
+inline PixelRect ToDevice(const PixelRect& r, const PixelScale& scale) {
+    if (scale.IsIdentity() || r.Empty())
+        return r;
+    double f = scale.GetFactor();
+    auto at = [f](int v) { return ToPixel(std::floor(double(v) * f)); };
+    return {at(r.left), at(r.top), at(r.right + 1) - 1, at(r.bottom + 1) - 1};
+}
+
 inline PixelRect BoundsOf(const Bitmap& bitmap) {
     return {0, 0, bitmap.GetSize().x - 1, bitmap.GetSize().y - 1};
 }
@@ -70,10 +81,15 @@ struct Painter::State {
     cairo_surface_t* surface = nullptr; // owned; over the target's raster
     cairo_t* cr = nullptr;              // owned
     Point origin;
-    painting::PixelRect clip; // within the target; empty: nothing is drawn
+    PixelScale scale;         // the window system's pixels to the target's
+    painting::PixelRect clip; // target pixels, within the target; empty: nothing is drawn
     int mode = painting::kModeCopy;
 
     bool CanDraw() const { return cr && !clip.Empty(); }
+    // The target pixels under `rect` (the window system's coordinates) moved by the origin.
+    painting::PixelRect Device(const Rect& rect) const {
+        return painting::ToDevice(painting::ToPixels(rect, origin), scale);
+    }
     void FillPixels(const painting::PixelRect& rect, const Color32_s& colour);
     void BlitWithCairo(const Bitmap& bitmap, const painting::PixelRect& source,
                        const painting::PixelRect& dest);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #if defined(__SANITIZE_THREAD__)
 extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
@@ -78,6 +79,10 @@ TextEngine& TextEngine::Get() {
 }
 
 TextEngine::TextEngine() {
+    // The font map starts a thread of its own to read the font configuration, and the
+    // library under it aborts the process when it cannot. Trying first turns a user's
+    // limit of processes into an exception the caller can report.
+    std::thread([] {}).join();
     [[maybe_unused]] UncheckedLibraryScope unchecked;
     fontMap = pango_cairo_font_map_new();
     context = pango_font_map_create_context(fontMap);

@@ -29,6 +29,7 @@ public:
         float gap = 0;
     };
 
+    // Throws std::system_error when it is first made and no thread can be created.
     static TextEngine& Get();
 
     float Width(const std::string& text, float size, bool bold);

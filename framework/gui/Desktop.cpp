@@ -7,6 +7,7 @@
 
 #include "core/Message.h"
 #include "display/headless/HeadlessDisplay.h"
+#include "graphics/Painter.h"
 #include "gui/Window.h"
 #include "gui/WindowMessages.h"
 
@@ -40,6 +41,8 @@ void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend) {
         throw std::logic_error("the window system is already running");
     auto* desktop = new Desktop(std::move(backend));
     try {
+        desktop->scale = PixelScale(desktop->backend->GetScale());
+        Painter::SetTextScale(desktop->scale.GetFactor());
         desktop->backend->Start(desktop);
     } catch (...) {
         delete desktop;
@@ -71,6 +74,7 @@ void Desktop::Shutdown(bigtime_t timeout) {
     }
     desktop->backend->Stop();
     instance = nullptr;
+    Painter::SetTextScale(1.0);
     bool empty;
     {
         std::lock_guard windowsGuard(desktop->lock);
@@ -106,7 +110,7 @@ HeadlessDisplay* Desktop::GetHeadless() {
 }
 
 IPoint Desktop::GetScreenSize() const {
-    return backend->GetScreenSize();
+    return scale.ToLogical(backend->GetScreenSize());
 }
 
 Rect Desktop::GetScreenFrame() const {
@@ -173,11 +177,11 @@ void Desktop::RemoveWindow(Window* window) {
     changed.notify_all();
 }
 
-void Desktop::NoteStarted(Window* window) {
+void Desktop::NoteStarted(Window* window, bool started) {
     std::lock_guard guard(lock);
     for (Entry& entry : windows) {
         if (entry.window == window)
-            entry.started = true;
+            entry.started = started;
     }
 }
 
@@ -391,7 +395,7 @@ void Desktop::Send(const Messenger& to, const Message& message) {
 void Desktop::PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) {
     Messenger to = PointerTarget(surface, false, false);
     Message message(WM_POINTER_MOVED);
-    message.AddPoint("where", screen);
+    message.AddPoint("where", scale.ToLogical(screen));
     message.AddInt32("buttons", int32_t(buttons));
     Send(to, message);
 }
@@ -432,7 +436,7 @@ void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t butto
     if (gained.IsValid())
         Send(gained, Message(WM_TAKE_FOCUS));
     Message message(WM_BUTTON_DOWN);
-    message.AddPoint("where", screen);
+    message.AddPoint("where", scale.ToLogical(screen));
     message.AddInt32("button", int32_t(button));
     message.AddInt32("buttons", int32_t(buttons));
     message.AddInt32("qualifiers", int32_t(qualifiers));
@@ -455,7 +459,7 @@ void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button,
                        uint32_t qualifiers) {
     Messenger to = PointerTarget(surface, false, buttons == 0);
     Message message(WM_BUTTON_UP);
-    message.AddPoint("where", screen);
+    message.AddPoint("where", scale.ToLogical(screen));
     message.AddInt32("button", int32_t(button));
     message.AddInt32("buttons", int32_t(buttons));
     message.AddInt32("qualifiers", int32_t(qualifiers));
@@ -465,7 +469,7 @@ void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button,
 void Desktop::Wheel(surface_id surface, const Point& screen, const Point& delta) {
     Messenger to = PointerTarget(surface, false, false);
     Message message(WM_WHEEL);
-    message.AddPoint("where", screen);
+    message.AddPoint("where", scale.ToLogical(screen));
     message.AddPoint("delta", delta);
     Send(to, message);
 }
@@ -487,18 +491,44 @@ void Desktop::KeyUp(surface_id, const String& text, const String& rawText, uint3
 }
 
 void Desktop::CloseRequested(surface_id surface) {
-    Send(MessengerFor(surface), Message(WM_CLOSE_REQUESTED));
+    RequestClose(surface);
+}
+
+// A close request is the user's, and one a window never sees is a window that will not
+// close: it goes past a port that input or exposures have filled (never waiting, so this
+// thread does not stall every other window either). One waiting request per window is
+// enough, so however often a client asks, the port grows by one message at most.
+void Desktop::RequestClose(surface_id surface) {
+    Messenger to;
+    {
+        std::lock_guard guard(lock);
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](const Entry& e) { return e.surface == surface; });
+        if (it == windows.end() || it->closeQueued)
+            return;
+        it->closeQueued = true;
+        to = it->messenger;
+    }
+    to.SendBeyondCapacity(Message(WM_CLOSE_REQUESTED));
+}
+
+void Desktop::NoteCloseHandled(Window* window) {
+    std::lock_guard guard(lock);
+    for (Entry& entry : windows) {
+        if (entry.window == window)
+            entry.closeQueued = false;
+    }
 }
 
 void Desktop::Exposed(surface_id surface, const Rect& rect) {
     Message message(WM_EXPOSED);
-    message.AddRect("rect", rect);
+    message.AddRect("rect", scale.CoveringLogical(rect));
     Send(MessengerFor(surface), message);
 }
 
 void Desktop::Configured(surface_id surface, const Rect& frame) {
     Message message(WM_CONFIGURED);
-    message.AddRect("frame", frame);
+    message.AddRect("frame", scale.ToLogical(frame));
     Send(MessengerFor(surface), message);
 }
 
@@ -527,15 +557,15 @@ void Desktop::FocusChanged(surface_id surface, bool focused) {
 void Desktop::DisplayLost(const String& reason) {
     std::fprintf(stderr, "os::Desktop: the display is gone (%s); closing every window\n",
                  reason.c_str());
-    std::vector<Messenger> open;
+    std::vector<surface_id> open;
     {
         std::lock_guard guard(lock);
         for (const Entry& entry : windows)
-            open.push_back(entry.messenger);
+            open.push_back(entry.surface);
     }
     // A close request, not a forced quit: windows that hold unsaved work save it.
-    for (const Messenger& to : open)
-        Send(to, Message(WM_CLOSE_REQUESTED));
+    for (surface_id surface : open)
+        RequestClose(surface);
 }
 
 } // namespace os

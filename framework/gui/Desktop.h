@@ -6,6 +6,12 @@
 // while a button is held, else to the window under the pointer; keys to the grab holder,
 // else to the active window. The window then routes them to its views on its own thread.
 //
+// Scale: the window system counts in the pixels of an ordinary screen. On a desktop that asks
+// for everything larger (DisplayBackend::GetScale) it turns the display's pixels into those on
+// the way in (screen size, input positions, window manager moves, exposures); windows turn
+// theirs into the display's on the way out. So every window, menu and font grows with the
+// desktop, and code above the window system never sees the difference.
+//
 // Threading: every method may be called from any thread. The desktop never calls a window's
 // code directly; it only posts messages, through messengers, so a window that is going away
 // is never touched. Creating a window without Initialize() starts a headless desktop.
@@ -18,9 +24,11 @@
 
 #include "core/Messenger.h"
 #include "display/Backend.h"
+#include "graphics/PixelScale.h"
 
 namespace os {
 
+class Bitmap;
 class HeadlessDisplay;
 class Window;
 
@@ -39,8 +47,13 @@ public:
     static HeadlessDisplay* GetHeadless();
 
     DisplayBackend* GetBackend() const { return backend.get(); }
-    IPoint GetScreenSize() const;
-    Rect GetScreenFrame() const; // (0, 0) - (width - 1, height - 1)
+    // The application's picture for its managed windows (see DisplayBackend); the pixels
+    // are copied. Set once, by whoever owns the application's resources.
+    void SetApplicationIcon(Bitmap* icon) { backend->SetApplicationIcon(icon); }
+    // The display's pixels per pixel of the window system; fixed while the desktop runs.
+    PixelScale GetScale() const { return scale; }
+    IPoint GetScreenSize() const; // in the window system's pixels
+    Rect GetScreenFrame() const;  // (0, 0) - (width - 1, height - 1)
 
     // Observers; a window may go away at any time after the call, so lock it (and check
     // that it is still listed) before use, or use it only while it cannot quit.
@@ -56,14 +69,15 @@ public:
 
     // --- For os::Window ------------------------------------------------------------------
     surface_id AddWindow(Window* window, const SurfaceParams& params);
-    void RemoveWindow(Window* window); // from the window's destructor
-    void NoteStarted(Window* window);  // its thread runs: it can quit by itself
+    void RemoveWindow(Window* window);              // from the window's destructor
+    void NoteStarted(Window* window, bool started); // its thread runs: it can quit by itself
     void RaiseWindow(Window* window);
     void SetActiveWindow(Window* window, bool active); // on the window's thread
     status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
     void ReleaseGrab(Window* popup);
     void NoteDispatched(); // a window handled a message (WaitIdle's progress count)
     void NoteSynced(void* barrier, Window* window);
+    void NoteCloseHandled(Window* window); // the next close request is queued again
 
 private:
     struct Entry {
@@ -73,6 +87,7 @@ private:
         String name;
         bool focusable;
         bool started;
+        bool closeQueued = false; // a close request waits in its port: one is enough
     };
     struct Barrier;
 
@@ -103,10 +118,12 @@ private:
     Messenger PointerTarget(surface_id surface, bool press, bool release);
     Messenger KeyTarget() const;
     Messenger MessengerFor(surface_id surface) const;
+    void RequestClose(surface_id surface);
     void Send(const Messenger& to, const Message& message);
     void SendActivation(const Messenger& lost, const Messenger& gained);
 
     std::unique_ptr<DisplayBackend> backend;
+    PixelScale scale; // set before the backend starts delivering events
     mutable std::mutex lock;
     std::condition_variable changed; // windows removed, barriers passed
     std::vector<Entry> windows;      // stacking order, bottom first

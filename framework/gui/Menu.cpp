@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
 
 #include "core/Time.h"
 #include "gui/Desktop.h"
 #include "gui/MenuWindow.h"
+#include "gui/PopupPlacement.h"
 
 namespace os {
 
@@ -81,6 +83,10 @@ status_t Menu::SetTargetForItems(Handler* target) {
 // --- Menu: on screen ----------------------------------------------------------------------
 
 void Menu::Open(const Point& screenPosition) {
+    Open(screenPosition, Rect());
+}
+
+void Menu::Open(const Point& screenPosition, const Rect& anchor) {
     Close();
     std::vector<MenuEntry> entries;
     for (MenuItem* item : items) {
@@ -95,18 +101,14 @@ void Menu::Open(const Point& screenPosition) {
         entries.push_back(std::move(entry));
     }
     IPoint size = MenuView::MeasureEntries(entries, GetFontSize());
-    IPoint screen = Desktop::Get().GetScreenSize();
-    // Shift left and up as far as needed to stay on screen, never past the top-left corner.
-    float left = std::max(0.0f, std::min(std::floor(screenPosition.x), float(screen.x - size.x)));
-    float top = std::max(0.0f, std::min(std::floor(screenPosition.y), float(screen.y - size.y)));
-    Rect frame(left, top, left + float(size.x - 1), top + float(size.y - 1));
+    Rect frame = PlacePopup(size, screenPosition, anchor, Desktop::Get().GetScreenFrame());
 
     MenuOpening opening;
     if (auto* opener = dynamic_cast<Window*>(Looper::GetCurrent()))
         opening.opener = Messenger(opener);
     opening.screen = screenPosition;
     opening.time = get_system_time();
-    auto* popup = new MenuWindow(frame, std::move(entries), state, std::move(opening));
+    auto* popup = new MenuWindow(frame, std::move(entries), state, std::move(opening), anchor);
     {
         std::lock_guard guard(state->lock);
         state->popup = popup;
@@ -114,7 +116,17 @@ void Menu::Open(const Point& screenPosition) {
     }
     // Queued before the window runs: once it runs it may end at any time.
     popup->PostMessage(MenuWindow::MENU_GRAB, popup);
-    popup->Show(true);
+    try {
+        popup->Show(true);
+    } catch (const std::system_error&) {
+        {
+            std::lock_guard guard(state->lock);
+            state->popup = nullptr;
+            state->messenger = Messenger();
+        }
+        popup->Quit(); // it never ran: deleted at once
+        throw;
+    }
 }
 
 void Menu::Close() {

@@ -78,8 +78,13 @@ public:
     status_t SetTargetForItems(Handler* target);
 
     // Pops the menu up with its top-left corner at `screenPosition`, shifted left and up as
-    // far as needed to keep it on screen. An open menu closes first.
+    // far as needed to keep it on screen. An open menu closes first. Throws
+    // std::system_error when the pop-up's thread cannot start; the menu then stays closed.
     void Open(const Point& screenPosition);
+    // Pops the menu up next to `anchor` (screen coordinates: the icon or button that opened
+    // it, pressed at `screenPosition`): below it, or above it where there is no room below,
+    // lined up with its left edge and kept on screen (see PlacePopup).
+    void Open(const Point& screenPosition, const Rect& anchor);
     void Close(); // returns at once; the pop-up goes away on its own thread
     bool IsOpen() const;
     // The open pop-up window (an observer that may go away at any time), or null.

@@ -6,7 +6,9 @@
 #include "core/Time.h"
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
+#include "graphics/TextFit.h"
 #include "gui/Desktop.h"
+#include "gui/DoubleClick.h"
 #include "gui/WindowMessages.h"
 
 namespace os {
@@ -50,6 +52,8 @@ IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fon
             text += SHORTCUT_GAP + std::ceil(Painter::StringWidth(entry.shortcut, fontSize, false));
         width = std::max(width, text + 2 * PADDING_X + 2 * BORDER);
     }
+    // A label longer than the screen is wide ends in an ellipsis instead (see Paint).
+    width = std::min(width, float(Desktop::Get().GetScreenSize().x));
     return {int(width), int(height)};
 }
 
@@ -114,11 +118,15 @@ void MenuView::Paint(const Rect& updateRect) {
         }
         SetFgColor(ink);
         float baseline = frame.top + PADDING_Y + std::ceil(font.ascender);
-        DrawString({frame.left + PADDING_X, baseline}, entry.label);
+        float right = frame.right + 1 - PADDING_X;
+        float labelRoom = right - (frame.left + PADDING_X);
+        if (!entry.shortcut.empty())
+            labelRoom -= SHORTCUT_GAP + std::ceil(GetStringWidth(entry.shortcut));
+        DrawString({frame.left + PADDING_X, baseline},
+                   FitString(entry.label, labelRoom, GetFontSize(), false));
         if (!entry.shortcut.empty()) {
             if (i != highlighted)
                 SetFgColor(Mix(ink, background, 0.6f));
-            float right = frame.right + 1 - PADDING_X;
             DrawString({right - GetStringWidth(entry.shortcut), baseline}, entry.shortcut);
         }
     }
@@ -146,10 +154,19 @@ void MenuView::Step(int direction) {
     }
 }
 
+bool MenuView::IsFarFromOpening(const Point& screen) const {
+    const Point& opened = static_cast<const MenuWindow*>(GetWindow())->GetOpening().screen;
+    return !IsWithinDoubleClickDistance(opened, screen);
+}
+
 void MenuView::MouseMove(const Point& position, int transition, uint32_t, Message*) {
     int index = transition == MOUSE_EXITED ? -1 : ItemAt(position);
-    if (index >= 0)
-        movedOverItems = movedOverItems || index != highlighted || transition != MOUSE_INSIDE;
+    dragged = dragged || IsFarFromOpening(ConvertToScreen(position));
+    if (index != pointerItem) {
+        pointerItem = index;
+        if (dragged)
+            enteredItem = index;
+    }
     Highlight(IsChoosable(index) ? index : -1);
 }
 
@@ -170,10 +187,10 @@ void MenuView::MouseDown(const Point& position, uint32_t buttons) {
 
 // A release chooses the item under the pointer after a click inside the menu, or after the
 // pointer was dragged onto it from the press that opened the menu; the release of that press
-// itself, right where the menu appeared, chooses nothing.
+// itself, right where the menu appeared or a pixel beside it, chooses nothing.
 void MenuView::MouseUp(const Point& position, uint32_t, Message*) {
     int index = ItemAt(position);
-    bool armed = pressedInside || movedOverItems;
+    bool armed = pressedInside || (index >= 0 && index == enteredItem);
     pressedInside = false;
     if (armed && IsChoosable(index))
         Choose(index);
@@ -200,9 +217,10 @@ void MenuView::Choose(int index) {
 // --- MenuWindow ---------------------------------------------------------------------------
 
 MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening)
-    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS), state(std::move(state)),
-      opening(std::move(opening)) {
+                       std::shared_ptr<Menu::PopupState> state, MenuOpening opening,
+                       const Rect& anchor)
+    : Window(frame, "menu", "", WND_POPUP | WND_NO_BORDER | WND_NO_FOCUS, anchor),
+      state(std::move(state)), opening(std::move(opening)) {
     auto* view = new MenuView(std::move(entries));
     view->SetFrame(GetBounds());
     AddChild(view);
@@ -247,9 +265,8 @@ void MenuWindow::TryGrab() {
 // A menu opens under the pointer, so the second press of a double click lands on it; the
 // opener (the dock icon runs "sync" on a double press) must hear of it, not the menu.
 bool MenuWindow::PassRepeatedPressOn(const Point& screen, uint32_t buttons) {
-    if (!opening.opener.IsValid() || get_system_time() - opening.time > REPEAT_PRESS_TIME ||
-        std::fabs(screen.x - opening.screen.x) > REPEAT_PRESS_DISTANCE ||
-        std::fabs(screen.y - opening.screen.y) > REPEAT_PRESS_DISTANCE)
+    if (!opening.opener.IsValid() || get_system_time() - opening.time > DOUBLE_CLICK_TIME ||
+        !IsWithinDoubleClickDistance(opening.screen, screen))
         return false;
     uint32_t qualifiers = GetQualifiers();
     CloseMenu();

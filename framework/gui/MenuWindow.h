@@ -38,7 +38,8 @@ public:
 
     explicit MenuView(std::vector<MenuEntry> entries);
 
-    // The pop-up's size (width, height in pixels) for these entries.
+    // The pop-up's size (width, height in pixels) for these entries; never wider than the
+    // screen, where labels that do not fit end in an ellipsis.
     static IPoint MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize);
 
     void Paint(const Rect& updateRect) override;
@@ -59,10 +60,17 @@ private:
     void Step(int direction); // keyboard: the next choosable item up or down
     void Choose(int index);
 
+    // Whether `screen` is further from the press that opened the menu than a click's wobble.
+    bool IsFarFromOpening(const Point& screen) const;
+
     std::vector<MenuEntry> entries;
     int highlighted = -1;
-    bool pressedInside = false;  // a press inside the menu arms the release
-    bool movedOverItems = false; // the pointer moved onto an item since the menu opened
+    bool pressedInside = false; // a press inside the menu arms the release
+    // The release of the press that opened the menu chooses only after a real drag: the
+    // pointer went beyond the double-click distance and then onto an item.
+    bool dragged = false;
+    int pointerItem = -1; // the item under the pointer at the last move, or -1
+    int enteredItem = -1; // the item the pointer moved onto after the drag began, or -1
 };
 
 // Where and when a menu was opened, and the window whose press opened it.
@@ -76,22 +84,24 @@ class MenuWindow : public Window {
 public:
     static constexpr int GRAB_ATTEMPTS = 50;
     static constexpr bigtime_t GRAB_RETRY_DELAY = 20000; // 50 tries in one second
-    // A press this soon after the opening and this close to its point is the second press of
-    // a double click on whatever opened the menu: it goes back there instead.
-    static constexpr bigtime_t REPEAT_PRESS_TIME = 500000;
-    static constexpr float REPEAT_PRESS_DISTANCE = 3;
 
+    // `anchor`: what the menu opened next to, in screen coordinates (invalid: a point).
     MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
-               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {});
+               std::shared_ptr<Menu::PopupState> state, MenuOpening opening = {},
+               const Rect& anchor = Rect());
 
     // Closes the pop-up from its own thread; then `chosen`, if any, is sent.
     void CloseMenu(const MenuEntry* chosen = nullptr);
-    // Hands a repeated press (see REPEAT_PRESS_TIME) back to the opener and closes the menu;
-    // false when the press is the menu's own.
+    // A press within a double click's time and distance of the opening one (see
+    // gui/DoubleClick.h) is the second press of a double click on whatever opened the menu:
+    // it is handed back to the opener and the menu closes. False when the press is the
+    // menu's own.
     bool PassRepeatedPressOn(const Point& screen, uint32_t buttons);
 
     void HandleMessage(Message* message) override;
     void TimerTick(int id) override;
+
+    const MenuOpening& GetOpening() const { return opening; }
 
     enum : int32_t { MENU_GRAB = 0x5f4d0001, MENU_CLOSE };
 

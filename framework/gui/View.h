@@ -133,6 +133,7 @@ public:
     void SetFontSize(float pixels) { fontSize = pixels; }
     float GetFontSize() const { return fontSize; }
     void SetFontBold(bool bold) { fontBold = bold; }
+    bool IsFontBold() const { return fontBold; }
     // Draws `source`'s rectangle into `destination` (same size: a blit) in the drawing mode.
     void DrawBitmap(const Bitmap* bitmap, const Rect& source, const Rect& destination);
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <system_error>
 
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
@@ -18,9 +19,9 @@ IPoint PixelSize(const Rect& frame) {
 }
 
 SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& title, uint32_t flags,
-                       const IPoint& screen) {
+                       const IPoint& screen, const PixelScale& scale) {
     SurfaceParams params;
-    params.frame = frame;
+    params.frame = scale.ToDevice(frame);
     params.title = title;
     params.name = name;
     params.className = program_invocation_short_name;
@@ -29,7 +30,7 @@ SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& titl
     } else if (flags & WND_DOCK) {
         bool top = frame.top + frame.Height() / 2 < screen.y / 2.0f;
         params.flags = top ? SURFACE_DOCK_TOP : SURFACE_DOCK_BOTTOM;
-        params.strut = int(std::lround(frame.Height())) + 1;
+        params.strut = int(std::lround(params.frame.Height())) + 1;
     } else {
         params.flags = SURFACE_TOP_LEVEL;
     }
@@ -41,7 +42,18 @@ SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& titl
         params.flags |= SURFACE_NO_FOCUS;
     if (flags & WND_MODAL)
         params.flags |= SURFACE_MODAL;
+    if (flags & WND_DIALOG)
+        params.flags |= SURFACE_DIALOG;
     return params;
+}
+
+// Pop-ups and dialogs belong to the window whose thread opens them (a menu to the icon
+// pressed, an alert to the editor that raised it), so the display can keep them together.
+surface_id OpenerSurface(uint32_t flags) {
+    if (!(flags & (WND_POPUP | WND_DIALOG | WND_MODAL)))
+        return 0;
+    auto* opener = dynamic_cast<Window*>(Looper::GetCurrent());
+    return opener ? opener->GetSurface() : 0;
 }
 
 // Adds `rect` to a damage list, merging rectangles that overlap or touch, so that Flush
@@ -96,12 +108,19 @@ private:
 } // namespace
 
 Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags, uint32_t)
-    : Looper(name), desktop(&Desktop::Get()), frame(frame), title(title), flags(flags) {
+    : Window(frame, name, title, flags, Rect()) {}
+
+Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags,
+               const Rect& anchor)
+    : Looper(name), desktop(&Desktop::Get()), scale(desktop->GetScale()), frame(frame),
+      title(title), flags(flags) {
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    surface =
-        desktop->AddWindow(this, MakeSpec(frame, name, title, flags, desktop->GetScreenSize()));
+    SurfaceParams params = MakeSpec(frame, name, title, flags, desktop->GetScreenSize(), scale);
+    params.parent = OpenerSurface(flags);
+    params.anchor = anchor;
+    surface = desktop->AddWindow(this, params);
     topView->AttachTree(this);
 }
 
@@ -180,9 +199,16 @@ void Window::Show(bool show) {
         backend->ShowSurface(surface, true);
         desktop->RaiseWindow(this);
         if (!IsRunning()) {
-            desktop->NoteStarted(this);
+            desktop->NoteStarted(this, true);
             guard.Release();
-            Run();
+            try {
+                Run();
+            } catch (const std::system_error&) {
+                // Without its thread the window could never be closed: take it off again.
+                desktop->NoteStarted(this, false);
+                Show(false);
+                throw;
+            }
         }
     } else {
         desktop->ReleaseGrab(this);
@@ -228,7 +254,7 @@ void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
         return;
     frame = newFrame;
     if (!fromDisplay)
-        desktop->GetBackend()->SetSurfaceFrame(surface, newFrame);
+        desktop->GetBackend()->SetSurfaceFrame(surface, scale.ToDevice(newFrame));
     Point sized{newFrame.Width() - old.Width(), newFrame.Height() - old.Height()};
     Point moved{newFrame.left - old.left, newFrame.top - old.top};
     if (sized.x != 0 || sized.y != 0) {
@@ -267,10 +293,14 @@ void Window::Quit() {
 // --- Painting -----------------------------------------------------------------------------
 
 void Window::ResizeBackBuffer() {
-    IPoint size = PixelSize(frame);
+    // A window larger than the painter can draw keeps the part it can draw, rather than
+    // showing nothing but black.
+    IPoint size = PixelSize(scale.ToDevice(frame));
+    size = {std::min(size.x, Painter::MAX_TARGET_SIDE), std::min(size.y, Painter::MAX_TARGET_SIDE)};
     painter.reset();
     backBuffer = std::make_unique<Bitmap>(size.x, size.y, CS_RGB32);
     painter = std::make_unique<Painter>(backBuffer.get());
+    painter->SetScale(scale.GetFactor());
 }
 
 void Window::Damage(const Rect& windowRect) {
@@ -346,7 +376,7 @@ void Window::Flush() {
         for (const Rect& rect : drawnDirectly)
             AddDamage(painted, rect);
         for (const Rect& rect : painted)
-            desktop->GetBackend()->Present(surface, backBuffer.get(), rect);
+            desktop->GetBackend()->Present(surface, backBuffer.get(), scale.ToDevice(rect));
     }
     drawnDirectly.clear();
 }

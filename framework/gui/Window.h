@@ -14,6 +14,7 @@
 #include "core/Looper.h"
 #include "display/Backend.h"
 #include "graphics/Bitmap.h"
+#include "graphics/PixelScale.h"
 #include "gui/View.h"
 
 namespace os {
@@ -29,6 +30,7 @@ enum : uint32_t {
     WND_NOT_RESIZABLE = 0x0008,
     WND_MODAL = 0x0010,
     WND_NO_FOCUS = 0x0020, // never takes keyboard focus
+    WND_DIALOG = 0x0040,   // an alert or About box: a dialog of the window that opened it
 };
 
 class Window : public Looper {
@@ -44,6 +46,9 @@ public:
     View* FindView(const String& name) const;
     View* GetTopView() const { return topView.get(); }
 
+    // The first Show(true) starts the window's thread. When no thread can be created it
+    // throws std::system_error; the window is then hidden again and still the caller's, to
+    // end with Quit().
     void Show(bool show = true);
     void Hide() { Show(false); }
     bool IsVisible() const { return visible; }
@@ -77,8 +82,10 @@ public:
     void Flush();
     void Sync();
     // The back buffer (CS_RGB32), for screenshots and pixel tests; lock the window first.
+    // It holds the display's pixels: GetScale() times the frame's each way.
     const Bitmap* GetBackBuffer() const { return backBuffer.get(); }
     surface_id GetSurface() const { return surface; }
+    PixelScale GetScale() const { return scale; }
 
     // Called on the window thread after the frame's size changed.
     virtual void FrameSized(const Point& delta);
@@ -86,6 +93,11 @@ public:
     virtual void WindowActivated(bool isActive);
 
 protected:
+    // A pop-up that opens next to `anchor` (screen coordinates), such as a menu beside the
+    // icon that opened it; the display may use it to place the pop-up itself.
+    Window(const Rect& frame, const String& name, const String& title, uint32_t flags,
+           const Rect& anchor);
+
     // Routes the window system's own messages (input, paint, close) to the views; other
     // messages go to their target. An exception out of a hook is reported, not passed on.
     void DispatchMessage(Message* message, Handler* target) override;
@@ -115,6 +127,7 @@ private:
     void CallHook(Handler* handler, const std::function<void()>& hook);
 
     Desktop* desktop; // observer: the window system this window lives in
+    PixelScale scale; // the desktop's, for the life of the window
     surface_id surface = 0;
     Rect frame;
     String title;

@@ -117,6 +117,7 @@ void Window::HandleWindowMessage(Message* message) {
         KeyEvent(code == WM_KEY_DOWN, text, raw, uint32_t(Int(message, "qualifiers")));
         break;
     case WM_CLOSE_REQUESTED: {
+        desktop->NoteCloseHandled(this);
         bool ok = false;
         CallHook(this, [&] { ok = OkToQuit(); });
         if (ok)
@@ -128,7 +129,8 @@ void Window::HandleWindowMessage(Message* message) {
         message->FindRect("rect", &rect);
         Flush();
         if (visible)
-            desktop->GetBackend()->Present(surface, backBuffer.get(), rect & GetBounds());
+            desktop->GetBackend()->Present(surface, backBuffer.get(),
+                                           scale.ToDevice(rect & GetBounds()));
         break;
     }
     case WM_CONFIGURED: {

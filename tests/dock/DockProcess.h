@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <optional>
@@ -23,9 +24,21 @@ namespace dockprocess {
 
 class DockProcess {
 public:
-    // Starts DAWNRUN_DOCK_BINARY with `args`; its output goes to files in `folder`.
-    DockProcess(const std::vector<std::string>& args, const std::string& folder)
+    // Starts DAWNRUN_DOCK_BINARY with `args`; its output goes to files in `folder`, which is
+    // also its runtime folder (a headless Dock's lock lives there) unless `environment`
+    // ("NAME=value" entries that replace this process's) names another.
+    DockProcess(const std::vector<std::string>& args, const std::string& folder,
+                const std::vector<std::string>& environment = {})
         : outPath(folder + "/dock.out"), errPath(folder + "/dock.err") {
+        std::vector<std::string> env = environment;
+        if (std::none_of(env.begin(), env.end(),
+                         [](const std::string& e) { return e.rfind("XDG_RUNTIME_DIR=", 0) == 0; }))
+            env.push_back("XDG_RUNTIME_DIR=" + folder);
+        std::vector<std::string> childEnvironment = Changed(env);
+        std::vector<char*> envp;
+        for (std::string& entry : childEnvironment)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
         std::vector<std::string> all{DAWNRUN_DOCK_BINARY};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -38,7 +51,7 @@ public:
                                          0644);
         posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
             pid = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (pid > 0)
@@ -74,6 +87,21 @@ public:
     std::string Err() const { return Read(errPath); }
 
 private:
+    // This process's environment with `changes` ("NAME=value") put in place of their names.
+    static std::vector<std::string> Changed(const std::vector<std::string>& changes) {
+        auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+        std::vector<std::string> result;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string name = nameOf(*entry);
+            bool replaced = std::any_of(changes.begin(), changes.end(),
+                                        [&](const std::string& c) { return nameOf(c) == name; });
+            if (!replaced)
+                result.push_back(*entry);
+        }
+        result.insert(result.end(), changes.begin(), changes.end());
+        return result;
+    }
+
     static std::string Read(const std::string& path) {
         std::ifstream in(path);
         std::stringstream text;

@@ -2,29 +2,17 @@
 // composited over it, and the highlighted copy after a hover.
 #include <cstdlib>
 
+#include "dockview/PixelProbe.h"
 #include "dockview/ViewHarness.h"
 #include "graphics/Image.h"
 #include "storage/File.h"
 
 namespace {
 
-struct Argb {
-    int a, r, g, b;
-};
-
-Argb Unpack(uint32_t pixel) {
-    return {int(pixel >> 24), int((pixel >> 16) & 0xff), int((pixel >> 8) & 0xff),
-            int(pixel & 0xff)};
-}
-
-uint32_t PixelAt(const os::Bitmap& bitmap, int x, int y) {
-    auto& writable = const_cast<os::Bitmap&>(bitmap);
-    const uint8_t* raster = writable.LockRaster();
-    uint32_t pixel =
-        *reinterpret_cast<const uint32_t*>(raster + y * bitmap.GetBytesPerRow() + x * 4);
-    writable.UnlockRaster();
-    return pixel;
-}
+using pixels::Argb;
+using pixels::Over;
+using pixels::PixelAt;
+using pixels::Unpack;
 
 // The scheme the band is made of: top (177,177,177), bottom (50,50,50), step 4.
 class ColourScheme {
@@ -52,13 +40,6 @@ int BandGrey(int row) {
 std::unique_ptr<os::BitmapImage> LoadIconFile() {
     os::File file(os::String(DAWNRUN_SOURCE_DIR) + "/resources/icon24x24.png");
     return std::make_unique<os::BitmapImage>(&file, 2);
-}
-
-// Premultiplied `source` over an opaque grey.
-Argb Over(uint32_t source, int grey) {
-    Argb s = Unpack(source);
-    auto channel = [&](int c) { return c + grey * (255 - s.a) / 255; };
-    return {255, channel(s.r), channel(s.g), channel(s.b)};
 }
 
 class Painting : public harness::ViewOnWindow {

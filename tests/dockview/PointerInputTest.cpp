@@ -1,6 +1,7 @@
 // The view's pointer hooks: which press opens which menu, the double-press window that runs
 // "sync", the hover look's repaints, and the drag path.
 #include "dockview/ViewHarness.h"
+#include "gui/DoubleClick.h"
 
 namespace {
 
@@ -42,26 +43,46 @@ TEST_F(PointerInput, DoublePressWindowIncludesItsBound) {
     Press(1);
     CloseMenus();
 
-    fakeNow = START + harness::ProbeView::DOUBLE_PRESS_WINDOW;
+    fakeNow = START + os::DOUBLE_CLICK_TIME;
     Press(1);
     EXPECT_EQ(view->syncs, 1) << "a press exactly at the bound runs sync";
     EXPECT_FALSE(QuickOpen());
 
-    fakeNow += harness::ProbeView::DOUBLE_PRESS_WINDOW + 1;
+    fakeNow += os::DOUBLE_CLICK_TIME + 1;
     Press(1);
     EXPECT_EQ(view->syncs, 1) << "one microsecond later opens the menu";
     EXPECT_TRUE(QuickOpen());
 }
 
-TEST_F(PointerInput, StoredTimeIsReadAfterSyncFinished) {
+TEST_F(PointerInput, ASecondPressIsDoubleOnlyWithinTheDoubleClickDistance) {
+    const struct {
+        os::Point offset;
+        bool runsSync;
+    } cases[] = {{{4, 4}, true}, {{5, -5}, true}, {{6, 0}, false}, {{0, -6}, false}};
+    fakeNow = START;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.offset.x << "," << c.offset.y);
+        fakeNow += 10 * os::DOUBLE_CLICK_TIME;
+        Press(1);
+        CloseMenus();
+        const int before = view->syncs;
+        fakeNow += os::DOUBLE_CLICK_TIME / 2;
+        OnWindow([&] { view->MouseDown(PRESS + c.offset, 1); });
+        EXPECT_EQ(view->syncs - before, c.runsSync ? 1 : 0);
+        EXPECT_EQ(QuickOpen(), !c.runsSync);
+        CloseMenus();
+    }
+}
+
+TEST_F(PointerInput, StoredTimeIsReadAfterSyncIsStartedNotAtThePress) {
     fakeNow = START;
     Press(1);
     CloseMenus();
     view->syncDuration = 300000;
     fakeNow = START + 100000;
-    Press(1); // sync runs until START + 400000
+    Press(1); // starting sync takes until START + 400000
     ASSERT_EQ(view->syncs, 1);
-    fakeNow = START + 400000 + harness::ProbeView::DOUBLE_PRESS_WINDOW;
+    fakeNow = START + 400000 + os::DOUBLE_CLICK_TIME;
     Press(1);
     EXPECT_EQ(view->syncs, 2);
 }
@@ -75,7 +96,7 @@ TEST_F(PointerInput, SecondaryPressOpensTheMainMenuAndLeavesTheTimeAlone) {
     EXPECT_TRUE(MainOpen());
     EXPECT_FALSE(QuickOpen());
     CloseMenus();
-    fakeNow = START + harness::ProbeView::DOUBLE_PRESS_WINDOW;
+    fakeNow = START + os::DOUBLE_CLICK_TIME;
     Press(1);
     EXPECT_EQ(view->syncs, 1) << "measured against the first primary press";
 }

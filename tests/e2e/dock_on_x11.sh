@@ -56,6 +56,15 @@ start_dock() {  # what to say when it does not come up
 start_dock "the dock did not come up on X11"
 read -r -t 30 line <"$work/started" || fail "attaching the view did not start the start-up list"
 
+# One Dock per display: a second one says that one runs and ends before loading Dawnrun, so
+# the start-up list does not run twice.
+status=0
+timeout 30 "$dock" --plugin "$plugin" >"$work/second.out" 2>"$work/second.err" || status=$?
+[[ $status -eq 1 ]] || fail "a second dock on the display ended with $status, not 1"
+grep -q "a Dock runs already on X11 display :$number" "$work/second.err" ||
+  fail "the second dock did not say that one runs: $(cat "$work/second.err")"
+! grep -q "loaded" "$work/second.out" || fail "the second dock loaded a plug-in"
+
 # The strip: a window named Dock across the top, 30 pixels high.
 geometry=$(xwininfo -name Dock | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
   /Width:/ {w=$NF} /Height:/ {h=$NF} END {print x, y, w, h}')
@@ -83,10 +92,11 @@ menu_at() {
     END {print x, y}'
 }
 
-# Left click: the quick-launch menu at the pointer; its second row starts "Terminal".
+# Left click: the quick-launch menu under the strip, lined up with the icon (4 pixels in);
+# its second row starts "Terminal".
 xdotool mousemove 16 12 click 1
 read -r mx my <<<"$(menu_at)"
-[[ "$mx $my" == "16 12" ]] || fail "the quick-launch menu opened at $mx $my, not at the pointer"
+[[ "$mx $my" == "4 30" ]] || fail "the quick-launch menu opened at $mx $my, not under the icon"
 xdotool mousemove $((mx + 30)) $((my + 35)) click 1
 read -r -t 30 line <"$work/quick" || fail "clicking a quick-launch item started nothing"
 [[ $line == terminal ]] || fail "the item clicked started \"$line\", not Terminal"

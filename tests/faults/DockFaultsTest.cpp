@@ -126,7 +126,8 @@ TEST_F(DamagedPluginFile, TheDockRunsWithTheDamagedPluginAndEndsNormally) {
         SCOPED_TRACE(damage.what);
         std::string copy = DamagedCopy(damage, index++);
         WatchedProgram dock({DAWNRUN_DOCK_BINARY, "--headless", "--plugin", copy},
-                            {"HOME=" + folder.Path()}, folder.Path() + "/dock.err");
+                            {"HOME=" + folder.Path(), "XDG_RUNTIME_DIR=" + folder.Path()},
+                            folder.Path() + "/dock.err");
         EXPECT_TRUE(dock.WaitForLine("dock: display:")) << "the Dock did not come up";
         kill(dock.Pid(), SIGTERM);
         std::optional<Finished> end = dock.Wait();

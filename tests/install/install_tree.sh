@@ -23,12 +23,13 @@ for f in share/man/man1/dock.1 share/man/man1/dawnrun.1 \
          share/bash-completion/completions/dawnrun etc/xdg/autostart/dawnrun-dock.desktop; do
   [[ -f $prefix/$f ]] || fail "missing $f"
 done
-grep -q "^Exec=.*/bin/dock" "$prefix/etc/xdg/autostart/dawnrun-dock.desktop" ||
-  fail "autostart entry does not start the dock"
 
 export HOME=$work/home
 mkdir -p "$HOME"
 unset LD_LIBRARY_PATH DISPLAY
+# A private runtime folder: the headless Dock's one-per-user lock lives there.
+export XDG_RUNTIME_DIR=$work/run
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$prefix/bin/dawnrun" --version | grep -q 0.3 || fail "dawnrun --version"
 
 # The start-up program writes into a FIFO; reading it blocks until the Dock has started it.

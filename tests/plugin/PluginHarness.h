@@ -27,8 +27,12 @@ protected:
     }
 
     // Starts a host and loads the plug-in into it; returns once its view is on the strip.
-    void Load() {
-        host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), DockEdge::Top);
+    void Load(DockEdge edge = DockEdge::Top) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            posted.clear(); // a test that loads again asks about the new host only
+        }
+        host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), edge);
         host->Run();
         host->GetApp()->SetObserver([this](const os::Message& message) {
             std::lock_guard<std::mutex> hold(lock);

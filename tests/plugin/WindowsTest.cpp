@@ -1,7 +1,9 @@
 // The windows the plug-in's commands open: the About box and the two list editors.
 #include "dockview/About.h"
 #include "dockview/Commands.h"
+#include "graphics/Painter.h"
 #include "gui/Window.h"
+#include "plugin/NoNewThreads.h"
 #include "plugin/PluginHarness.h"
 
 #if __has_include("gui/widgets/Alert.h")
@@ -64,6 +66,47 @@ TEST_F(CommandWindows, EachStartupSettingsCommandOpensAnotherEditor) {
         EXPECT_EQ(editor->GetTitle(), "Dawnrun Settings");
     }
     CloseAll(editors);
+}
+
+// Takes thread creation away from the thread of the looper it is added to.
+class ThreadTaker : public os::Handler {
+public:
+    ThreadTaker() : os::Handler("thread_taker") {}
+    void HandleMessage(os::Message*) override { denied = nothreads::DenyNewThreads(); }
+    bool denied = false;
+};
+
+TEST_F(CommandWindows, AnEditorThatCannotStartItsThreadDoesNotOpenAndTheDockGoesOn) {
+    Load();
+    ThreadTaker taker;
+    os::Window* dock = host->GetWindow();
+    dock->AddHandler(&taker);
+    dock->PostMessage(os::Message(1), &taker);
+    os::Desktop::Get().WaitIdle();
+    dock->Lock();
+    const bool denied = taker.denied;
+    dock->RemoveHandler(&taker);
+    dock->Unlock();
+    ASSERT_TRUE(denied) << "no seccomp filter";
+
+    // First the text engine is not made yet (the font library wants a thread of its own
+    // while the window is built), then it is, and the window's own thread is what fails.
+    for (bool textEngineMade : {false, true}) {
+        SCOPED_TRACE(textEngineMade ? "when showing" : "when building");
+        if (textEngineMade)
+            os::Painter::StringWidth("made on this thread", 12, false);
+        testing::internal::CaptureStderr();
+        for (int32_t command : {ID_STARTUP_SETTINGS, ID_QUICK_SETTINGS, ID_ABOUT})
+            Command(command);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(WindowsNamed("dawnrun_settings").empty());
+        EXPECT_TRUE(WindowsNamed("quicklaunch_settings").empty());
+        EXPECT_TRUE(WindowsTitled("About Dawnrun...").empty());
+        for (const char* what : {"start-up editor", "quick-launch editor", "About box"})
+            EXPECT_NE(said.find(std::string("cannot open the ") + what), std::string::npos) << said;
+        // The Dock window still answers.
+        EXPECT_EQ(os::Desktop::Get().WaitIdle(), os::OK);
+    }
 }
 
 TEST_F(CommandWindows, QuickSettingsOpensTheEditorAndRebuildsTheMenu) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs the built packages on this machine, runs the installed dawnrun and the installed
-# Dock once, removes and purges the packages, and checks that nothing of them is left but
-# the user's lists. Needs root; leaves the machine's package set as it found it.
+# Installs the built packages on this machine, runs the installed dawnrun, the installed Dock
+# once headless and once through its autostart entry under a window manager, removes and
+# purges the packages, and checks that nothing of them is left but the user's lists. Needs root; leaves the machine's package set as it found it.
 #   tools/deb/install-test.sh DEBDIR
 set -euo pipefail
 debs=$(realpath "${1:-build-deb}")
@@ -20,9 +20,9 @@ for pkg in "${packages[@]}"; do
 done
 
 work=$(mktemp -d)
-dock_pid=
+dock_pid='' wm_pid='' xvfb_pid=''
 cleanup() {
-  [[ -n $dock_pid ]] && kill "$dock_pid" 2>/dev/null || true
+  for pid in $dock_pid $wm_pid $xvfb_pid; do kill "$pid" 2>/dev/null || true; done
   dpkg -P "${packages[@]}" >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -56,6 +56,37 @@ kill -TERM "$dock_pid"
 wait "$dock_pid" || fail "the Dock exited with $? after SIGTERM"
 dock_pid=
 
+# A log-in as a new user would have it: a window manager on a fresh X display, the session's
+# autostart run (dex -a) over the installed entry, and the Dock's strip along the top edge.
+entry=/etc/xdg/autostart/dawnrun-dock.desktop
+[[ -f $entry ]] || fail "no autostart entry at $entry"
+grep -qx 'Exec=/usr/bin/dock --quiet' "$entry" || fail "the autostart entry does not run /usr/bin/dock: $(grep ^Exec= "$entry")"
+session=$work/session
+mkdir -p "$session/autostart"
+# Only this entry: the machine's other autostart entries are not the test's to run.
+ln -s "$entry" "$session/autostart/"
+# Xvfb picks a free display and names it once it takes clients.
+mkfifo "$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+read -r -t 30 number <"$work/display" || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=:$number
+openbox >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+dex -a -e Openbox -s "$session/autostart" >"$work/dex.log" 2>&1 || fail "dex -a failed: $(cat "$work/dex.log")"
+strip=$(timeout 30 xdotool search --sync --classname dock 2>/dev/null | head -n 1) ||
+  fail "no strip appeared after the autostart run: $(cat "$work/dex.log")"
+geometry=$(xwininfo -id "$strip" | awk '/Absolute upper-left Y/ {y=$NF} /Width:/ {w=$NF} END {print y, w}')
+[[ $geometry == "0 1024" ]] || fail "the strip is not along the top edge, full width: y and width $geometry"
+dock_pid=$(xdotool getwindowpid "$strip")
+kill -TERM "$dock_pid"
+timeout 30 tail --pid="$dock_pid" -f /dev/null || fail "the Dock did not end on SIGTERM"
+dock_pid=
+kill "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+wait "$wm_pid" "$xvfb_pid" 2>/dev/null || true
+wm_pid='' xvfb_pid=''
+unset DISPLAY
+
 dpkg -r "${packages[@]}" >>"$work/dpkg.log" 2>&1 || fail "dpkg -r failed"
 dpkg -P "${packages[@]}" >>"$work/dpkg.log" 2>&1 || fail "dpkg -P failed"
 left=()
@@ -66,4 +97,4 @@ while read -r path; do
 done <"$work/files"
 [[ ${#left[@]} -eq 0 ]] || fail "left after purge: ${left[*]}"
 [[ -f $HOME/Settings/Dawnrun/Dawnrun ]] || fail "the user's list went with the package"
-echo "deb-test: ok (installed, ran the Dock and dawnrun, removed, purged, nothing left)"
+echo "deb-test: ok (installed, ran dawnrun, the Dock headless and through the autostart entry under openbox, removed, purged, nothing left)"

@@ -1,20 +1,25 @@
 // Draws the Dawnrun dock icon: two green circular arrows chasing each other on a transparent
-// 24 x 24 canvas. Not part of the build; run it by hand after changing the drawing:
+// 24 x 24 canvas, or the same drawing on a larger one for desktops that draw everything
+// larger. Not part of the build; run it by hand after changing the drawing:
 //
 //   g++ -std=c++20 -O2 -Wall -Wextra tools/icon/make_icon.cpp
 //       $(pkg-config --cflags --libs cairo) -o /tmp/make_icon  (one line)
 //   /tmp/make_icon resources/icon24x24.png
+//   /tmp/make_icon resources/icon48x48.png 48
 //
 // The shapes are laid out on the pixel grid of a 24 px icon: the strokes are wide enough to
 // survive the size, and a dark rim keeps them readable over light and dark dock backgrounds.
+// A larger canvas scales the whole drawing, so both sizes show the same icon.
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
-constexpr int kSize = 24;
+constexpr int kDesignSize = 24;
+constexpr int kLargestSize = 1024;
 constexpr double kCentre = 12.0;
 constexpr double kRadius = 7.0;
 constexpr double kShaftWidth = 2.6;
@@ -75,12 +80,15 @@ void DrawBody(cairo_t* cr, const Arrow& arrow, cairo_pattern_t* green) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+    int size = argc == 3 ? std::atoi(argv[2]) : kDesignSize;
+    if (argc < 2 || argc > 3 || size < 1 || size > kLargestSize) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png [SIZE (1 to %d, default %d)]\n", argv[0],
+                     kLargestSize, kDesignSize);
         return 2;
     }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kSize, kSize);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
     cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, double(size) / kDesignSize, double(size) / kDesignSize);
     cairo_pattern_t* green = cairo_pattern_create_linear(0, 3, 0, 21);
     cairo_pattern_add_color_stop_rgb(green, 0.0, 0.55, 0.90, 0.40);
     cairo_pattern_add_color_stop_rgb(green, 1.0, 0.16, 0.66, 0.20);

@@ -62,7 +62,8 @@ void Fill(Bitmap* bitmap, uint32_t pixel) {
 
 } // namespace
 
-HeadlessDisplay::HeadlessDisplay(const IPoint& screenSize) : screenSize(screenSize) {}
+HeadlessDisplay::HeadlessDisplay(const IPoint& screenSize, double scale)
+    : screenSize(screenSize), scale(scale) {}
 
 HeadlessDisplay::~HeadlessDisplay() = default;
 

@@ -26,7 +26,8 @@ class HeadlessDisplay : public DisplayBackend {
 public:
     static constexpr IPoint DEFAULT_SCREEN_SIZE{1280, 800};
 
-    explicit HeadlessDisplay(const IPoint& screenSize = DEFAULT_SCREEN_SIZE);
+    // `scale`: what GetScale() reports, so tests can draw as on a HiDPI screen.
+    explicit HeadlessDisplay(const IPoint& screenSize = DEFAULT_SCREEN_SIZE, double scale = 1.0);
     ~HeadlessDisplay() override;
 
     // --- DisplayBackend ------------------------------------------------------------------
@@ -34,6 +35,7 @@ public:
     void Stop() override;
     String GetDescription() const override;
     IPoint GetScreenSize() const override;
+    double GetScale() const override { return scale; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -115,6 +117,7 @@ private:
     std::mutex injectLock;           // one injected event at a time reaches the sink
     DisplaySink* sink = nullptr;
     IPoint screenSize;
+    const double scale;
     std::map<surface_id, Surface> surfaces;
     std::vector<surface_id> stacking; // bottom first, all surfaces (shown or not)
     surface_id nextSurface = 1;

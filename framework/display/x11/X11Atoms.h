@@ -22,6 +22,7 @@ namespace os::x11 {
     X(MOTIF_WM_HINTS, "_MOTIF_WM_HINTS")                                                           \
     X(NET_WM_NAME, "_NET_WM_NAME")                                                                 \
     X(NET_WM_PID, "_NET_WM_PID")                                                                   \
+    X(NET_WM_ICON, "_NET_WM_ICON")                                                                 \
     X(NET_WM_WINDOW_TYPE, "_NET_WM_WINDOW_TYPE")                                                   \
     X(NET_WM_WINDOW_TYPE_NORMAL, "_NET_WM_WINDOW_TYPE_NORMAL")                                     \
     X(NET_WM_WINDOW_TYPE_DIALOG, "_NET_WM_WINDOW_TYPE_DIALOG")                                     \

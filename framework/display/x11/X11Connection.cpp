@@ -7,9 +7,6 @@
 
 namespace os::x11 {
 
-namespace {
-
-// Screen `index` of the server's setup, or null.
 xcb_screen_t* ScreenOf(xcb_connection_t* connection, int index) {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (; it.rem > 0; --index, xcb_screen_next(&it)) {
@@ -18,6 +15,8 @@ xcb_screen_t* ScreenOf(xcb_connection_t* connection, int index) {
     }
     return nullptr;
 }
+
+namespace {
 
 // The display part of a display name, ":1" from "host:1.0" or from $DISPLAY.
 std::string DisplayPart(const char* displayName) {

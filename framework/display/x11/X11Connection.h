@@ -23,6 +23,9 @@ struct FreeDeleter {
 };
 template <typename T> using Reply = std::unique_ptr<T, FreeDeleter>;
 
+// Screen `index` of the server's setup, or null.
+xcb_screen_t* ScreenOf(xcb_connection_t* connection, int index);
+
 class X11Connection {
 public:
     // Connects to `displayName` (null: $DISPLAY). Throws std::runtime_error when there is no

@@ -2,11 +2,14 @@
 
 #include <stdexcept>
 
+#include "display/DesktopScale.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
+#include "display/x11/X11DisplayClaim.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Keyboard.h"
+#include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
 
 namespace os {
@@ -19,14 +22,25 @@ constexpr uint32_t GRAB_EVENTS = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BU
                                  XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                                  XCB_EVENT_MASK_LEAVE_WINDOW;
 
+// The root's own events: a ConfigureNotify tells of a new screen size (RandR resizes the
+// root window).
+constexpr uint32_t ROOT_EVENTS = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
 bool IsBusy(uint8_t grabStatus) {
     return grabStatus == XCB_GRAB_STATUS_ALREADY_GRABBED || grabStatus == XCB_GRAB_STATUS_FROZEN;
+}
+
+std::string NameToConnect(const char* displayName) {
+    const char* name = displayName ? displayName : getenv("DISPLAY");
+    return name ? name : "";
 }
 
 } // namespace
 
 X11Display::X11Display(const char* displayName)
-    : connection(std::make_unique<X11Connection>(displayName)) {
+    : connection(std::make_unique<X11Connection>(displayName)),
+      scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))),
+      connectName(NameToConnect(displayName)) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };
     callbacks.idle = [this] { translator->QueueEmpty(); };
@@ -35,6 +49,10 @@ X11Display::X11Display(const char* displayName)
     loop = std::make_unique<X11EventLoop>(connection->Get(), std::move(callbacks));
     keyboard = std::make_unique<X11Keyboard>(connection->Get());
     clipboard = std::make_unique<X11Clipboard>(*connection, *loop);
+    const xcb_screen_t& screen = connection->GetScreen();
+    screenSize = {screen.width_in_pixels, screen.height_in_pixels};
+    xcb_change_window_attributes(connection->Get(), connection->GetRoot(), XCB_CW_EVENT_MASK,
+                                 &ROOT_EVENTS);
     xcb_flush(connection->Get());
 }
 
@@ -74,8 +92,8 @@ String X11Display::GetDescription() const {
 }
 
 IPoint X11Display::GetScreenSize() const {
-    const xcb_screen_t& screen = connection->GetScreen();
-    return {screen.width_in_pixels, screen.height_in_pixels};
+    std::lock_guard guard(lock);
+    return screenSize;
 }
 
 surface_id X11Display::CreateSurface(const SurfaceParams& params) {
@@ -85,7 +103,10 @@ surface_id X11Display::CreateSurface(const SurfaceParams& params) {
         if (connection->HasError())
             return 0;
         id = nextSurface++;
-        auto surface = std::make_unique<X11Surface>(*connection, params);
+        auto parent = surfaces.find(params.parent);
+        xcb_window_t parentWindow = parent == surfaces.end() ? 0 : parent->second->GetWindow();
+        auto surface =
+            std::make_unique<X11Surface>(*connection, params, parentWindow, applicationIcon);
         windows[surface->GetWindow()] = id;
         surfaces[id] = std::move(surface);
         xcb_flush(connection->Get());
@@ -133,6 +154,22 @@ void X11Display::RaiseSurface(surface_id id) {
 
 void X11Display::SetSurfaceTitle(surface_id id, const String& title) {
     WithSurface(id, [&title](X11Surface& surface) { surface.SetTitle(title); });
+}
+
+void X11Display::SetApplicationIcon(Bitmap* icon) {
+    std::vector<uint32_t> values = IconValues(icon);
+    {
+        std::lock_guard guard(lock);
+        applicationIcon = std::move(values);
+        if (connection->HasError())
+            return;
+        for (const auto& [id, surface] : surfaces) {
+            if (surface->IsManaged())
+                surface->SetIcon(applicationIcon);
+        }
+        xcb_flush(connection->Get());
+    }
+    loop->Wake();
 }
 
 void X11Display::Present(surface_id id, Bitmap* backBuffer, const Rect& rect) {
@@ -230,6 +267,17 @@ void X11Display::AskWindowManagerToActivate(uint32_t window) {
     xcb_send_event(connection->Get(), 0, connection->GetRoot(),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+}
+
+status_t X11Display::ClaimDisplayName(const String& name, String* why) {
+    std::unique_ptr<X11DisplayClaim>& claim = claims[name.str()];
+    if (claim)
+        return OK;
+    std::string reason;
+    status_t result = X11DisplayClaim::Take(connectName, name.str(), &claim, &reason);
+    if (why)
+        *why = reason;
+    return result;
 }
 
 uint32_t X11Display::GetWindowOf(surface_id id) const {

@@ -14,6 +14,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "display/Backend.h"
 
@@ -22,6 +24,7 @@ namespace os {
 namespace x11 {
 class X11Clipboard;
 class X11Connection;
+class X11DisplayClaim;
 class X11EventLoop;
 class X11Keyboard;
 class X11Surface;
@@ -39,12 +42,15 @@ public:
     void Stop() override;
     String GetDescription() const override; // "X11 display :1"
     IPoint GetScreenSize() const override;
+    // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
+    double GetScale() const override { return scale; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
     void SetSurfaceFrame(surface_id surface, const Rect& frame) override;
     void RaiseSurface(surface_id surface) override;
     void SetSurfaceTitle(surface_id surface, const String& title) override;
+    void SetApplicationIcon(Bitmap* icon) override;
     void Present(surface_id surface, Bitmap* backBuffer, const Rect& rect) override;
     void Sync() override;
     status_t GrabInput(surface_id surface) override;
@@ -52,6 +58,9 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+    // Owns the selection <name>_S<screen>, on a connection of its own (X11DisplayClaim), until
+    // the backend goes. Call from one thread at a time.
+    status_t ClaimDisplayName(const String& name, String* why) override;
 
     // The X window of a surface (0 when unknown), for tests that look at it from outside.
     uint32_t GetWindowOf(surface_id surface) const;
@@ -69,16 +78,22 @@ private:
     bool OtherSurfaceAt(surface_id except, const Point& screen) const;
 
     std::unique_ptr<x11::X11Connection> connection;
+    double scale = 1.0;
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
     std::unique_ptr<EventTranslator> translator;
+    std::map<std::string, std::unique_ptr<x11::X11DisplayClaim>> claims; // by name
+    std::string connectName; // as given (host, screen and all), for the claim's connection
 
     mutable std::mutex lock;
     std::map<surface_id, std::unique_ptr<x11::X11Surface>> surfaces;
     std::map<uint32_t, surface_id> windows; // X window -> surface
     surface_id nextSurface = 1;
     bool started = false;
+    IPoint screenSize;                     // follows the root window (RandR)
+    std::vector<uint32_t> applicationIcon; // _NET_WM_ICON values of managed windows
+
     // The time of the last input event, for requests ICCCM wants timestamped (0: none yet).
     std::atomic<uint32_t> lastInputTime = 0;
 };

@@ -126,6 +126,10 @@ void X11Display::EventTranslator::Expose(const xcb_expose_event_t& event) {
 void X11Display::EventTranslator::Configure(const xcb_configure_notify_event_t& event) {
     if (event.event != event.window)
         return;
+    if (event.window == display.connection->GetRoot()) {
+        ScreenResized({event.width, event.height});
+        return;
+    }
     surface_id id;
     bool reparented;
     {
@@ -152,11 +156,43 @@ void X11Display::EventTranslator::Configure(const xcb_configure_notify_event_t& 
     {
         std::lock_guard guard(display.lock);
         auto it = display.surfaces.find(id);
-        if (it == display.surfaces.end() || it->second->GetFrame() == frame)
+        if (it == display.surfaces.end())
             return;
-        it->second->NoteFrame(frame);
+        X11Surface& surface = *it->second;
+        // A strip belongs at its edge: whoever moved it (a window manager placing it as an
+        // ordinary window, or one that took over) gets it moved back.
+        if (surface.IsDock() && surface.PutBackFrom(frame)) {
+            xcb_flush(display.connection->Get());
+            return;
+        }
+        if (surface.GetFrame() == frame)
+            return;
+        surface.NoteFrame(frame);
     }
     sink->Configured(id, frame);
+}
+
+void X11Display::EventTranslator::ScreenResized(const IPoint& size) {
+    std::vector<std::pair<surface_id, Rect>> moved;
+    {
+        std::lock_guard guard(display.lock);
+        if (display.screenSize == size)
+            return;
+        display.screenSize = size;
+        for (const auto& [id, surface] : display.surfaces) {
+            if (!surface->IsDock())
+                continue;
+            Rect frame = surface->DockFrameOn(size);
+            if (frame == surface->GetFrame())
+                continue;
+            surface->SetFrame(frame);
+            moved.emplace_back(id, frame);
+        }
+        xcb_flush(display.connection->Get());
+    }
+    // The strip's window learns its new frame as if the window manager had set it.
+    for (const auto& [id, frame] : moved)
+        sink->Configured(id, frame);
 }
 
 void X11Display::EventTranslator::Reparent(const xcb_reparent_notify_event_t& event) {

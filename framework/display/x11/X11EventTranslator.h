@@ -28,6 +28,7 @@ public:
 private:
     void Expose(const xcb_expose_event_t& event);
     void Configure(const xcb_configure_notify_event_t& event);
+    void ScreenResized(const IPoint& size);
     void Reparent(const xcb_reparent_notify_event_t& event);
     void Map(xcb_window_t window, bool mapped);
     void ClientMessage(const xcb_client_message_event_t& event);

@@ -21,6 +21,7 @@ constexpr size_t MAX_PIECE_BYTES = size_t(1) << 20;
 // WM_NORMAL_HINTS flags and WM_HINTS flags (ICCCM).
 enum : uint32_t {
     US_POSITION = 1,
+    P_POSITION = 4,
     P_SIZE = 8,
     P_MIN_SIZE = 16,
     P_MAX_SIZE = 32,
@@ -55,6 +56,25 @@ bool ToLatin1(const std::string& utf8, std::string* latin1) {
     return true;
 }
 
+// A CS_RGB32 pixel (native premultiplied 0xAARRGGBB) with its colour undivided from alpha.
+uint32_t StraightFromPremultiplied(const uint8_t* at) {
+    uint32_t pixel;
+    memcpy(&pixel, at, 4);
+    uint32_t alpha = pixel >> 24;
+    if (alpha == 0)
+        return 0;
+    auto straight = [alpha](uint32_t channel) {
+        return std::min<uint32_t>(255, (channel * 255 + alpha / 2) / alpha);
+    };
+    return alpha << 24 | straight((pixel >> 16) & 0xff) << 16 | straight((pixel >> 8) & 0xff) << 8 |
+           straight(pixel & 0xff);
+}
+
+// A CS_RGBA32 pixel (R, G, B, A bytes).
+uint32_t StraightFromBytes(const uint8_t* at) {
+    return uint32_t(at[3]) << 24 | uint32_t(at[0]) << 16 | uint32_t(at[1]) << 8 | at[2];
+}
+
 std::string HostName() {
     char name[HOST_NAME_MAX + 1] = {};
     if (gethostname(name, sizeof name - 1) != 0)
@@ -63,6 +83,26 @@ std::string HostName() {
 }
 
 } // namespace
+
+std::vector<uint32_t> IconValues(Bitmap* icon) {
+    if (!icon)
+        return {};
+    IPoint size = icon->GetSize();
+    color_space space = icon->GetColorSpace();
+    if (size.x <= 0 || size.y <= 0 || (space != CS_RGB32 && space != CS_RGBA32))
+        return {};
+    std::vector<uint32_t> values{uint32_t(size.x), uint32_t(size.y)};
+    values.reserve(2 + size_t(size.x) * size_t(size.y));
+    const uint8_t* raster = icon->LockRaster();
+    for (int y = 0; y < size.y; ++y) {
+        const uint8_t* row = raster + size_t(y) * size_t(icon->GetBytesPerRow());
+        for (int x = 0; x < size.x; ++x)
+            values.push_back(space == CS_RGB32 ? StraightFromPremultiplied(row + 4 * x)
+                                               : StraightFromBytes(row + 4 * x));
+    }
+    icon->UnlockRaster();
+    return values;
+}
 
 PixelRect PixelsOf(const Rect& frame) {
     // X11 coordinates are 16-bit; anything beyond would wrap around on the wire.
@@ -94,7 +134,8 @@ std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestByt
     return pieces;
 }
 
-X11Surface::X11Surface(const X11Connection& connection, const SurfaceParams& params)
+X11Surface::X11Surface(const X11Connection& connection, const SurfaceParams& params,
+                       xcb_window_t parent, const std::vector<uint32_t>& icon)
     : connection(connection), params(params) {
     xcb_connection_t* c = connection.Get();
     PixelRect pixels = PixelsOf(params.frame);
@@ -115,6 +156,10 @@ X11Surface::X11Surface(const X11Connection& connection, const SurfaceParams& par
     xcb_create_gc(c, gc, window, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     SetCommonProperties();
     SetKindProperties();
+    if (parent && (params.flags & (SURFACE_POPUP | SURFACE_DIALOG | SURFACE_MODAL)))
+        SetTransientFor(parent);
+    if (IsManaged())
+        SetIcon(icon);
 }
 
 X11Surface::~X11Surface() {
@@ -158,9 +203,10 @@ void X11Surface::SetTopLevelProperties() {
     connection.SetValues(window, connection[Atom::WM_PROTOCOLS], XCB_ATOM_ATOM,
                          {connection[Atom::WM_DELETE_WINDOW]});
     bool modal = params.flags & SURFACE_MODAL;
+    bool dialog = modal || (params.flags & SURFACE_DIALOG);
     connection.SetValues(
         window, connection[Atom::NET_WM_WINDOW_TYPE], XCB_ATOM_ATOM,
-        {connection[modal ? Atom::NET_WM_WINDOW_TYPE_DIALOG : Atom::NET_WM_WINDOW_TYPE_NORMAL]});
+        {connection[dialog ? Atom::NET_WM_WINDOW_TYPE_DIALOG : Atom::NET_WM_WINDOW_TYPE_NORMAL]});
     if (modal)
         connection.SetValues(window, connection[Atom::NET_WM_STATE], XCB_ATOM_ATOM,
                              {connection[Atom::NET_WM_STATE_MODAL]});
@@ -171,21 +217,33 @@ void X11Surface::SetTopLevelProperties() {
 }
 
 void X11Surface::SetSizeHints() {
-    // The window system places its windows itself (CenterInScreen), so the position is
-    // marked as the user's: window managers honour that one.
+    // The window system places its windows itself (CenterInScreen, the strip at its edge), so
+    // the position is marked as the user's and the program's: window managers that would
+    // otherwise place a new window (openbox centres it) honour either.
     PixelRect pixels = PixelsOf(params.frame);
     std::vector<uint32_t> hints(18, 0);
-    hints[0] = US_POSITION | P_SIZE;
+    hints[0] = US_POSITION | P_POSITION | P_SIZE;
     hints[1] = uint32_t(pixels.x);
     hints[2] = uint32_t(pixels.y);
     hints[3] = uint32_t(pixels.width);
     hints[4] = uint32_t(pixels.height);
-    if (params.flags & SURFACE_NOT_RESIZABLE) {
+    if ((params.flags & SURFACE_NOT_RESIZABLE) || IsDock()) {
         hints[0] |= P_MIN_SIZE | P_MAX_SIZE;
         hints[5] = hints[7] = uint32_t(pixels.width);
         hints[6] = hints[8] = uint32_t(pixels.height);
     }
     connection.SetValues(window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, hints);
+}
+
+void X11Surface::SetTransientFor(xcb_window_t parent) {
+    connection.SetValues(window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, {parent});
+}
+
+void X11Surface::SetIcon(const std::vector<uint32_t>& icon) {
+    if (icon.empty())
+        connection.DeleteProperty(window, connection[Atom::NET_WM_ICON]);
+    else
+        connection.SetValues(window, connection[Atom::NET_WM_ICON], XCB_ATOM_CARDINAL, icon);
 }
 
 void X11Surface::SetDockProperties() {
@@ -197,6 +255,7 @@ void X11Surface::SetDockProperties() {
                          {connection[Atom::NET_WM_STATE_ABOVE],
                           connection[Atom::NET_WM_STATE_STICKY],
                           connection[Atom::NET_WM_STATE_SKIP_TASKBAR]});
+    SetSizeHints();
     SetStrut();
 }
 
@@ -241,8 +300,6 @@ void X11Surface::Raise() {
 }
 
 void X11Surface::SetFrame(const Rect& frame) {
-    bool sizeChanged = !(PixelsOf(frame).width == PixelsOf(params.frame).width &&
-                         PixelsOf(frame).height == PixelsOf(params.frame).height);
     params.frame = frame;
     PixelRect pixels = PixelsOf(frame);
     uint32_t values[] = {uint32_t(pixels.x), uint32_t(pixels.y), uint32_t(pixels.width),
@@ -253,14 +310,34 @@ void X11Surface::SetFrame(const Rect& frame) {
                          values);
     // The size hints and struts describe the frame, so they follow it. The other properties
     // stay: once a window is mapped its state belongs to the window manager.
-    if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
-        SetStrut();
-    else if ((params.flags & SURFACE_TOP_LEVEL) && sizeChanged)
+    if (IsDock()) {
+        putBacks = 0;
         SetSizeHints();
+        SetStrut();
+    } else if (params.flags & SURFACE_TOP_LEVEL) {
+        // The hinted position too: a window manager that reads the hints again (when the
+        // window is shown once more) must not put it back where it was first made.
+        SetSizeHints();
+    }
 }
 
 void X11Surface::NoteFrame(const Rect& frame) {
     params.frame = frame;
+}
+
+Rect X11Surface::DockFrameOn(const IPoint& size) const {
+    float height = std::round(params.frame.Height());
+    float top = (params.flags & SURFACE_DOCK_TOP) ? 0 : std::max(0.0f, float(size.y) - height - 1);
+    return {0, top, float(std::max(size.x, 1) - 1), top + height};
+}
+
+bool X11Surface::PutBackFrom(const Rect& frame) {
+    if (PixelsOf(frame) == PixelsOf(params.frame) || putBacks >= MAX_PUT_BACKS)
+        return false;
+    int undone = putBacks + 1;
+    SetFrame(params.frame);
+    putBacks = undone;
+    return true;
 }
 
 void X11Surface::SetTitle(const String& title) {

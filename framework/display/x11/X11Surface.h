@@ -29,11 +29,20 @@ PixelRect PixelsOf(const Rect& frame);
 // Splits `area` into pieces whose PutImage requests (32 bits per pixel) fit into
 // `maxRequestBytes`, row bands first and column strips when one row is too long.
 std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestBytes);
+// A bitmap as _NET_WM_ICON values: width, height, then straight 0xAARRGGBB pixels, rows top
+// first; empty for a null or empty bitmap or an unknown colour space.
+std::vector<uint32_t> IconValues(Bitmap* icon);
 
 class X11Surface {
 public:
+    // A window manager that keeps moving the strip elsewhere is not fought for ever.
+    static constexpr int MAX_PUT_BACKS = 3;
+
     // Creates the window (hidden) with its properties. `connection` must outlive it.
-    X11Surface(const X11Connection& connection, const SurfaceParams& params);
+    // `parent`: the X window of params.parent (0 when none); `icon`: the _NET_WM_ICON values
+    // for a managed window (empty for none).
+    X11Surface(const X11Connection& connection, const SurfaceParams& params, xcb_window_t parent,
+               const std::vector<uint32_t>& icon);
     ~X11Surface(); // destroys the window
     X11Surface(const X11Surface&) = delete;
     X11Surface& operator=(const X11Surface&) = delete;
@@ -41,11 +50,15 @@ public:
     xcb_window_t GetWindow() const { return window; }
     const SurfaceParams& GetParams() const { return params; }
     bool IsPopup() const { return params.flags & SURFACE_POPUP; }
+    bool IsDock() const { return params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM); }
+    // A window the window manager frames and lists: it carries the application's icon.
+    bool IsManaged() const { return params.flags & SURFACE_TOP_LEVEL; }
 
     void Show(bool show);
     void SetFrame(const Rect& frame);
     void Raise();
     void SetTitle(const String& title);
+    void SetIcon(const std::vector<uint32_t>& icon); // _NET_WM_ICON values; empty deletes it
     // Copies `rect` (inclusive, surface coordinates) of `backBuffer` to the window.
     void Present(Bitmap* backBuffer, const Rect& rect);
 
@@ -55,10 +68,22 @@ public:
     // The window manager reparents top-level windows into frames; their plain
     // ConfigureNotify positions are then relative to the frame.
     bool IsReparented() const { return reparented; }
-    void SetReparented(bool isReparented) { reparented = isReparented; }
+    // A new parent is a window manager taking the window over: the strip may be put back
+    // again as often as it moves.
+    void SetReparented(bool isReparented) {
+        reparented = isReparented;
+        putBacks = 0;
+    }
     // The last frame the window was given or reported; Configured() is sent on changes.
     const Rect& GetFrame() const { return params.frame; }
     void NoteFrame(const Rect& frame);
+    // Dock strips: where the strip belongs on a screen of `size` (its edge, full width).
+    Rect DockFrameOn(const IPoint& size) const;
+    // Dock strips: the window manager (or anyone) put the strip at `frame`. Sends it back to
+    // its place and returns true, unless it is there already or it was sent back too often
+    // since the window system last placed it or a window manager took it over (then the
+    // window manager wins, and the frame is taken as it is).
+    bool PutBackFrom(const Rect& frame);
     // Expose events come in runs; the damage is collected until the run ends.
     void AddExposed(const Rect& rect) { exposed = exposed | rect; }
     Rect TakeExposed() { return std::exchange(exposed, Rect()); }
@@ -70,6 +95,7 @@ private:
     void SetKindProperties();
     void SetTopLevelProperties();
     void SetSizeHints();
+    void SetTransientFor(xcb_window_t parent);
     void SetDockProperties();
     void SetStrut();
     void SetCommonProperties();
@@ -82,6 +108,7 @@ private:
     bool mapped = false;
     bool reparented = false;
     bool focusWhenMapped = false;
+    int putBacks = 0; // dock strips: moves undone since it was placed or last reparented
     Rect exposed;
     std::vector<uint8_t> scratch; // rows of one PutImage when they cannot be sent in place
 };

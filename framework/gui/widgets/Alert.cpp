@@ -124,7 +124,7 @@ private:
 
 Alert::Alert(const String& title, const String& text, Bitmap* picture, int flags,
              const char* button, ...)
-    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE), text(text) {
+    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE | WND_DIALOG), text(text) {
     (void)flags;
     va_list rest;
     va_start(rest, button);
@@ -135,7 +135,7 @@ Alert::Alert(const String& title, const String& text, Bitmap* picture, int flags
 
 Alert::Alert(const String& title, const String& text, int iconKind, int flags, const char* button,
              ...)
-    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE), text(text) {
+    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE | WND_DIALOG), text(text) {
     (void)flags;
     va_list rest;
     va_start(rest, button);
@@ -146,7 +146,7 @@ Alert::Alert(const String& title, const String& text, int iconKind, int flags, c
 
 Alert::Alert(const String& title, const String& text, const std::vector<String>& labels,
              Bitmap* picture, int iconKind, int flags)
-    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE), text(text) {
+    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE | WND_DIALOG), text(text) {
     (void)flags;
     Build(labels, picture, iconKind);
 }

@@ -5,6 +5,7 @@
 
 #include "core/Messenger.h"
 #include "core/Time.h"
+#include "gui/DoubleClick.h"
 #include "gui/Window.h"
 #include "gui/layout/LayoutNode.h"
 #include "gui/widgets/WidgetLook.h"
@@ -16,7 +17,6 @@ namespace {
 constexpr float SCROLL_BAR_WIDTH = 14;
 constexpr float MIN_KNOB = 12;
 constexpr int WHEEL_ROWS = 3;
-constexpr bigtime_t DOUBLE_CLICK_TIME = 500'000;
 
 } // namespace
 
@@ -34,6 +34,16 @@ int ListView::InsertColumn(const String& title, float width, int position) {
     columns.insert(columns.begin() + position, Column{title, std::max(width, 1.0f)});
     Invalidate();
     return position;
+}
+
+void ListView::SetColumnWidth(int column, float width) {
+    if (column < 0 || column >= int(columns.size()))
+        return;
+    width = std::max(width, 1.0f);
+    if (columns[size_t(column)].width == width)
+        return;
+    columns[size_t(column)].width = width;
+    Invalidate();
 }
 
 int ListView::InsertRow(ListViewRow* row, bool update) {
@@ -270,25 +280,6 @@ void ListView::Paint(const Rect& updateRect) {
     PaintScrollBar(g);
 }
 
-void ListView::PaintHeader(const Geometry& g) {
-    look::ClipScope clip(this, g.header);
-    FillRect(g.header, get_default_color(COL_LISTVIEW_TAB));
-    float x = g.header.left;
-    for (const Column& column : columns) {
-        const Rect cell(x, g.header.top, x + column.width - 1, g.header.bottom);
-        look::DrawBevel(this, cell, true);
-        {
-            look::ClipScope text(this, Rect(cell.left + 1, cell.top, cell.right - 2, cell.bottom));
-            SetFgColor(get_default_color(COL_LISTVIEW_TAB_TEXT));
-            DrawString(Point(cell.left + look::TEXT_MARGIN, look::CentredBaseline(this, cell)),
-                       column.title);
-        }
-        x += column.width;
-    }
-    if (x <= g.header.right)
-        look::DrawBevel(this, Rect(x, g.header.top, g.header.right, g.header.bottom), true);
-}
-
 void ListView::PaintRows(const Geometry& g, const Rect& updateRect) {
     const Rect area = g.rows & updateRect;
     if (!area.IsValid())
@@ -336,6 +327,8 @@ void ListView::MouseDown(const Point& position, uint32_t buttons) {
         return;
     MakeFocus(true);
     const Geometry g = Measure();
+    if (PressColumnEdge(g, position))
+        return;
     if (g.scrollBar.DoIntersect(position)) {
         ClickScrollBar(g, position);
         return;
@@ -381,6 +374,8 @@ void ListView::ClickScrollBar(const Geometry& g, const Point& position) {
 }
 
 void ListView::MouseMove(const Point& position, int, uint32_t buttons, Message*) {
+    if (DragColumnEdge(position, buttons))
+        return;
     if (!draggingKnob || (buttons & MOUSE_BUT_PRIMARY) == 0)
         return;
     const Geometry g = Measure();
@@ -394,6 +389,7 @@ void ListView::MouseMove(const Point& position, int, uint32_t buttons, Message*)
 
 void ListView::MouseUp(const Point&, uint32_t, Message*) {
     draggingKnob = false;
+    resizingColumn = -1;
 }
 
 void ListView::WheelMoved(const Point& delta) {

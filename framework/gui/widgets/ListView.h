@@ -7,6 +7,8 @@
 // message, a change of the selection the selection message (both to the window's
 // HandleMessage, or to the target when one is set).
 // Only the rows in view are painted, so long lists scroll as fast as short ones.
+// Columns: dragging an edge between two titles in the header widens or narrows the column
+// left of it (never below MIN_COLUMN_WIDTH); texts that do not fit their cell end in "…".
 // Threading: used on its window's thread (or with the window locked), like every view.
 // Ownership: the list view owns its rows and its messages; RemoveRow hands a row back.
 #pragma once
@@ -31,6 +33,11 @@ enum : uint32_t {
 
 class ListView : public View {
 public:
+    // The narrowest a drag leaves a column; InsertColumn takes any width from 1 on.
+    static constexpr float MIN_COLUMN_WIDTH = 10;
+    // A press this close to a column's right edge in the header grabs the edge.
+    static constexpr float COLUMN_GRIP = 3;
+
     ListView(const Rect& frame, const String& name, uint32_t modeFlags = LISTVIEW_RENDER_BORDER,
              uint32_t resizeMask = FOLLOW_LEFT | FOLLOW_TOP, uint32_t flags = WID_WILL_DRAW);
     ~ListView() override;
@@ -40,6 +47,7 @@ public:
     int GetColumnCount() const { return int(columns.size()); }
     const String& GetColumnTitle(int column) const { return columns.at(size_t(column)).title; }
     float GetColumnWidth(int column) const { return columns.at(size_t(column)).width; }
+    void SetColumnWidth(int column, float width); // at least 1, as InsertColumn
 
     // Take ownership of the row. The first form appends; the second inserts before the row
     // now at `position` (-1 or past the end appends). Return the row's index.
@@ -98,6 +106,10 @@ private:
     float HeaderHeight() const;
     float MaxScroll() const;
     int RowAt(float y) const; // -1 when no row is there
+    // Column edges (ListViewColumns.cpp).
+    int ColumnEdgeAt(const Geometry& geometry, const Point& position) const; // -1: none
+    bool PressColumnEdge(const Geometry& geometry, const Point& position);
+    bool DragColumnEdge(const Point& position, uint32_t buttons);
     void PaintHeader(const Geometry& geometry);
     void PaintRows(const Geometry& geometry, const Rect& updateRect);
     void PaintScrollBar(const Geometry& geometry);
@@ -116,7 +128,9 @@ private:
     int anchor = -1; // the fixed end of a Shift range
     float scrollY = 0;
     bool draggingKnob = false;
-    float knobGrab = 0; // where in the knob it was grabbed
+    int resizingColumn = -1; // the column whose right edge is being dragged
+    float edgeGrab = 0;      // the pointer's distance from that edge at the press
+    float knobGrab = 0;      // where in the knob it was grabbed
     int lastClickRow = -1;
     bigtime_t lastClickTime = 0;
     std::unique_ptr<Message> invokeMessage;

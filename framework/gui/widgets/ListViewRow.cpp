@@ -29,8 +29,11 @@ void ListViewStringRow::Paint(const Rect& frame, View* view, int column, bool se
     if (text.empty())
         return;
     view->SetFgColor(get_default_color(selected ? COL_SEL_MENU_TEXT : COL_TEXT));
-    view->DrawString(Point(frame.left + look::TEXT_MARGIN, look::CentredBaseline(view, frame)),
-                     text);
+    // The text ends just inside the cell, so the next column's text never seems to go on.
+    const float right = frame.right + 1 - look::TEXT_MARGIN / 2;
+    look::DrawFittedString(
+        view, Point(frame.left + look::TEXT_MARGIN, look::CentredBaseline(view, frame)), text,
+        right);
 }
 
 bool ListViewStringRow::IsLessThan(const ListViewRow* other, int column) const {

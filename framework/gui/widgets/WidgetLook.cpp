@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/Painter.h"
+#include "graphics/TextFit.h"
 #include "gui/View.h"
 
 namespace os::look {
@@ -60,6 +61,11 @@ void DrawFocusMark(View* view, const Rect& rect) {
         view->FillRect(Rect(rect.left, y, rect.left, y), focus);
         view->FillRect(Rect(rect.right, y, rect.right, y), focus);
     }
+}
+
+void DrawFittedString(View* view, const Point& baseline, const String& text, float right) {
+    view->DrawString(baseline,
+                     FitString(text, right - baseline.x, view->GetFontSize(), view->IsFontBold()));
 }
 
 float LineHeight(const View* view) {

@@ -39,6 +39,9 @@ void DrawFocusMark(View* view, const Rect& rect);
 float LineHeight(const View* view);
 // The baseline that centres one line of text vertically in `rect`.
 float CentredBaseline(const View* view, const Rect& rect);
+// Draws `text` from `baseline`, ending in an ellipsis where it would reach past `right` (the
+// first pixel column it may not cover), as table cells and titles show long texts.
+void DrawFittedString(View* view, const Point& baseline, const String& text, float right);
 // Draws a label whose underscore marks its keyboard letter: the underscore is not shown, the
 // letter after it is underlined. A doubled underscore shows one underscore.
 void DrawMnemonicLabel(View* view, const Point& baseline, const String& label,

@@ -1,6 +1,7 @@
 // Menus: items as data, and the pop-up: opening, choosing, closing, keys, the grab.
 #include "GuiTestSupport.h"
 
+#include "gui/DoubleClick.h"
 #include "gui/Menu.h"
 #include "gui/MenuWindow.h"
 
@@ -95,6 +96,13 @@ protected:
         return {frame.left + 20, top + itemHeight / 2};
     }
 
+    // The screen point in the middle of the separator, the third row.
+    Point SeparatorCentre() {
+        Point below = ItemCentre(3);
+        float halfItem = ItemCentre(0).y - PopupFrame().top - MenuView::BORDER;
+        return {below.x, below.y - halfItem - MenuView::SEPARATOR_HEIGHT / 2};
+    }
+
     Window* host = nullptr;
     Target* target = nullptr;
     std::unique_ptr<Menu> menu;
@@ -136,6 +144,51 @@ TEST_F(MenuTest, TheReleaseOfTheOpeningPressChoosesNothing) {
     display->MovePointer(ItemCentre(3));
     display->ReleaseButton(MOUSE_BUT_PRIMARY);
     EXPECT_THAT(Codes(), ElementsAre(3));
+}
+
+TEST_F(MenuTest, TheReleaseOfTheOpeningPressChoosesOnlyAfterARealDragOntoAnItem) {
+    // The menu opens with its corner under the press, so a hand that wobbles by a pixel
+    // lands on the first item; only a drag beyond the double-click distance chooses.
+    constexpr int SEPARATOR = 2;
+    const Point opened(300, 200);
+    struct Move {
+        Point offset;  // from the opening point, or from the centre of `item`
+        int item = -1; // -1: from the opening point
+    };
+    const struct {
+        const char* what;
+        std::vector<Move> moves; // the release comes at the last one
+        std::vector<int> chosen;
+    } cases[] = {
+        {"a wobble onto the first item", {{{1, 1}}}, {}},
+        {"a wobble at the double-click distance", {{{DOUBLE_CLICK_DISTANCE, 2}}}, {}},
+        {"a drag within the item the wobble entered", {{{1, 1}}, {{40, 3}}}, {}},
+        {"a drag onto the second item", {{{20, 3}}, {{0, 0}, 1}}, {1}},
+        {"a drag away and back onto the first item", {{{0, 0}, 1}, {{0, 0}, 0}}, {0}},
+        {"a drag onto the separator", {{{0, 0}, 1}, {{0, 0}, SEPARATOR}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        display->MovePointer(opened);
+        display->PressButton(MOUSE_BUT_PRIMARY);
+        OpenAt(opened);
+        for (const Move& move : c.moves) {
+            Point from = opened;
+            if (move.item == SEPARATOR)
+                from = SeparatorCentre();
+            else if (move.item >= 0)
+                from = ItemCentre(move.item);
+            display->MovePointer(from + move.offset);
+        }
+        display->ReleaseButton(MOUSE_BUT_PRIMARY);
+        EXPECT_EQ(Codes(), c.chosen);
+        EXPECT_EQ(menu->IsOpen(), c.chosen.empty());
+        menu->Close();
+        Idle();
+        host->Lock();
+        target->codes.clear();
+        host->Unlock();
+    }
 }
 
 TEST_F(MenuTest, AClickOutsideOrEscapeClosesWithoutChoosing) {

@@ -126,6 +126,44 @@ TEST_F(WindowTest, ACloseRequestAsksOkToQuit) {
     EXPECT_TRUE(deleted);
 }
 
+TEST_F(WindowTest, EveryCloseRequestReachesOkToQuitThoughTheWindowsPortIsFull) {
+    // A busy window's port fills with exposures and input (a window manager restacking
+    // many windows); the user's close request must still reach it, for every window.
+    constexpr int WINDOWS = 10;
+    std::mutex lock;
+    std::condition_variable gone;
+    bool deleted[WINDOWS] = {};
+    std::vector<ClosingWindow*> windows;
+    for (bool& flag : deleted) {
+        windows.push_back(new ClosingWindow(false, &lock, &gone, &flag));
+        Show(windows.back());
+    }
+    for (ClosingWindow* window : windows) {
+        window->Lock(); // its thread stops at the next message, so nothing drains the port
+        while (window->PostMessage(Message(1), nullptr, nullptr, 0) == OK) {
+        }
+        // A second request while the first waits adds nothing: the port grows by one.
+        display->RequestClose(window->GetSurface());
+        display->RequestClose(window->GetSurface());
+    }
+    for (ClosingWindow* window : windows)
+        window->Unlock();
+    Idle();
+    for (ClosingWindow* window : windows) {
+        window->Lock();
+        EXPECT_EQ(window->asked, 1);
+        window->Unlock();
+    }
+    // Once handled, the next request is asked again.
+    display->RequestClose(windows[0]->GetSurface());
+    Idle();
+    windows[0]->Lock();
+    EXPECT_EQ(windows[0]->asked, 2);
+    windows[0]->Unlock();
+    for (ClosingWindow* window : windows)
+        window->Quit();
+}
+
 TEST_F(WindowTest, QuitDetachesTheViewsBeforeTheWindowEnds) {
     struct Probe : View {
         Probe(std::vector<std::string>* log) : View({0, 0, 9, 9}, "probe"), log(log) {}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 
 #include "XvfbServer.h"
 #include "display/Backend.h"
@@ -47,21 +48,23 @@ TEST(OpenDisplayTest, ChoosesX11WhenTheServerAnswers) {
     EXPECT_EQ(description.str().rfind("headless", 0), 0u) << description.str();
 }
 
-TEST(OpenDisplayTest, FallsBackToHeadlessAndSaysWhy) {
+TEST(OpenDisplayTest, ADisplayThatCannotBeReachedIsAnErrorNeverHeadless) {
     struct Case {
         const char* display;
         const char* reason;
     };
     const Case cases[] = {
         {nullptr, "DISPLAY is not set"},
+        {"", "DISPLAY is not set"},
         {":9999", "cannot connect to the X server :9999"},
     };
     for (const Case& c : cases) {
         DisplayVariable variable(c.display);
-        os::String description;
-        auto display = os::OpenDisplay(false, &description);
-        ASSERT_NE(display, nullptr);
-        EXPECT_EQ(description.str().rfind("headless", 0), 0u) << description.str();
-        EXPECT_NE(description.str().find(c.reason), std::string::npos) << description.str();
+        try {
+            os::OpenDisplay(false);
+            ADD_FAILURE() << "opened a display for DISPLAY=" << (c.display ? c.display : "(unset)");
+        } catch (const std::runtime_error& error) {
+            EXPECT_NE(std::string(error.what()).find(c.reason), std::string::npos) << error.what();
+        }
     }
 }
