@@ -140,6 +140,11 @@ _dawnrun() {
     # The last operand of "add", "set" and "unset" takes every word that is left.
     [[ $index -ge ${#operands[@]} && ${operands[-1]} == option ]] && index=$((${#operands[@]} - 1))
     [[ $index -ge ${#operands[@]} ]] && return
+    # A word that could be add's PARAMETER may as well be its first entry option.
+    if [[ $cur == --* && ${operands[index + 1]:-} == option ]]; then
+        _dawnrun_entry_option "$cur"
+        return
+    fi
     if [[ -z $ended && -z $cur ]]; then
         _dawnrun_words "$options" "$cur"
     fi
