@@ -75,6 +75,10 @@ public:
 
     os::bigtime_t Now() override { return real.Now(); }
     bool WaitUntil(os::bigtime_t due) override;
+    // A wait shows no countdown: it sleeps on its event, as the Dock's does.
+    WaitResult WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) override {
+        return real.WaitFor(condition, deadline);
+    }
 
 private:
     RealPacer real;

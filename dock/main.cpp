@@ -7,6 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -37,6 +38,13 @@ struct DisplayLoss {
     _exit(status);
 }
 
+// A message for the person who started the Dock, in their language. The lines the Dock
+// prints on stdout ("dock: loaded ...", "dock: display: ...") stay in English: scripts read
+// them.
+void Say(const std::string& text) {
+    std::fprintf(stderr, "dock: %s\n", text.c_str());
+}
+
 // The name a Dock claims on its X display (as <name>_S<screen>), and the key of the lock
 // file a headless Dock takes instead.
 constexpr const char* DOCK_SELECTION = "_DAWNRUN_DOCK";
@@ -52,12 +60,12 @@ bool ClaimDisplay(os::DisplayBackend& display, const std::string& description,
     if (claimed == os::OK)
         return true;
     if (claimed == os::E_EXISTS) {
-        std::fprintf(stderr, "dock: a Dock runs already on %s (%s); ending\n", description.c_str(),
-                     why.c_str());
+        Say(os::TrFormat("a Dock runs already on %s (%s); ending", description.c_str(),
+                         why.c_str()));
         return false;
     }
     if (claimed != os::E_NOT_SUPPORTED) {
-        std::fprintf(stderr, "dock: cannot claim %s: %s\n", description.c_str(), why.c_str());
+        Say(os::TrFormat("cannot claim %s: %s", description.c_str(), why.c_str()));
         return false;
     }
     // Displays without names of their own are claimed by a lock file: a headless Dock by
@@ -67,13 +75,12 @@ bool ClaimDisplay(os::DisplayBackend& display, const std::string& description,
     case DockLock::Result::Held:
         return true;
     case DockLock::Result::TakenByAnother:
-        std::fprintf(stderr, "dock: a headless Dock of this user runs already (%s); ending\n",
-                     reason.c_str());
+        Say(os::TrFormat("a headless Dock of this user runs already (%s); ending", reason.c_str()));
         return false;
     case DockLock::Result::Failed:
         break;
     }
-    std::fprintf(stderr, "dock: cannot take the lock of the headless Dock: %s\n", reason.c_str());
+    Say(os::TrFormat("cannot take the lock of the headless Dock: %s", reason.c_str()));
     return false;
 }
 
@@ -87,8 +94,7 @@ bool OpenDesktop(bool headless, DisplayLoss* loss, std::unique_ptr<DockLock>* lo
         display = os::OpenDisplay(headless, &name);
         *description = name.str();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dock: cannot open the display: %s (--headless runs without one)\n",
-                     e.what());
+        Say(os::TrFormat("cannot open the display: %s (--headless runs without one)", e.what()));
         return false;
     }
     if (!ClaimDisplay(*display, *description, lock))
@@ -108,7 +114,7 @@ bool OpenDesktop(bool headless, DisplayLoss* loss, std::unique_ptr<DockLock>* lo
     } catch (const std::system_error&) {
         throw; // no thread for the display's events: said as such by the caller
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "dock: cannot open the display: %s\n", e.what());
+        Say(os::TrFormat("cannot open the display: %s", e.what()));
         return false;
     }
     return true;
@@ -140,13 +146,14 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     pollfd fds[2] = {{signalFd, POLLIN, 0}, {loss.eventFd, POLLIN, 0}};
     while (poll(fds, 2, -1) < 0) {
         if (errno != EINTR) {
-            std::perror("dock: poll");
+            Say(os::TrFormat("cannot wait for signals: %s",
+                             std::generic_category().message(errno).c_str()));
             return 1;
         }
     }
     if (fds[1].revents & POLLIN) {
         std::lock_guard<std::mutex> hold(loss.lock);
-        std::fprintf(stderr, "dock: the display went away (%s); ending\n", loss.reason.c_str());
+        Say(os::TrFormat("the display went away (%s); ending", loss.reason.c_str()));
         return 1;
     }
     signalfd_siginfo info{};
@@ -159,9 +166,9 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
 // one would look to the user like one that runs.
 [[noreturn]] void EndWithoutThreads(const std::system_error& error) {
     if (error.code() == std::errc::resource_unavailable_try_again)
-        std::fprintf(stderr, "dock: cannot start a thread (%s); ending\n", error.what());
+        Say(os::TrFormat("cannot start a thread (%s); ending", error.what()));
     else
-        std::fprintf(stderr, "dock: %s; ending\n", error.what());
+        Say(os::TrFormat("%s; ending", error.what()));
     End(1);
 }
 
@@ -179,7 +186,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
     // for it for ever.
     try {
         if (LoadPlugins(host, options) == 0) {
-            std::fprintf(stderr, "dock: no plug-in loaded; ending\n");
+            Say(os::Tr("no plug-in loaded; ending"));
             host.Shutdown();
             End(1);
         }
@@ -222,7 +229,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::optional<DockOptions> options = ParseDockOptions(argc, argv, &error);
     if (!options) {
-        std::fprintf(stderr, "dock: %s (see dock --help)\n", error.c_str());
+        Say(os::TrFormat("%s (see dock --help)", error.c_str()));
         return 2;
     }
     if (options->help) {
@@ -238,7 +245,8 @@ int main(int argc, char** argv) {
     DisplayLoss loss;
     loss.eventFd = eventfd(0, EFD_CLOEXEC);
     if (signalFd < 0 || loss.eventFd < 0) {
-        std::perror("dock: cannot wait for signals");
+        Say(os::TrFormat("cannot wait for signals: %s",
+                         std::generic_category().message(errno).c_str()));
         return 1;
     }
 

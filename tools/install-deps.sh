@@ -12,6 +12,8 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-ut
       dbus-daemon xterm iproute2)
 bench=(libbenchmark-dev)
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
+# The autostart test starts the installed entry as a session starts its autostart folder.
+test+=(dex)
 
 want=("${build[@]}")
 case "${1:-build}" in

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "core/Translation.h"
 #include "display/Backend.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "display/x11/X11Display.h"
@@ -16,7 +17,7 @@ std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* descript
     } else {
         const char* name = getenv("DISPLAY");
         if (!name || !*name)
-            throw std::runtime_error("DISPLAY is not set");
+            throw std::runtime_error(Tr("DISPLAY is not set"));
         display = std::make_unique<X11Display>(name);
     }
     if (description)

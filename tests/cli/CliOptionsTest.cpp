@@ -4,6 +4,7 @@
 
 #include "CliRunner.h"
 #include "launch/ListFile.h"
+#include "launch/RecordWatch.h"
 
 namespace {
 
@@ -154,6 +155,11 @@ TEST_F(CliOptions, OnlyOnAndOnceSkipAndResetArmsAgain) {
     EXPECT_NE(third.out.find("starting Once"), std::string::npos) << third.out;
     unsetenv("XDG_SESSION_TYPE");
     unsetenv("XDG_CURRENT_DESKTOP");
+    // A run ends a second (here 5 ms) after its last start, perhaps before that program has
+    // written its line: the record says when all six have ended.
+    EXPECT_TRUE(WaitForRecord(home.State(), [](const std::vector<RecordEvent>& events) {
+        return CountEvents(events, RecordEventKind::Exited) == 6;
+    }));
     std::string logged = ReadFile(log);
     EXPECT_EQ(std::count(logged.begin(), logged.end(), '\n'), 3 + 1 + 2) << logged;
     EXPECT_EQ(logged.find("Gnome"), logged.rfind("Gnome")) << "once, in the GNOME session";

@@ -38,7 +38,10 @@ TEST_F(CliStatus, TheLastRunEntryByEntryAndExitOneWhenOneFailed) {
                                  {"Killed", "/bin/kill", "-9 $$"},
                                  {"Three", "/bin/sh", "-c 'exit 3'"},
                                  {"Ready", "/bin/true", ""}});
-    ASSERT_EQ(Run({"set", "startup", "4", "wait", "exit"}).status, 0);
+    // The longest timeout: a second of this run lasts 5 ms, and a loaded machine may take
+    // longer than the default 30 of them to run /bin/true. A wait that slept past the exit
+    // instead of waking on it would hold the run for those 432 s, past the test's limit.
+    ASSERT_EQ(Run({"set", "startup", "4", "wait", "exit", "timeout", "86400"}).status, 0);
     EXPECT_EQ(Run({"run", "--pace-ms", "5"}).status, 1);
     CliResult status = Run({"status"});
     EXPECT_EQ(status.status, 1);

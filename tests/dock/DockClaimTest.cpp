@@ -49,6 +49,28 @@ TEST(DockClaim, ADisplayThatCannotBeReachedEndsTheDockAlsoWhenQuiet) {
     }
 }
 
+// Why the Dock will not run is said in the user's language; the English text is the key.
+TEST(DockClaim, WhyItEndsIsSaidInTheUsersLanguage) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* german;
+    } cases[] = {
+        {{"--plugin", DAWNRUN_PLUGIN_FILE},
+         1,
+         "dock: die Anzeige kann nicht geöffnet werden: keine Verbindung zum X-Server :9999"},
+        {{"--edge", "left"}, 2, "(siehe dock --help)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.front() + " " + c.args.back());
+        testhome::TempFolder out;
+        DockProcess dock(c.args, out.path,
+                         {"DISPLAY=:9999", "LANGUAGE=de", "LC_ALL=C.UTF-8", "LANG="});
+        EXPECT_EQ(dock.Wait(), c.status) << dock.Err();
+        EXPECT_NE(dock.Err().find(c.german), std::string::npos) << dock.Err();
+    }
+}
+
 TEST(DockClaim, ASecondHeadlessDockOfTheUserEndsBeforeLoadingAndTheLockGoesWithTheFirst) {
     testhome::TempFolder runtime, firstOut, secondOut, thirdOut;
     const std::vector<std::string> sameUser{"XDG_RUNTIME_DIR=" + runtime.path};

@@ -267,7 +267,8 @@ std::string WmDesktop::GetBytes(xcb_window_t window, const char* property) const
 std::vector<uint32_t> WmDesktop::GetValues(xcb_window_t window, const char* property) const {
     const std::string bytes = GetBytes(window, property);
     std::vector<uint32_t> values(bytes.size() / 4);
-    memcpy(values.data(), bytes.data(), values.size() * 4);
+    if (!values.empty()) // an absent property: data() may be null, which memcpy must not get
+        memcpy(values.data(), bytes.data(), values.size() * 4);
     return values;
 }
 

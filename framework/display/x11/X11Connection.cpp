@@ -5,6 +5,8 @@
 #include <bit>
 #include <stdexcept>
 
+#include "core/Translation.h"
+
 namespace os::x11 {
 
 xcb_screen_t* ScreenOf(xcb_connection_t* connection, int index) {
@@ -41,7 +43,8 @@ X11Connection::X11Connection(const char* name) {
     connection = xcb_connect(name, &screenIndex);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
-        throw std::runtime_error("cannot connect to the X server " + DisplayPart(name));
+        throw std::runtime_error(
+            TrFormat("cannot connect to the X server %s", DisplayPart(name).c_str()));
     }
     try {
         screen = ScreenOf(connection, screenIndex);

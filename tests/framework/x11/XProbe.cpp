@@ -54,7 +54,8 @@ std::vector<uint32_t> XProbe::GetValues(xcb_window_t window, const char* propert
                                         xcb_atom_t* type) const {
     std::string bytes = GetBytes(window, property, type);
     std::vector<uint32_t> values(bytes.size() / 4);
-    memcpy(values.data(), bytes.data(), values.size() * 4);
+    if (!values.empty()) // an absent property: data() may be null, which memcpy must not get
+        memcpy(values.data(), bytes.data(), values.size() * 4);
     return values;
 }
 
