@@ -12,6 +12,8 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "core/Translation.h"
+#include "launch/ListChange.h"
+#include "launch/ListTrust.h"
 #include "launch/StartupRun.h"
 #include "storage/File.h"
 
@@ -109,7 +111,7 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
     std::vector<std::string> hidden, strange;
     for (const os::String& key : file.GetKeys()) {
         // The field at the end position itself is the empty name that ends the list.
-        std::optional<long long> position = EntryPosition(key);
+        std::optional<long long> position = EntryPosition(key.str());
         if (!position)
             strange.push_back(key);
         else if (*position > (long long)entries.size() || *position >= MAX_LIST_ENTRIES)
@@ -134,13 +136,30 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
             {list, key, os::TrFormat("'%s' is not an entry key and is never read", key.c_str())});
 }
 
+// What keeps the list from running, and the copies writers kept next to it.
+void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
+    if (std::optional<std::string> reason = UntrustedListReason(kind))
+        problems.push_back(
+            {ListKindWord(kind), "", os::TrFormat("never run: %s", reason->c_str())});
+    for (const os::String& copy : KeptCopies(kind))
+        problems.push_back(
+            {ListKindWord(kind), "",
+             os::TrFormat("a copy of an earlier list is kept in %s (look through it, then "
+                          "remove it)",
+                          copy.c_str())});
+}
+
 void CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
     os::String path = RequireListPath(kind);
+    CheckSurroundings(kind, problems);
     ListFile file;
     try {
         file = ListFile::LoadPath(path);
     } catch (const os::FileError& error) {
-        if (error.GetError() != ENOENT)
+        if (error.GetError() == os::E_NOT_REGULAR_FILE)
+            problems.push_back(
+                {ListKindWord(kind), "", os::TrFormat("%s is not a regular file", path.c_str())});
+        else if (error.GetError() != ENOENT)
             problems.push_back({ListKindWord(kind), "",
                                 os::TrFormat("cannot read %s: %s", path.c_str(),
                                              std::strerror(error.GetError()))});

@@ -40,26 +40,31 @@ void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
     if (entry.name.empty())
         throw CliError(EXIT_REFUSED,
                        os::Tr("the name must not be empty: an empty name ends the list"));
-    LoadedList list = LoadList(kind);
-    if (kind == ListKind::QuickLaunch && list.entries.size() >= size_t(QUICK_MENU_KEYS))
-        throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
-    if (list.entries.size() >= size_t(MAX_LIST_ENTRIES))
-        throw CliError(EXIT_REFUSED,
-                       os::TrFormat("the %s is full: only its first 1000 entries are read",
-                                    ListKindTitle(kind)));
-    std::vector<LaunchEntry> entries = list.entries;
-    entries.push_back(std::move(entry));
-    SaveEditedList(list, entries, args.Has("--force"));
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+        if (kind == ListKind::QuickLaunch && entries.size() >= size_t(QUICK_MENU_KEYS))
+            throw CliError(EXIT_REFUSED, os::Tr("You can only add 10 programs."));
+        if (entries.size() >= size_t(MAX_LIST_ENTRIES))
+            throw CliError(EXIT_REFUSED,
+                           os::TrFormat("the %s is full: only its first 1000 entries are read",
+                                        ListKindTitle(kind)));
+        entries.emplace_back(entry);
+        return true;
+    });
 }
 
 // set and unset: `startup KEY OPTION...`, the options of that entry changed by `edit`.
 template <class Edit> int EditOptions(const CommandLineArgs& args, Edit edit) {
     const Words& operands = args.GetOperands();
-    LoadedList list = LoadList(ListKind::Startup);
-    int position = FindKey(list, operands[1]);
-    std::vector<LaunchEntry> entries = list.entries;
-    edit(entries[size_t(position)].options, Words(operands.begin() + 2, operands.end()));
-    SaveEditedList(list, entries, args.Has("--force"));
+    ChangeListOrRefuse(
+        ListKind::Startup, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+            StoredEntry& entry = entries[size_t(FindKey(ListKind::Startup, entries, operands[1]))];
+            EntryOptions options = entry.Launch().options;
+            edit(options, Words(operands.begin() + 2, operands.end()));
+            if (options == entry.Launch().options)
+                return false;
+            entry.SetOptions(options);
+            return true;
+        });
     return 0;
 }
 
@@ -128,23 +133,24 @@ int AddDelayCommand(const CommandLineArgs& args) {
 }
 
 int RemoveCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    int position = FindKey(list, args.GetOperands()[1]);
-    std::vector<LaunchEntry> entries = list.entries;
-    entries.erase(entries.begin() + position);
-    SaveEditedList(list, entries, args.Has("--force"));
+    ListKind kind = ParseListKind(args, args.GetOperands()[0]);
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+        entries.erase(entries.begin() + FindKey(kind, entries, args.GetOperands()[1]));
+        return true;
+    });
     return 0;
 }
 
 int MoveCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    int from = FindKey(list, args.GetOperands()[1]);
-    int to = FindKey(list, args.GetOperands()[2]);
-    std::vector<LaunchEntry> entries = list.entries;
-    LaunchEntry moved = entries[size_t(from)];
-    entries.erase(entries.begin() + from);
-    entries.insert(entries.begin() + to, std::move(moved));
-    SaveEditedList(list, entries, args.Has("--force"));
+    ListKind kind = ParseListKind(args, args.GetOperands()[0]);
+    ChangeListOrRefuse(kind, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+        int from = FindKey(kind, entries, args.GetOperands()[1]);
+        int to = FindKey(kind, entries, args.GetOperands()[2]);
+        StoredEntry moved = entries[size_t(from)];
+        entries.erase(entries.begin() + from);
+        entries.insert(entries.begin() + to, std::move(moved));
+        return from != to;
+    });
     return 0;
 }
 

@@ -1,9 +1,11 @@
 #include "cli/ListEditing.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/Translation.h"
+#include "launch/ListTrust.h"
 #include "storage/File.h"
 
 ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
@@ -29,6 +31,16 @@ os::String RequireListPath(ListKind kind) {
     return *path;
 }
 
+namespace {
+
+std::string FileProblem(const os::FileError& error) {
+    if (error.GetError() == os::E_NOT_REGULAR_FILE)
+        return os::Tr("not a regular file");
+    return std::strerror(error.GetError());
+}
+
+} // namespace
+
 LoadedList LoadList(ListKind kind) {
     LoadedList list;
     list.kind = kind;
@@ -40,7 +52,7 @@ LoadedList LoadList(ListKind kind) {
         if (error.GetError() != ENOENT)
             throw CliError(EXIT_REFUSED,
                            os::TrFormat("%s: cannot read the %s: %s", list.path.c_str(),
-                                        ListKindTitle(kind), std::strerror(error.GetError())));
+                                        ListKindTitle(kind), FileProblem(error).c_str()));
     } catch (const std::exception& error) {
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("%s: not a readable %s (%s); the file is left as it is",
@@ -50,33 +62,28 @@ LoadedList LoadList(ListKind kind) {
     return list;
 }
 
-int FindKey(const LoadedList& list, const std::string& key) {
+LoadedList LoadListToRun(ListKind kind) {
+    LoadedList list = LoadList(kind);
+    if (std::optional<std::string> reason = UntrustedListReason(kind))
+        throw CliError(EXIT_REFUSED, os::TrFormat("not starting the %s: %s", ListKindTitle(kind),
+                                                  reason->c_str()));
+    return list;
+}
+
+int FindKey(ListKind kind, const std::vector<StoredEntry>& entries, const std::string& key) {
     std::optional<long long> position = EntryPosition(key);
-    if (position && *position < (long long)list.entries.size())
+    if (position && *position < (long long)entries.size())
         return int(*position);
     throw CliError(EXIT_REFUSED,
-                   os::TrFormat("the %s has no key '%s'", ListKindTitle(list.kind), key.c_str()));
+                   os::TrFormat("the %s has no key '%s'", ListKindTitle(kind), key.c_str()));
 }
 
-namespace {
-
-int CountDroppedFields(const LoadedList& list) {
-    int dropped = 0;
-    for (const os::String& key : list.file.GetKeys()) {
-        std::optional<long long> position = EntryPosition(key);
-        bool walked = position && *position < (long long)list.entries.size();
-        LaunchEntry entry = list.file.Get(key);
-        bool holdsText = !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
-        dropped += walked || !holdsText ? 0 : 1;
-    }
-    return dropped;
-}
-
-} // namespace
-
-void SaveEditedList(const LoadedList& list, const std::vector<LaunchEntry>& entries, bool force) {
-    int dropped = CountDroppedFields(list);
-    if (dropped > 0 && !force)
+void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& change) {
+    // Read first for the refusals' own words; the change itself reads the list again under
+    // the lock.
+    LoadedList list = LoadList(kind);
+    const size_t unlisted = list.file.UnlistedKeys().size();
+    if (unlisted > 0 && !force)
         throw CliError(EXIT_REFUSED,
                        os::TrPluralFormat("the %s file holds %d field(s) that no reader sees (see "
                                           "'dawnrun check'); rewriting it would drop them, use "
@@ -84,15 +91,19 @@ void SaveEditedList(const LoadedList& list, const std::vector<LaunchEntry>& entr
                                           "the %s file holds %d field(s) that no reader sees (see "
                                           "'dawnrun check'); rewriting it would drop them, use "
                                           "--force to do so",
-                                          (unsigned long)dropped, ListKindTitle(list.kind),
-                                          dropped));
+                                          (unsigned long)unlisted, ListKindTitle(kind),
+                                          int(unlisted)));
+    ListChangeResult result;
     try {
-        SaveListPath(list.path, entries);
+        result = ChangeList(kind, ChangeRules{false, !force}, change);
+    } catch (const ListRefused& error) {
+        throw CliError(EXIT_REFUSED, error.what());
     } catch (const os::FileError& error) {
-        throw CliError(EXIT_REFUSED, os::TrFormat("could not save %s: %s", list.path.c_str(),
-                                                  std::strerror(error.GetError())));
-    } catch (const std::exception& error) {
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("could not save %s: %s", list.path.c_str(), error.what()));
     }
+    if (result.keptCopy)
+        fprintf(stderr, "dawnrun: %s\n",
+                os::TrFormat("the entries no reader saw are kept in %s", result.keptCopy->c_str())
+                    .c_str());
 }

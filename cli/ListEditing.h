@@ -1,4 +1,4 @@
-// Reading and rewriting a list on behalf of a dawnrun command, with the refusals every
+// Reading and changing a list on behalf of a dawnrun command, with the refusals every
 // command shares: HOME unset, a file that is not a list, a key that does not exist.
 #pragma once
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/CommandLineArgs.h"
+#include "launch/ListChange.h"
 #include "launch/ListFile.h"
 
 // "startup" or "quick" on the command line.
@@ -26,10 +27,15 @@ struct LoadedList {
 
 // A missing file is an empty list; one that cannot be read as a list is refused, untouched.
 LoadedList LoadList(ListKind kind);
+// As LoadList, for commands that start the list's programs: also refuses a list that other
+// users can change.
+LoadedList LoadListToRun(ListKind kind);
 
-// The position a key names in the walked list, or a refusal.
-int FindKey(const LoadedList& list, const std::string& key);
+// The position a key names among `entries`, or a refusal.
+int FindKey(ListKind kind, const std::vector<StoredEntry>& entries, const std::string& key);
 
-// Saves `entries` in place of the loaded list. Refuses (unless `force`) when the file holds
-// fields that the rewrite would drop: entries behind an empty name or past the walking limit.
-void SaveEditedList(const LoadedList& list, const std::vector<LaunchEntry>& entries, bool force);
+// Applies `change` under the writers' lock (launch/ListChange.h), so that a change of another
+// program meanwhile is never lost. A damaged list is refused untouched, and so (unless
+// `force`) is one that holds fields the rewrite would drop: entries behind an empty name or
+// past the walking limit; with `force` they are kept in a copy next to the list.
+void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& change);

@@ -81,7 +81,7 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 
 int RunCommand(const CommandLineArgs& args) {
     double scale = ParsePace(args);
-    std::vector<RunStep> steps = PlanStartupRun(LoadList(ListKind::Startup).entries);
+    std::vector<RunStep> steps = PlanStartupRun(LoadListToRun(ListKind::Startup).entries);
     if (args.Has("--dry-run")) {
         PrintDryRun(steps);
         return 0;
@@ -102,7 +102,7 @@ int RunCommand(const CommandLineArgs& args) {
 
 int LaunchCommand(const CommandLineArgs& args) {
     const std::string& key = args.GetOperands()[0];
-    LaunchEntry entry = LoadList(ListKind::QuickLaunch).file.Get(key);
+    LaunchEntry entry = LoadListToRun(ListKind::QuickLaunch).file.Get(key);
     if (entry.name.empty())
         throw CliError(
             EXIT_REFUSED,

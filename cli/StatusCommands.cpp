@@ -96,8 +96,9 @@ int StatusCommand(const CommandLineArgs& args) {
 }
 
 int ResetCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ListKind::Startup);
-    const LaunchEntry& entry = list.entries[size_t(FindKey(list, args.GetOperands()[0]))];
+    std::vector<StoredEntry> entries = LoadList(ListKind::Startup).file.WalkStored();
+    const LaunchEntry& entry =
+        entries[size_t(FindKey(ListKind::Startup, entries, args.GetOperands()[0]))].Launch();
     if (entry.options.onceId.empty())
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("the start-up entry under key '%s' is not a once entry (see "

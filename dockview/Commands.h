@@ -14,6 +14,12 @@ enum DawnrunCommand : int32_t {
     ID_FORCE_RELOAD = 6,
     ID_QUICK_LAUNCH_0 = 7, // ID_QUICK_LAUNCH_0 + k starts the quick-launch entry under key k
     ID_QUICK_LAUNCH_9 = 16,
+    // From the view's file watch, not from a menu: the quick-launch list changed on disk.
+    ID_QUICK_LIST_CHANGED = 0x4c495354,
 };
+
+// The field of a quick-launch item's message that holds the item's label, so that choosing
+// it starts the entry of that name even when the list changed after the menu was built.
+inline constexpr const char* QUICK_ITEM_LABEL = "name";
 
 constexpr int QUICK_LAUNCH_KEYS = ID_QUICK_LAUNCH_9 - ID_QUICK_LAUNCH_0 + 1;

@@ -9,9 +9,11 @@
 #include "gui/Window.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
+#include "launch/ListTrust.h"
 #include "launch/Process.h"
 #include "launch/RunRecorder.h"
 #include "storage/File.h"
+#include "storage/FileWatch.h"
 #include "storage/Resources.h"
 
 namespace {
@@ -29,6 +31,20 @@ constexpr uint32_t ICON_BITMAP_FLAGS = 2;
 // place of the right size for it.
 constexpr os::Point ICON_SIZE{24.0f, 24.0f};
 
+// What a quick launch starts: the entry under the key or, for a chosen item, the entry its
+// label names: under the key while it still is, else under the first key that holds it.
+std::optional<LaunchEntry> EntryToStart(const ListFile& list, const os::String& key,
+                                        const std::optional<os::String>& label) {
+    const LaunchEntry entry = list.Get(key);
+    if (!label || entry.name == *label)
+        return entry.name.empty() ? std::nullopt : std::optional(entry);
+    for (int other = 0; other < QUICK_LAUNCH_KEYS; ++other) {
+        if (list.Get(other).name == *label)
+            return list.Get(other);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
@@ -38,7 +54,9 @@ DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
     SetQuickMenu();
 }
 
-DockDawnrun::~DockDawnrun() = default;
+DockDawnrun::~DockDawnrun() {
+    watch.reset(); // no message may arrive for a view that is going
+}
 
 std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
     return std::make_unique<os::Menu>(os::Rect(0, 0, 10, 10), "", os::ITEMS_IN_COLUMN,
@@ -66,12 +84,16 @@ void DockDawnrun::SetQuickMenu() {
     // The new menu replaces the old one first, so a list that cannot be read leaves an empty
     // menu, never the stale one.
     quickMenu = NewMenu();
+    quickMenuStale = false;
     try {
         ListFile list = ListFile::Load(ListKind::QuickLaunch);
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
             os::String name = list.Get(key).name;
-            if (!name.empty())
-                quickMenu->AddItem(name, new os::Message(ID_QUICK_LAUNCH_0 + key), "", nullptr);
+            if (name.empty())
+                continue;
+            auto* message = new os::Message(ID_QUICK_LAUNCH_0 + key);
+            message->AddString(QUICK_ITEM_LABEL, name);
+            quickMenu->AddItem(name, message, "", nullptr);
         }
     } catch (...) {
         // A missing or unreadable list is an empty menu.
@@ -81,14 +103,26 @@ void DockDawnrun::SetQuickMenu() {
         quickMenu->SetTargetForItems(this);
 }
 
-void DockDawnrun::QuickLaunch(const os::String& key) {
+void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
+        fprintf(stderr, "Dawnrun: not starting from the quick-launch list: %s\n", reason->c_str());
+        return;
+    }
     try {
-        LaunchEntry entry = ListFile::Load(ListKind::QuickLaunch).Get(key);
-        if (!entry.name.empty())
-            StartQuickLaunch(key, entry, "dock");
+        if (std::optional<LaunchEntry> entry =
+                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
+            StartQuickLaunch(key, *entry, "dock");
     } catch (...) {
         // A missing list starts nothing, silently.
     }
+}
+
+void DockDawnrun::QuickListChanged() {
+    if (watch && !watch->TakeChanges().empty())
+        quickMenuStale = true;
+    // An open menu stays as the user sees it; its choice is checked by label when it comes.
+    if (quickMenuStale && !quickMenu->IsOpen())
+        SetQuickMenu();
 }
 
 void DockDawnrun::StartStartupRun() {
@@ -97,6 +131,10 @@ void DockDawnrun::StartStartupRun() {
 
 void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
+    // Without a watch the menu is rebuilt only by "Force reload...".
+    watch = WatchListFile(ListKind::QuickLaunch, os::Messenger(this), ID_QUICK_LIST_CHANGED);
+    // The list may have changed while the view was off the strip.
+    SetQuickMenu();
     // Targeted before the icon is read, so that a plug-in file whose icon cannot be read
     // still leaves working menus behind the error.
     mainMenu->SetTargetForItems(this);
@@ -133,6 +171,7 @@ std::unique_ptr<os::BitmapImage> DockDawnrun::ReadIcon(os::Resources& archive, c
 }
 
 void DockDawnrun::DetachedFromWindow() {
+    watch.reset();
     icon.reset();
     filteredIcon.reset();
     os::View::DetachedFromWindow();

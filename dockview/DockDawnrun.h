@@ -7,11 +7,17 @@
 // and the web page). Each attach to the Dock's window starts a start-up run and loads the icon
 // from the plug-in's own file.
 //
+// While attached it watches the quick-launch list file and rebuilds the quick-launch menu
+// when the file changes (at the next opening, if the menu is open just then). Each item
+// remembers its label, and choosing it starts the entry of that name: never the program of
+// another entry that now stands under its key.
+//
 // Threading: the constructor runs on the thread that calls DawnrunPlugin::Initialize; every
 // other call on the thread of the Dock window that holds the view, with that window locked.
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "core/Time.h"
 #include "graphics/Image.h"
@@ -20,6 +26,7 @@
 
 namespace os {
 class DockPlugin;
+class FileWatch;
 class Looper;
 class Resources;
 } // namespace os
@@ -52,8 +59,11 @@ public:
 
     // Builds a new quick-launch menu from the quick-launch list and makes it the current one.
     void SetQuickMenu();
-    // Starts the quick-launch entry stored under `key` ("0" to "9") at this moment.
-    void QuickLaunch(const os::String& key);
+    // Starts the quick-launch entry stored under `key` ("0" to "9") at this moment. Given the
+    // label of the item chosen, it starts only an entry of that name: the one under the key
+    // if its name is still the label, else the first of keys "0" to "9" with that name, else
+    // nothing. A list that other users can change starts nothing (stderr says why).
+    void QuickLaunch(const os::String& key, const std::optional<os::String>& label = {});
 
     os::Menu* GetMainMenu() const { return mainMenu.get(); }
     os::Menu* GetQuickMenu() const { return quickMenu.get(); }
@@ -70,6 +80,8 @@ private:
     static std::unique_ptr<os::Menu> NewMenu();
     void BuildMainMenu();
     void StartStartupRun();
+    // Rebuilds the quick-launch menu if the list changed, unless the menu is open just now.
+    void QuickListChanged();
     void OpenStartupEditor();
     void OpenQuickEditor();
     void ShowAbout();
@@ -93,6 +105,8 @@ private:
     bool dragging = false;
     std::unique_ptr<os::Menu> mainMenu;
     std::unique_ptr<os::Menu> quickMenu;
+    bool quickMenuStale = false;          // the list changed while the menu was open
+    std::unique_ptr<os::FileWatch> watch; // from attach to detach; null without inotify
     os::bigtime_t lastClickTime = 0;
     os::Point lastClickPosition; // screen coordinates
     bool showPlainIcon = false;

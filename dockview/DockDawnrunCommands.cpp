@@ -40,9 +40,16 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     case ID_FORCE_RELOAD:
         SetQuickMenu();
         break;
+    case ID_QUICK_LIST_CHANGED:
+        QuickListChanged();
+        break;
     default:
-        if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9)
-            QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0));
+        if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9) {
+            std::optional<os::String> label;
+            if (os::String text; message->FindString(QUICK_ITEM_LABEL, &text) == os::OK)
+                label = text;
+            QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0), label);
+        }
         // Headings and unknown codes do nothing and go no further.
         break;
     }

@@ -23,10 +23,14 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     if (buttons == PRIMARY) {
         os::Point screen = ConvertToScreen(position);
         if (clock() <= lastClickTime + os::DOUBLE_CLICK_TIME &&
-            os::IsWithinDoubleClickDistance(lastClickPosition, screen))
+            os::IsWithinDoubleClickDistance(lastClickPosition, screen)) {
             RunSync();
-        else
+        } else {
+            // A change whose message is still on its way is taken here: the menu that opens
+            // is the list as it is now.
+            QuickListChanged();
             OpenMenuAt(quickMenu.get(), position);
+        }
         // Taken after the menu opened or "sync" started, not at the press.
         lastClickTime = clock();
         lastClickPosition = screen;

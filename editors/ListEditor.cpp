@@ -1,7 +1,9 @@
 // The editor window: its layout, and loading and saving its list.
 #include "editors/ListEditor.h"
-#include "core/Translation.h"
 
+#include <exception>
+
+#include "core/Translation.h"
 #include "editors/LaunchEntryRow.h"
 #include "gui/layout/LayoutView.h"
 
@@ -27,13 +29,21 @@ ListEditor::ListEditor(const EditorTraits& traits)
     launchList->InsertColumn(os::Tr("Name"), 100, -1);
     launchList->InsertColumn(os::Tr("Path"), 250, -1);
     launchList->InsertColumn(os::Tr("Parameter"), 10, -1);
+    // Watched before it is read, so no change between the two goes unseen.
+    watch = WatchListFile(traits.list, os::Messenger(this), ID_LIST_CHANGED);
     LoadSettings();
     requesterPath = FIRST_REQUESTER_PATH;
 }
 
 ListEditor::~ListEditor() {
+    watch.reset();
+    CloseRequesters();
+}
+
+void ListEditor::CloseRequesters() {
     for (const os::Messenger& requester : requesters)
         requester.SendMessage(os::Message(os::FILE_REQUESTER_CLOSE), nullptr, 0);
+    requesters.clear();
 }
 
 void ListEditor::BuildLayout() {
@@ -101,38 +111,70 @@ void ListEditor::BuildLayout() {
 }
 
 void ListEditor::LoadSettings() {
+    std::vector<LaunchEntry> entries;
     try {
-        const std::vector<LaunchEntry> entries = ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
-        for (size_t i = 0; i < entries.size(); ++i)
-            launchList->InsertRow(int(i), MakeRow(entries[i]), true);
-    } catch (const os::DamagedData&) {
-        loadedDamaged = true; // shows as empty; its bytes are kept (see SaveSettings)
+        entries = ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
     } catch (...) {
-        // A missing or unreadable list shows as empty.
+        // A missing, damaged or unreadable list shows as empty. Nothing is ever saved from
+        // these rows: every change reads the file again first.
+    }
+    ShowEntries(entries, true);
+}
+
+bool ListEditor::ApplyChange(const ListChangeFunction& change) {
+    // A damaged list is set aside before the first save, for the user to recover from; the
+    // editor could not have shown it anyway. Entries it does not show are kept in a copy.
+    static const ChangeRules rules{true, false};
+    try {
+        ListChangeResult result = ChangeList(traits.list, rules, change);
+        std::vector<LaunchEntry> entries;
+        for (const StoredEntry& entry : result.entries)
+            entries.push_back(entry.Launch());
+        ShowEntries(entries, false);
+        return result.saved;
+    } catch (const std::exception& error) {
+        // Nothing was saved and the file is as it was; so is the window. A change that
+        // silently did nothing would look lost.
+        ShowFailureAlert(error.what());
+        return false;
     }
 }
 
-void ListEditor::SaveSettings() {
+void ListEditor::ShowEntries(const std::vector<LaunchEntry>& entries, bool keepSelection) {
+    const std::vector<LaunchEntry> shown = ShownEntries();
+    if (shown == entries)
+        return;
+    std::vector<LaunchEntry> selected;
+    for (int i = 0; keepSelection && i < int(shown.size()); ++i) {
+        if (launchList->IsSelected(i))
+            selected.push_back(shown[size_t(i)]);
+    }
+    launchList->Clear(entries.empty());
+    for (size_t i = 0; i < entries.size(); ++i)
+        launchList->InsertRow(MakeRow(entries[i]), i + 1 == entries.size());
+    // The rows the user had selected stay selected where they still are.
+    for (const LaunchEntry& entry : selected) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i] == entry && !launchList->IsSelected(int(i))) {
+                launchList->Select(int(i), true);
+                break;
+            }
+        }
+    }
+    RowsShown();
+}
+
+std::vector<LaunchEntry> ListEditor::ShownEntries() const {
     std::vector<LaunchEntry> entries;
-    const int count = launchList->GetRowCount();
-    entries.reserve(size_t(count));
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < launchList->GetRowCount(); ++i)
         entries.push_back(EntryAt(i));
-    // Every save replaces the whole file, so a damaged list the editor could not read would
-    // be lost with the first one: it is renamed aside instead, for the user to recover.
-    if (loadedDamaged) {
-        SetAsideDamagedList(traits.list);
-        loadedDamaged = false;
-    }
-    try {
-        SaveList(traits.list, entries);
-    } catch (...) {
-        // The old file stays whole; the window keeps its rows.
-    }
+    return entries;
 }
 
 bool ListEditor::OkToQuit() {
-    SaveSettings();
+    // Every change was saved when it was made. The requesters go with the window, before
+    // anything of it is destroyed.
+    CloseRequesters();
     return true;
 }
 

@@ -1,16 +1,23 @@
 // ListEditor: the window both list editors are made of. It shows one launch list as a table
 // of name, path and parameter, with buttons that move and remove rows and two fields with a
-// "Find & Add" button below. Every command but the opening of a file requester writes the
-// whole list back to its file, and closing the window writes it once more.
+// "Find & Add" button below.
+//
+// The window follows its file: it watches it and shows the new rows whenever it changes on
+// disk, whoever changed it. Each command is one change (remove this entry, move it, add one)
+// applied under the writers' lock to the list as the file holds it at that moment (see
+// launch/ListChange.h), never a rewrite of the rows the window happens to show, so it loses
+// nothing another editor or dawnrun wrote meanwhile. Closing writes nothing: every change is
+// saved when it is made.
 //
 // DawnrunSettings and QuickLaunchSettings differ only in their EditorTraits.
 // Threading: built (and its list loaded) on the creating thread, hidden; afterwards every
-// command runs on the window's own thread. The list file is shared with other threads only
-// through atomic saves.
+// command runs on the window's own thread. The file watch posts to the window from a thread
+// of its own.
 // Ownership: the layout view owns the tree and the window owns the views; the pointers below
 // are observers. File requesters and alerts are windows that own themselves.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "core/Messenger.h"
@@ -23,7 +30,9 @@
 #include "gui/widgets/ListView.h"
 #include "gui/widgets/StringView.h"
 #include "gui/widgets/TextView.h"
+#include "launch/ListChange.h"
 #include "launch/ListFile.h"
+#include "storage/FileWatch.h"
 
 // What sets one list editor apart from the other.
 struct EditorTraits {
@@ -42,14 +51,16 @@ public:
         ID_MOVE_UP = 8,
         ID_MOVE_DOWN = 9,
         ID_FILE_CHOSEN = os::FILE_REQUESTER_REPLY,
+        // From the file watch: the list file changed on disk.
+        ID_LIST_CHANGED = 0x4c495354,
     };
 
     ~ListEditor() override;
     void HandleMessage(os::Message* message) override;
     bool OkToQuit() override;
 
+    // Shows the list as the file holds it now; one that cannot be read shows as empty.
     void LoadSettings();
-    void SaveSettings();
 
     // For tests and the dock view: the start path of the next file requester and the
     // requester opened last (an observer; null until the first one opens).
@@ -59,16 +70,26 @@ public:
 
 protected:
     explicit ListEditor(const EditorTraits& traits);
+    // Called on the window's thread, with it locked, after the table took on other rows.
+    virtual void RowsShown() {}
 
 private:
     void BuildLayout();
+    void CloseRequesters();
     void AddEntry();
     void AddChosenFile(os::Message* reply);
     void RemoveEntry();
     void MoveEntry(int by);
     void OpenRequester();
     void ShowLimitAlert();
-    void AppendRow(const os::String& name, const os::String& path, const os::String& parameter);
+    // Tells the user that a change was not saved, and why; the list stays as it was.
+    void ShowFailureAlert(const char* why);
+    void AppendEntry(const LaunchEntry& entry);
+    // Applies the change to the file under the writers' lock and shows the list it leaves;
+    // true when it was saved. A change that failed leaves the window as it was and says why.
+    bool ApplyChange(const ListChangeFunction& change);
+    void ShowEntries(const std::vector<LaunchEntry>& entries, bool keepSelection);
+    std::vector<LaunchEntry> ShownEntries() const;
     os::ListViewStringRow* MakeRow(const LaunchEntry& entry) const;
     LaunchEntry EntryAt(int index) const;
 
@@ -100,6 +121,5 @@ private:
     os::String requesterPath;
     // Every requester opened here, closed with the editor (they outlive it otherwise).
     std::vector<os::Messenger> requesters;
-    // The list file was there but damaged: its bytes are set aside before the first save.
-    bool loadedDamaged = false;
+    std::unique_ptr<os::FileWatch> watch; // null when inotify could not be had
 };

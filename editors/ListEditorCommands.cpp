@@ -4,6 +4,22 @@
 
 #include "gui/widgets/Alert.h"
 
+namespace {
+
+// Where the entry a row showed is in the list as the file holds it now: at the same place
+// if it is still there, else the first equal one; -1 when another writer took it away.
+int Locate(const std::vector<StoredEntry>& entries, int row, const LaunchEntry& shown) {
+    if (row < int(entries.size()) && entries[size_t(row)].Launch() == shown)
+        return row;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].Launch() == shown)
+            return int(i);
+    }
+    return -1;
+}
+
+} // namespace
+
 void ListEditor::HandleMessage(os::Message* message) {
     switch (message->GetCode()) {
     case ID_ADD_ENTRY:
@@ -11,19 +27,20 @@ void ListEditor::HandleMessage(os::Message* message) {
         break;
     case ID_REMOVE_ENTRY:
         RemoveEntry();
-        SaveSettings();
         break;
     case ID_MOVE_UP:
         MoveEntry(-1);
-        SaveSettings();
         break;
     case ID_MOVE_DOWN:
         MoveEntry(+1);
-        SaveSettings();
         break;
     case ID_FILE_CHOSEN:
         AddChosenFile(message);
-        SaveSettings();
+        break;
+    case ID_LIST_CHANGED:
+        // Messages of a burst that an earlier one already took care of change nothing.
+        if (!watch || !watch->TakeChanges().empty())
+            LoadSettings();
         break;
     default:
         break; // other codes are not ours and go no further
@@ -34,16 +51,12 @@ void ListEditor::AddEntry() {
     if (traits.pauseEntries) {
         const os::String name = textAddApp->GetValue();
         if (name == PAUSE_ENTRY_NAME) {
-            AppendRow(name, "", textAddParm->GetValue());
-            textAddApp->Clear(true);
-            textAddParm->Clear(true);
-            SaveSettings();
+            AppendEntry({name, "", textAddParm->GetValue()});
             return;
         }
     }
     if (traits.rowLimit > 0 && launchList->GetRowCount() >= traits.rowLimit) {
         ShowLimitAlert();
-        SaveSettings();
         return;
     }
     OpenRequester();
@@ -66,38 +79,66 @@ void ListEditor::ShowLimitAlert() {
     alert->MakeFocus(true);
 }
 
+void ListEditor::ShowFailureAlert(const char* why) {
+    auto* alert =
+        new os::Alert(os::Tr("List not changed"), os::TrFormat("The change was not saved: %s", why),
+                      os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
+    alert->Go(new os::Invoker());
+    alert->MakeFocus(true);
+}
+
 void ListEditor::AddChosenFile(os::Message* reply) {
-    const os::String name = textAddApp->GetValue();
-    const os::String parameter = textAddParm->GetValue();
-    if (name.empty())
-        return;
     os::String chosen;
-    // A reply without a path has nothing to add.
-    if (reply->FindString("file/path", chosen, 0) != os::OK)
+    // A reply without a path, or while the name field is empty, has nothing to add.
+    if (textAddApp->GetValue().empty() || reply->FindString("file/path", chosen, 0) != os::OK)
         return;
+    AppendEntry({textAddApp->GetValue(), chosen, textAddParm->GetValue()});
     requesterPath = chosen;
-    AppendRow(name, requesterPath, parameter);
+}
+
+void ListEditor::AppendEntry(const LaunchEntry& entry) {
+    bool full = false;
+    // The limit is tested against the list as it is now, so that neither a second requester
+    // nor another writer takes the list past it.
+    const bool saved = ApplyChange([&](std::vector<StoredEntry>& entries) {
+        full = traits.rowLimit > 0 && int(entries.size()) >= traits.rowLimit;
+        if (!full)
+            entries.emplace_back(entry);
+        return !full;
+    });
+    if (full)
+        ShowLimitAlert();
+    if (!saved)
+        return; // the fields keep what was typed, for another try
     textAddApp->Clear(true);
     textAddParm->Clear(true);
 }
 
 void ListEditor::RemoveEntry() {
     const int selected = launchList->GetLastSelected();
-    if (launchList->GetRowCount() != 0 && selected >= 0)
-        delete launchList->RemoveRow(selected, true);
+    if (selected < 0 || selected >= launchList->GetRowCount())
+        return;
+    const LaunchEntry shown = EntryAt(selected);
+    ApplyChange([&](std::vector<StoredEntry>& entries) {
+        const int at = Locate(entries, selected, shown);
+        if (at < 0)
+            return false;
+        entries.erase(entries.begin() + at);
+        return true;
+    });
 }
 
 void ListEditor::MoveEntry(int by) {
     const int selected = launchList->GetLastSelected();
-    const int target = selected + by;
-    if (selected < 0 || target < 0 || target >= launchList->GetRowCount())
+    if (selected < 0 || selected >= launchList->GetRowCount())
         return;
-    const LaunchEntry entry = EntryAt(selected);
-    delete launchList->RemoveRow(selected, true);
-    launchList->InsertRow(target, MakeRow(entry), true);
-}
-
-void ListEditor::AppendRow(const os::String& name, const os::String& path,
-                           const os::String& parameter) {
-    launchList->InsertRow(MakeRow(LaunchEntry{name, path, parameter}), true);
+    const LaunchEntry shown = EntryAt(selected);
+    ApplyChange([&](std::vector<StoredEntry>& entries) {
+        const int at = Locate(entries, selected, shown);
+        const int target = at + by;
+        if (at < 0 || target < 0 || target >= int(entries.size()))
+            return false;
+        std::swap(entries[size_t(at)], entries[size_t(target)]);
+        return true;
+    });
 }

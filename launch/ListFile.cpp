@@ -5,20 +5,18 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <memory>
 #include <string>
 
 #include "storage/File.h"
+#include "storage/FileWatch.h"
 #include "storage/Settings.h"
 
 namespace {
 
-const char* ListFileName(ListKind kind) {
-    return kind == ListKind::Startup ? "/Dawnrun" : "/QuickLaunch";
-}
+constexpr const char* VALUES_FIELD = "values";
 
 os::String RequirePath(ListKind kind) {
     std::optional<os::String> path = ListFilePath(kind);
@@ -27,29 +25,45 @@ os::String RequirePath(ListKind kind) {
     return *path;
 }
 
-// Creates every missing level above `path`, so that a fresh account without a
-// "Settings" folder still gets its lists saved. Failures surface when the file is opened.
-void MakeParentFolders(const std::string& path) {
-    for (size_t slash = path.find('/', 1); slash != std::string::npos;
-         slash = path.find('/', slash + 1)) {
-        mkdir(path.substr(0, slash).c_str(), 0777);
-    }
+bool HoldsText(const LaunchEntry& entry) {
+    return !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
+}
+
+// The options stored after the three values of the field `name` (see EntryOptions.h).
+EntryOptions ReadStoredOptions(const os::Message& message, const char* name) {
+    std::vector<os::String> optionValues;
+    os::String value;
+    for (int index = FIRST_OPTION_INDEX; message.FindString(name, &value, index) == os::OK; ++index)
+        optionValues.push_back(value);
+    return optionValues.empty() ? EntryOptions{} : ReadOptions(optionValues);
 }
 
 } // namespace
 
-std::optional<os::String> SettingsFolder() {
+std::optional<os::String> HomeFolder() {
     const char* home = std::getenv("HOME");
+    // An empty HOME names no folder; taken as it is it would put the lists at the root.
+    if (!home || *home == '\0')
+        return std::nullopt;
+    return os::String(home);
+}
+
+std::optional<os::String> SettingsFolder() {
+    std::optional<os::String> home = HomeFolder();
     if (!home)
         return std::nullopt;
-    return os::String(home) + "/Settings/Dawnrun";
+    return *home + "/Settings/Dawnrun";
+}
+
+const char* ListFileName(ListKind kind) {
+    return kind == ListKind::Startup ? "Dawnrun" : "QuickLaunch";
 }
 
 std::optional<os::String> ListFilePath(ListKind kind) {
     std::optional<os::String> folder = SettingsFolder();
     if (!folder)
         return std::nullopt;
-    return *folder + ListFileName(kind);
+    return *folder + "/" + ListFileName(kind);
 }
 
 os::String EntryKey(int position) {
@@ -69,12 +83,80 @@ std::optional<long long> EntryPosition(const std::string& key) {
     return position;
 }
 
+StoredEntry StoredEntry::Read(const os::Message& content, const os::String& key) {
+    StoredEntry entry;
+    os::type_code type;
+    int count = 0;
+    if (content.GetNameInfo(key.c_str(), &type, &count) == os::OK) {
+        for (int i = 0; i < count; ++i) {
+            const void* data = nullptr;
+            size_t size = 0;
+            content.FindData(key.c_str(), type, &data, &size, i);
+            entry.values.AddData(VALUES_FIELD, type, data, size);
+        }
+    }
+    // A value of another type, like a missing one, reads as the default "".
+    entry.values.FindString(VALUES_FIELD, &entry.launch.name, 0);
+    entry.values.FindString(VALUES_FIELD, &entry.launch.path, 1);
+    entry.values.FindString(VALUES_FIELD, &entry.launch.parameter, 2);
+    entry.launch.options = ReadStoredOptions(entry.values, VALUES_FIELD);
+    return entry;
+}
+
+void StoredEntry::Write(os::Message* content, const os::String& key) const {
+    os::type_code type;
+    int count = 0;
+    if (values.GetNameInfo(VALUES_FIELD, &type, &count) != os::OK)
+        return;
+    for (int i = 0; i < count; ++i) {
+        const void* data = nullptr;
+        size_t size = 0;
+        values.FindData(VALUES_FIELD, type, &data, &size, i);
+        content->AddData(key.c_str(), type, data, size);
+    }
+}
+
+void StoredEntry::SetLaunch(const LaunchEntry& entry) {
+    os::type_code type;
+    int count = 0;
+    // A field of another type holds no name, path or parameter to keep company with.
+    if (values.GetNameInfo(VALUES_FIELD, &type, &count) == os::OK && type != os::T_STRING)
+        values.RemoveName(VALUES_FIELD);
+    values.SetString(VALUES_FIELD, entry.name, 0);
+    values.SetString(VALUES_FIELD, entry.path, 1);
+    values.SetString(VALUES_FIELD, entry.parameter, 2);
+    EntryOptions kept = launch.options;
+    launch = entry;
+    launch.options = kept;
+}
+
+void StoredEntry::SetOptions(const EntryOptions& options) {
+    // The three values first, then the options in place of every later value.
+    LaunchEntry entry = launch;
+    values.RemoveName(VALUES_FIELD);
+    SetLaunch(entry);
+    int index = FIRST_OPTION_INDEX;
+    for (const os::String& option : StoreOptions(options))
+        values.SetString(VALUES_FIELD, option, index++);
+    launch.options = ReadStoredOptions(values, VALUES_FIELD);
+}
+
 ListFile ListFile::Load(ListKind kind) {
     return LoadPath(RequirePath(kind));
 }
 
 ListFile ListFile::LoadPath(const os::String& path) {
-    os::Settings settings(new os::File(path, O_RDONLY));
+    // Without O_NONBLOCK a FIFO in the list's place would hold the reader in open() for good.
+    auto file = std::make_unique<os::File>(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    struct stat info;
+    if (fstat(file->GetFileDescriptor(), &info) != 0)
+        throw os::FileError(path.str() + ": " + std::strerror(errno), errno);
+    if (!S_ISREG(info.st_mode))
+        throw os::FileError(path.str() + ": not a regular file", os::E_NOT_REGULAR_FILE);
+    if (info.st_size > MAX_LIST_FILE_BYTES)
+        throw os::DamagedData(path.str() + ": " + std::to_string(info.st_size) +
+                              " bytes, more than any list holds");
+    os::Settings settings(file.release());
     settings.Load();
     return ListFile(std::move(settings.GetMessage()));
 }
@@ -85,17 +167,10 @@ LaunchEntry ListFile::Get(int position) const {
 
 LaunchEntry ListFile::Get(const os::String& key) const {
     LaunchEntry entry;
-    // A value of another type, like a missing one, reads as the default "".
     content.FindString(key.c_str(), &entry.name, 0);
     content.FindString(key.c_str(), &entry.path, 1);
     content.FindString(key.c_str(), &entry.parameter, 2);
-    std::vector<os::String> optionValues;
-    os::String value;
-    for (int index = FIRST_OPTION_INDEX; content.FindString(key.c_str(), &value, index) == os::OK;
-         ++index)
-        optionValues.push_back(value);
-    if (!optionValues.empty())
-        entry.options = ReadOptions(optionValues);
+    entry.options = ReadStoredOptions(content, key.c_str());
     return entry;
 }
 
@@ -110,46 +185,37 @@ std::vector<LaunchEntry> ListFile::Walk(int maxEntries) const {
     return entries;
 }
 
-void SaveList(ListKind kind, const std::vector<LaunchEntry>& entries) {
-    SaveListPath(RequirePath(kind), entries);
+std::vector<StoredEntry> ListFile::WalkStored(int maxEntries) const {
+    std::vector<StoredEntry> entries;
+    for (int position = 0; position < maxEntries; ++position) {
+        StoredEntry entry = StoredEntry::Read(content, EntryKey(position));
+        if (entry.Launch().name.empty())
+            break;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
-std::optional<os::String> SetAsideDamagedList(ListKind kind) {
+std::vector<os::String> ListFile::UnlistedKeys() const {
+    const long long walked = (long long)Walk().size();
+    std::vector<os::String> unlisted;
+    for (const os::String& key : content.GetNames()) {
+        std::optional<long long> position = EntryPosition(key.str());
+        if (position && *position >= walked && HoldsText(Get(key)))
+            unlisted.push_back(key);
+    }
+    return unlisted;
+}
+
+std::unique_ptr<os::FileWatch> WatchListFile(ListKind kind, const os::Messenger& target,
+                                             int32_t code) {
     std::optional<os::String> path = ListFilePath(kind);
     if (!path)
-        return std::nullopt;
+        return nullptr;
     try {
-        ListFile::LoadPath(*path);
-        return std::nullopt;
-    } catch (const os::DamagedData&) {
-    } catch (...) {
-        return std::nullopt; // missing or unreadable: nothing to keep
+        return std::make_unique<os::FileWatch>(std::vector<os::String>{*path}, target,
+                                               os::Message(code));
+    } catch (const std::exception&) {
+        return nullptr; // no inotify: readers still read the file afresh at every use
     }
-    char stamp[32];
-    time_t now = time(nullptr);
-    struct tm local;
-    localtime_r(&now, &local);
-    strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    os::String aside = *path + ".damaged-" + stamp;
-    if (rename(path->c_str(), aside.c_str()) != 0)
-        return std::nullopt;
-    return aside;
-}
-
-void SaveListPath(const os::String& path, const std::vector<LaunchEntry>& entries) {
-    MakeParentFolders(path.str());
-    // The read-write handle creates the file if there is none and stays open until the
-    // container is gone; the container itself is built over a read-only handle.
-    os::File keepOpen(path, O_CREAT | O_RDWR);
-    os::Settings settings(new os::File(path, O_RDONLY));
-    for (size_t i = 0; i < entries.size(); ++i) {
-        os::String key = EntryKey(int(i));
-        settings.SetString(key.c_str(), entries[i].name, 0);
-        settings.SetString(key.c_str(), entries[i].path, 1);
-        settings.SetString(key.c_str(), entries[i].parameter, 2);
-        int index = FIRST_OPTION_INDEX;
-        for (const os::String& option : StoreOptions(entries[i].options))
-            settings.SetString(key.c_str(), option, index++);
-    }
-    settings.Save();
 }

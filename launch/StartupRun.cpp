@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "launch/CommandLine.h"
+#include "launch/ListTrust.h"
 #include "launch/Process.h"
 #include "launch/RecordedStartupRun.h"
 #include "launch/Restarter.h"
@@ -194,6 +196,10 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Ru
 }
 
 void RunStartupList(Pacer& pacer, const char* begunBy) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
+        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
+        return;
+    }
     try {
         std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
         RecordedStartupRun run(begunBy, true);
@@ -204,6 +210,10 @@ void RunStartupList(Pacer& pacer, const char* begunBy) {
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
+        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
+        return;
+    }
     try {
         ExecuteStartupRun(PlanStartupRun(ListFile::Load(ListKind::Startup).Walk()), pacer, start);
     } catch (...) {

@@ -124,7 +124,8 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Ru
 
 // The plug-in's walk: reads the start-up list now and runs it with StartEntryProgram, its
 // waits, skips and restarts, and writes it to the record as begun by `begunBy`. A missing
-// or damaged list starts nothing; nothing is ever thrown or reported.
+// or damaged list starts nothing and nothing is thrown; a list that other users can change
+// (launch/ListTrust.h) starts nothing either, and stderr says why.
 void RunStartupList(Pacer& pacer, const char* begunBy = "dock");
 // The same walk with another way of starting programs.
 void RunStartupList(Pacer& pacer, const ProgramStarter& start);

@@ -24,10 +24,44 @@ namespace {
     throw FileError(path.str() + ": " + step + ": " + std::strerror(error), error);
 }
 
-// The file a save must replace: the target of a symbolic link rather than the link.
+constexpr mode_t PRIVATE_FILE_MODE = 0600;
+constexpr mode_t WRITABLE_BY_OTHERS = S_IWGRP | S_IWOTH;
+
+// Refuses what is at `path` if it is not a plain file the caller may replace.
+void RefuseUnlessRegular(const String& path, const struct stat& info) {
+    if (S_ISDIR(info.st_mode))
+        Fail(path, "not a file name", EISDIR);
+    if (!S_ISREG(info.st_mode))
+        throw FileError(path.str() + ": not a regular file", E_NOT_REGULAR_FILE);
+}
+
+// The file a save must replace: the target of a symbolic link rather than the link, but only
+// of a link the caller owns. Checked before anything is created.
 String ResolveTarget(const String& path) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0)
+        return path; // nothing there yet (or its folder is missing: creating says which)
+    if (!S_ISLNK(link.st_mode)) {
+        RefuseUnlessRegular(path, link);
+        return path;
+    }
+    if (link.st_uid != ::geteuid())
+        throw FileError(path.str() + ": a symbolic link owned by another user", EPERM);
     std::unique_ptr<char, decltype(&free)> real(::realpath(path.c_str(), nullptr), &free);
-    return real ? String(real.get()) : path;
+    struct stat target;
+    if (!real || ::stat(real.get(), &target) != 0)
+        throw FileError(path.str() + ": a symbolic link that leads nowhere", ENOENT);
+    RefuseUnlessRegular(path, target);
+    return String(real.get());
+}
+
+// The permission bits the new file gets, or -1 to leave those it was created with.
+int ModeFor(const Path& target, FilePrivacy privacy) {
+    struct stat old;
+    bool exists = ::stat(target.GetPath().c_str(), &old) == 0;
+    if (privacy == FilePrivacy::Shared)
+        return exists ? int(old.st_mode & 07777) : -1;
+    return exists ? int(old.st_mode & 07777 & ~WRITABLE_BY_OTHERS) : int(PRIVATE_FILE_MODE);
 }
 
 String RandomSuffix() {
@@ -54,11 +88,11 @@ String RandomSuffix() {
 }
 
 // Creates the temporary file beside the target, trying new names while one is taken.
-int CreateTemporary(const Path& folder, const String& leaf, String* created) {
+int CreateTemporary(const Path& folder, const String& leaf, mode_t mode, String* created) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         Path candidate = folder;
         candidate.Append("." + leaf + "." + RandomSuffix());
-        int fd = ::open(candidate.GetPath().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        int fd = ::open(candidate.GetPath().c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
         if (fd >= 0) {
             *created = candidate.GetPath();
             return fd;
@@ -138,7 +172,7 @@ void RemoveAbandonedTemporaries(const Path& folder, const String& leaf) {
 
 } // namespace
 
-void WriteFileAtomically(const String& path, const void* data, size_t size) {
+void WriteFileAtomically(const String& path, const void* data, size_t size, FilePrivacy privacy) {
     Path target(ResolveTarget(path));
     Path folder = target.GetDir();
     if (folder.IsEmpty()) {
@@ -149,8 +183,10 @@ void WriteFileAtomically(const String& path, const void* data, size_t size) {
         Fail(path, "not a file name", EISDIR);
     }
 
+    const int mode = ModeFor(target, privacy);
     String temporary;
-    int fd = CreateTemporary(folder, leaf, &temporary);
+    int fd = CreateTemporary(
+        folder, leaf, privacy == FilePrivacy::Private ? PRIVATE_FILE_MODE : 0666, &temporary);
     if (fd < 0) {
         Fail(path, "creating a temporary file", errno);
     }
@@ -160,9 +196,9 @@ void WriteFileAtomically(const String& path, const void* data, size_t size) {
         Fail(path, step, error);
     };
 
-    struct stat old;
-    if (::stat(target.GetPath().c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) < 0) {
-        abandon("keeping the permissions", errno);
+    // Set explicitly: the umask may have taken bits from the mode the file was created with.
+    if (mode >= 0 && ::fchmod(fd, mode_t(mode)) < 0) {
+        abandon("setting the permissions", errno);
     }
     if (!WriteAll(fd, data, size)) {
         abandon("writing", errno);

@@ -2,10 +2,16 @@
 //
 // The bytes go to a new temporary file ".<leaf>.XXXXXX" in the target's folder, which is
 // flushed to disk and renamed over the target; then the folder is flushed so the rename
-// itself survives a crash. An existing target keeps its permission bits; a new one gets
-// 0666 less the umask. A symbolic link is followed, so the file it names is replaced and the
-// link stays. Safe to call from any thread.
+// itself survives a crash. A symbolic link of the caller's own is followed, so the file it
+// names is replaced and the link stays.
+//
+// A save never writes through a place someone else prepared: it refuses a path that is a
+// symbolic link owned by another user (EPERM), one that leads nowhere (ENOENT), and one
+// that is, or leads to, anything but a regular file (EISDIR for a folder, else
+// E_NOT_REGULAR_FILE). Safe to call from any thread.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstddef>
 
@@ -13,8 +19,18 @@
 
 namespace os {
 
+// Who may read and write the file a save creates or replaces.
+enum class FilePrivacy {
+    // A new file gets 0666 less the umask; an existing one keeps its permission bits.
+    Shared,
+    // A new file gets exactly 0600, whatever the umask; an existing one keeps its bits less
+    // write access for its group and for others.
+    Private,
+};
+
 // Throws FileError, naming the path and the failed step, with the target untouched and no
 // temporary file left behind.
-void WriteFileAtomically(const String& path, const void* data, size_t size);
+void WriteFileAtomically(const String& path, const void* data, size_t size,
+                         FilePrivacy privacy = FilePrivacy::Shared);
 
 } // namespace os

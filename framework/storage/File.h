@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 
+#include <cerrno>
+
 #include <stdexcept>
 
 #include "core/String.h"
@@ -11,6 +13,10 @@
 #include "storage/StreamableIO.h"
 
 namespace os {
+
+// The errno a FileError carries for a path that is there but is not a regular file (a FIFO,
+// a device, a socket): Linux has no number of its own for it.
+constexpr int E_NOT_REGULAR_FILE = EINVAL;
 
 class FileError : public std::runtime_error {
 public:

@@ -55,7 +55,7 @@ void Settings::Save() {
     if (auto* onDisk = dynamic_cast<File*>(file.get())) {
         // Replaced by its path, not through the descriptor: the descriptor may be read-only,
         // and writing in place could leave a torn file.
-        WriteFileAtomically(onDisk->GetPath(), bytes.data(), bytes.size());
+        WriteFileAtomically(onDisk->GetPath(), bytes.data(), bytes.size(), privacy);
         // Follow the new file so a later Load() sees what was saved. Should it have vanished
         // meanwhile, the save itself still stands.
         onDisk->Reopen();

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "core/Message.h"
+#include "storage/AtomicFile.h"
 #include "storage/StreamableIO.h"
 
 namespace os {
@@ -27,6 +28,8 @@ public:
 
     void Load(); // replaces the content with the file's; throws DamagedData or FileError
     void Save(); // writes the content; throws FileError on failure, leaving the file whole
+    // Who may read and write the file Save() replaces (see storage/AtomicFile.h).
+    void SetPrivacy(FilePrivacy newPrivacy) { privacy = newPrivacy; }
 
     String GetString(const char* name, const char* defaultValue = "", int index = 0) const;
     // Replaces the value at `index`, or appends when `index` is the field's value count.
@@ -38,6 +41,7 @@ public:
 private:
     std::unique_ptr<SeekableIO> file;
     Message content;
+    FilePrivacy privacy = FilePrivacy::Shared;
 };
 
 } // namespace os

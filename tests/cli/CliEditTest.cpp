@@ -1,6 +1,12 @@
 // dawnrun's commands that show and change the lists, and every refusal.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <atomic>
+#include <filesystem>
+#include <thread>
+
 #include "CliRunner.h"
 #include "launch/ListFile.h"
 
@@ -197,8 +203,89 @@ TEST_F(CliEdit, HiddenEntriesAreKeptUnlessForced) {
     ExpectRefused({"hidden", {}, 1, "the start-up list file holds 1 field(s) that no reader sees"},
                   Run({"add", "startup", "B", "/b"}));
     EXPECT_EQ(ReadFile(home.Startup()), bytes);
-    EXPECT_EQ(Run({"add", "--force", "startup", "B", "/b"}).status, 0);
+    CliResult forced = Run({"add", "--force", "startup", "B", "/b"});
+    EXPECT_EQ(forced.status, 0);
     EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tB\t/b\t\t\n");
+    // What no reader saw is in a copy next to the list, and check names it.
+    const std::string copy = forced.err.substr(forced.err.find(home.Startup() + ".unlisted-"));
+    EXPECT_EQ(ListFile::LoadPath(copy.substr(0, copy.find('\n'))).Get(2).name, "Hidden");
+    EXPECT_NE(Run({"check"}).out.find(home.Startup() + ".unlisted-"), std::string::npos);
+}
+
+TEST_F(CliEdit, FourWritersAtOnceLoseNoChange) {
+    constexpr int WRITERS = 4, ROUNDS = 150;
+    std::vector<std::thread> writers;
+    std::atomic<int> failed = 0;
+    for (int writer = 0; writer < WRITERS; ++writer) {
+        writers.emplace_back([&, writer] {
+            for (int round = 0; round < ROUNDS; ++round) {
+                const std::string name = "w" + std::to_string(writer) + "r" + std::to_string(round);
+                // Quick-launch lists stop at ten, so the adds go to the start-up list.
+                if (Run({"add", "startup", name, "/bin/true"}).status != 0)
+                    ++failed;
+            }
+        });
+    }
+    for (std::thread& writer : writers)
+        writer.join();
+    EXPECT_EQ(failed, 0);
+    std::vector<LaunchEntry> entries = ListFile::Load(ListKind::Startup).Walk();
+    EXPECT_EQ(entries.size(), size_t(WRITERS * ROUNDS)) << "adds that exited 0 were lost";
+    // Each writer's adds are in its own order.
+    std::vector<int> next(WRITERS, 0);
+    for (const LaunchEntry& entry : entries) {
+        int writer = entry.name.c_str()[1] - '0';
+        EXPECT_EQ(entry.name.str(),
+                  "w" + std::to_string(writer) + "r" + std::to_string(next[writer]));
+        ++next[writer];
+    }
+}
+
+TEST_F(CliEdit, ListsThatAreNoRegularFilesAreRefusedWithoutBlocking) {
+    std::filesystem::create_directories(home.Folder());
+    ASSERT_EQ(mkfifo(home.Startup().c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "startup"}, {"add", "startup", "A", "/a"}, {"run"}}) {
+        CliResult result = Run(args);
+        EXPECT_EQ(result.status, 1) << args[0];
+        EXPECT_NE(result.err.find("not a regular file"), std::string::npos) << result.err;
+    }
+    EXPECT_NE(Run({"check"}).out.find("is not a regular file"), std::string::npos);
+    struct stat info {};
+    ASSERT_EQ(lstat(home.Startup().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode)) << "the FIFO was replaced";
+}
+
+TEST_F(CliEdit, ABigFileIsRefusedAsDamagedAndKept) {
+    std::filesystem::create_directories(home.Folder());
+    WriteFile(home.Quick(), std::string(MAX_LIST_FILE_BYTES + 1, 'x'));
+    CliResult result = Run({"add", "quick", "A", "/a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("more than any list holds"), std::string::npos) << result.err;
+    EXPECT_EQ(std::filesystem::file_size(home.Quick()), size_t(MAX_LIST_FILE_BYTES + 1));
+}
+
+TEST_F(CliEdit, ASymbolicLinkPlantedByAnotherUserIsNotWrittenThrough) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a link to another user";
+    // The link leads into a folder its owner could not write; root must not write there.
+    std::filesystem::create_directories(home.Folder());
+    const std::string secret = home.path + "/secret";
+    std::filesystem::create_directory(secret);
+    chmod(secret.c_str(), 0700);
+    ASSERT_EQ(symlink((secret + "/planted").c_str(), home.Quick().c_str()), 0);
+    ASSERT_EQ(lchown(home.Quick().c_str(), 4242, 4242), 0);
+    CliResult result = Run({"add", "quick", "A", "/a"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("owned by another user"), std::string::npos) << result.err;
+    EXPECT_FALSE(std::filesystem::exists(secret + "/planted"));
+    // A link of one's own to something that is not a regular file is refused as well.
+    std::filesystem::remove(home.Quick());
+    ASSERT_EQ(symlink("/dev/null", home.Quick().c_str()), 0);
+    EXPECT_EQ(Run({"add", "quick", "A", "/a"}).status, 1);
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
 }
 
 TEST(CliWithoutHome, RefusesEveryListCommand) {

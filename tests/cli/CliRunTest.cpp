@@ -3,6 +3,11 @@
 #include <poll.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "CliRunner.h"
@@ -189,6 +194,41 @@ TEST_F(CliRun, CheckReportsDamagedFilesAndSpeaksJson) {
         0u)
         << result.out;
     EXPECT_EQ(ReadFile(home.Quick()), "garbage");
+}
+
+TEST_F(CliRun, AListOthersCanChangeIsNotRunAndCheckSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"list writable by others", [&] { chmod(home.Quick().c_str(), 0666); },
+         "can be written by other users"},
+        {"folder writable by the group", [&] { chmod(home.Folder().c_str(), 0770); },
+         "can be written by other users"},
+        {"list of another user", [&] { chown(home.Quick().c_str(), 4242, 4242); },
+         "owned by another user"},
+    };
+    for (const Case& c : cases) {
+        SaveList(ListKind::QuickLaunch, {Logger("Q")});
+        SaveList(ListKind::Startup, {Logger("S")});
+        chmod(home.Folder().c_str(), 0700);
+        if (geteuid() != 0 && std::string(c.what) == "list of another user")
+            continue; // only root can give a file away
+        c.spoil();
+        std::string list =
+            std::string(c.what).find("folder") != std::string::npos ? "run" : "launch";
+        CliResult result = Run(list == "run" ? std::vector<std::string>{"run"}
+                                             : std::vector<std::string>{"launch", "0"});
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_NE(result.err.find(c.reason), std::string::npos) << c.what << ": " << result.err;
+        CliResult check = Run({"check"});
+        EXPECT_NE(check.out.find(std::string("never run: ")), std::string::npos) << check.out;
+        EXPECT_FALSE(std::filesystem::exists(log)) << c.what << ": something ran";
+        chown(home.Quick().c_str(), geteuid(), getegid());
+        chmod(home.Quick().c_str(), 0600);
+    }
 }
 
 } // namespace

@@ -19,8 +19,9 @@ struct CliResult {
 };
 
 // `home` null: run without HOME.
-inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* home) {
-    std::string outPath = (home ? home->path : "/tmp") + "/.cli-out-" + std::to_string(getpid());
+inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char* home) {
+    std::string outPath = std::string(home ? home : "/tmp") + "/.cli-out-" +
+                          std::to_string(getpid()) + "-" + std::to_string(gettid());
     std::string errPath = outPath + "-err";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
@@ -29,7 +30,7 @@ inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* ho
             env.push_back(*e);
     }
     if (home)
-        env.push_back("HOME=" + home->path);
+        env.push_back(std::string("HOME=") + home);
     std::vector<char*> envp, argv{const_cast<char*>(DAWNRUN_CLI_BINARY)};
     for (std::string& e : env)
         envp.push_back(e.data());
@@ -58,4 +59,13 @@ inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* ho
     unlink(outPath.c_str());
     unlink(errPath.c_str());
     return result;
+}
+
+inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* home) {
+    return RunCliWithHome(args, home ? home->path.c_str() : nullptr);
+}
+
+// With this process's HOME, whatever it is.
+inline CliResult RunCliHere(const std::vector<std::string>& args) {
+    return RunCliWithHome(args, getenv("HOME"));
 }

@@ -211,10 +211,9 @@ TEST_F(StartupEditorOnX11, EditsTheListAndTheNextRunFollowsIt) {
     const Spot findAndAdd = controls.Center("ButtonAdd");
     auto row = [&](int index) { return controls.RowCenter("LaunchList", index); };
 
-    // "Del" in the empty table still saves: the folders and an empty list appear. Every
-    // command saves, so each one below is awaited by the save it makes.
+    // "Del" in the empty table changes nothing and so writes nothing. Every command that
+    // changes the list saves it, so each one below is awaited by the save it makes.
     ASSERT_TRUE(Click(controls.Center("ButtonRemove")));
-    ASSERT_TRUE(saves->WaitForSave(WAIT)) << "\"Del\" did not save the list";
     EXPECT_EQ(ListedStartup(), "");
     Screenshot("editor-default-size");
 
@@ -261,7 +260,7 @@ TEST_F(StartupEditorOnX11, EditsTheListAndTheNextRunFollowsIt) {
         {3, "ButtonUp", {alpha, beta, pause, gamma}},
         {0, "ButtonDown", {beta, alpha, pause, gamma}},
         {1, "ButtonRemove", {beta, pause, gamma}},
-        {0, "ButtonUp", {beta, pause, gamma}}, // the first row has nowhere to go
+        {1, "ButtonDown", {beta, gamma, pause}},
     };
     for (const auto& edit : edits) {
         SCOPED_TRACE(std::string(edit.button) + " on row " + std::to_string(edit.row));
@@ -272,7 +271,8 @@ TEST_F(StartupEditorOnX11, EditsTheListAndTheNextRunFollowsIt) {
     }
     expected = edits[std::size(edits) - 1].after;
     // The last command was handled after the paint that "Del" caused had gone out to the X
-    // server, so the table shows the three rows left, and nothing below them.
+    // server, and moved no row out of the table, so it shows the three rows left and
+    // nothing below them.
     for (int i = 0; i <= 3; ++i) {
         const std::vector<uint32_t> strip =
             x.GetScreenPixels(controls.FirstCellStrip("LaunchList", i));
@@ -284,10 +284,9 @@ TEST_F(StartupEditorOnX11, EditsTheListAndTheNextRunFollowsIt) {
     }
     Screenshot("editor-edited");
 
-    // 4. Closed as a window manager closes it: it goes, and writes the list once more.
+    // 4. Closed as a window manager closes it: it goes, and the list stays as saved.
     x.AskToClose(*editor);
     EXPECT_TRUE(x.WaitForGone(*editor, WAIT)) << "the editor did not close";
-    ASSERT_TRUE(saves->WaitForSave(WAIT)) << "closing did not save the list";
     EXPECT_EQ(ListedStartup(), Tsv(expected));
 
     // 5. "Launch all apps..." starts the programs in the edited order, Alpha no longer.

@@ -1,10 +1,13 @@
 // The editors' commands, checked in the list file: moving, removing, adding through the
-// file requester or as a pause, the quick-launch limit, and saving on close.
+// file requester or as a pause, the quick-launch limit, and what closing leaves.
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 
 #include "EditorHarness.h"
 #include "gui/widgets/Alert.h"
+#include "launch/TestSupport.h"
 
 namespace editors_test {
 namespace {
@@ -24,10 +27,11 @@ protected:
         SaveList(ListKind::QuickLaunch, entries);
         return Open(new QuickLaunchSettings());
     }
-    // The command writes the file again even when it changes nothing.
-    void ExpectRewritten(ListKind kind, const std::vector<LaunchEntry>& expected) {
-        ASSERT_TRUE(fs::exists(FilePath(kind)));
-        EXPECT_EQ(FileList(kind), expected);
+    // Every save replaces the file by rename, so a file not written keeps its inode.
+    ino_t Inode(ListKind kind) const {
+        struct stat info {};
+        stat(FilePath(kind).c_str(), &info);
+        return info.st_ino;
     }
 };
 
@@ -49,10 +53,12 @@ TEST_F(EditorCommands, MovingTheSelectedRow) {
         auto* editor = OpenStartup({"A", "B", "C"});
         if (c.selected >= 0)
             Select(editor, {c.selected});
-        fs::remove(FilePath(ListKind::Startup));
+        const ino_t before = Inode(ListKind::Startup);
         Command(editor, c.command);
         EXPECT_EQ(Rows(editor), Entries(c.result)) << c.selected << " " << c.command;
-        ExpectRewritten(ListKind::Startup, Entries(c.result));
+        EXPECT_EQ(FileList(ListKind::Startup), Entries(c.result));
+        const bool moved = Entries(c.result) != Entries({"A", "B", "C"});
+        EXPECT_EQ(Inode(ListKind::Startup) != before, moved) << "only a change is saved";
         editor->Quit();
     }
 }
@@ -76,9 +82,10 @@ TEST_F(EditorCommands, RemoveTakesOnlyTheRowSelectedLast) {
     Command(editor, ListEditor::ID_REMOVE_ENTRY);
     EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "C", "D"}));
     Select(editor, {});
-    fs::remove(FilePath(ListKind::Startup));
+    const ino_t before = Inode(ListKind::Startup);
     Command(editor, ListEditor::ID_REMOVE_ENTRY);
-    ExpectRewritten(ListKind::Startup, Entries({"A", "C", "D"}));
+    EXPECT_EQ(Inode(ListKind::Startup), before) << "nothing to remove, nothing written";
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "C", "D"}));
 }
 
 TEST_F(EditorCommands, RemovingTheOnlyRowLeavesAnEmptyList) {
@@ -86,7 +93,7 @@ TEST_F(EditorCommands, RemovingTheOnlyRowLeavesAnEmptyList) {
     Select(editor, {0});
     Command(editor, ListEditor::ID_REMOVE_ENTRY);
     EXPECT_TRUE(Rows(editor).empty());
-    ExpectRewritten(ListKind::Startup, {});
+    EXPECT_TRUE(FileList(ListKind::Startup).empty());
     EXPECT_TRUE(ListFile::Load(ListKind::Startup).GetKeys().empty());
 }
 
@@ -166,17 +173,17 @@ TEST_F(EditorCommands, TheNextRequesterStartsAtTheFileAddedLast) {
 TEST_F(EditorCommands, AReplyWithAnEmptyNameAddsNothing) {
     auto* editor = OpenStartup({"A"});
     SetFields(editor, "", "kept");
-    fs::remove(FilePath(ListKind::Startup));
+    const ino_t before = Inode(ListKind::Startup);
     Reply(editor, "/usr/bin/env");
     EXPECT_EQ(Rows(editor), Entries({"A"}));
-    ExpectRewritten(ListKind::Startup, Entries({"A"}));
+    EXPECT_EQ(Inode(ListKind::Startup), before);
     EXPECT_EQ(editor->GetRequesterPath(), "/Applications/");
     EXPECT_EQ(FieldText(editor, "TextAddParm"), "kept");
 }
 
 TEST_F(EditorCommands, TenQuickLaunchRowsShowTheAlertInstead) {
     auto* editor = OpenQuick(10);
-    fs::remove(FilePath(ListKind::QuickLaunch));
+    const ino_t before = Inode(ListKind::QuickLaunch);
     SetFields(editor, "Eleventh", "");
     Click(editor, "ButtonAdd");
     EXPECT_EQ(LastRequester(editor), nullptr);
@@ -190,10 +197,10 @@ TEST_F(EditorCommands, TenQuickLaunchRowsShowTheAlertInstead) {
     fs::create_directories(folder);
     EXPECT_EQ(display->WriteScreenshot(alert->GetSurface(), folder + "/limit_alert.png"), os::OK);
     EXPECT_EQ(Rows(editor).size(), 10u);
-    EXPECT_EQ(FileList(ListKind::QuickLaunch).size(), 10u); // saved all the same
+    EXPECT_EQ(Inode(ListKind::QuickLaunch), before) << "nothing changed, nothing written";
 }
 
-TEST_F(EditorCommands, AtNineRowsTwoRequestersCanAddTwoRows) {
+TEST_F(EditorCommands, AtNineRowsASecondRequesterShowsTheLimitAndAddsNothing) {
     auto* editor = OpenQuick(9);
     Command(editor, ListEditor::ID_ADD_ENTRY);
     os::FileRequester* first = LastRequester(editor);
@@ -204,33 +211,37 @@ TEST_F(EditorCommands, AtNineRowsTwoRequestersCanAddTwoRows) {
     EXPECT_EQ(CountWindows("file_requester"), 2);
     SetFields(editor, "Tenth", "");
     Reply(editor, "/bin/ten");
+    EXPECT_EQ(CountWindows("alert"), 0);
     SetFields(editor, "Eleventh", "");
     Reply(editor, "/bin/eleven");
     const std::vector<LaunchEntry> rows = FileList(ListKind::QuickLaunch);
-    ASSERT_EQ(rows.size(), 11u);
+    ASSERT_EQ(rows.size(), 10u);
     EXPECT_EQ(rows[9], (LaunchEntry{"Tenth", "/bin/ten", ""}));
-    EXPECT_EQ(rows[10], (LaunchEntry{"Eleventh", "/bin/eleven", ""}));
+    EXPECT_EQ(Rows(editor), rows);
+    auto* alert = dynamic_cast<os::Alert*>(os::Desktop::Get().FindWindow("alert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetText(), "You can only add 10 programs.");
+    EXPECT_EQ(FieldText(editor, "TextAddApp"), "Eleventh") << "kept for another list";
 }
 
-TEST_F(EditorCommands, ClosingWritesTheListOnceMore) {
+TEST_F(EditorCommands, ClosingWritesNothing) {
     SaveList(ListKind::Startup, Entries({"A", "B"}));
     Latch gone;
     auto* editor = Open(new Watched<DawnrunSettings>(&gone));
     fs::remove(FilePath(ListKind::Startup));
     display->RequestClose(editor->GetSurface());
     ASSERT_TRUE(gone.Wait());
-    EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
+    EXPECT_FALSE(fs::exists(FilePath(ListKind::Startup))) << "what another writer removed stays";
 }
 
 TEST_F(EditorCommands, ADamagedListIsKeptAsideNotOverwritten) {
     // The editor shows a damaged list as empty; its saves must not destroy what is left.
     fs::create_directories(FilePath(ListKind::Startup).parent_path());
     std::ofstream(FilePath(ListKind::Startup)) << "not a settings file";
-    Latch gone;
-    auto* editor = Open(new Watched<DawnrunSettings>(&gone));
-    display->RequestClose(editor->GetSurface());
-    ASSERT_TRUE(gone.Wait());
-    EXPECT_TRUE(FileList(ListKind::Startup).empty());
+    auto* editor = Open(new DawnrunSettings());
+    SetFields(editor, "Delay", "3");
+    Command(editor, ListEditor::ID_ADD_ENTRY);
+    EXPECT_EQ(FileList(ListKind::Startup), (std::vector<LaunchEntry>{{"Delay", "", "3"}}));
     int kept = 0;
     for (const auto& entry : fs::directory_iterator(FilePath(ListKind::Startup).parent_path())) {
         if (entry.path().filename().string().rfind("Dawnrun.damaged-", 0) == 0) {
@@ -257,21 +268,27 @@ TEST_F(EditorCommands, ClosingTheEditorClosesItsRequesters) {
 
 TEST_F(EditorCommands, AFailedSaveChangesNothingInTheWindow) {
     auto* editor = OpenStartup({"A", "B"});
-    // The settings folder becomes a file: nothing can be written below it.
-    fs::remove_all(home / "Settings");
-    std::ofstream(home / "Settings") << "in the way";
     Select(editor, {1});
-    Command(editor, ListEditor::ID_MOVE_UP);
-    EXPECT_EQ(Rows(editor), Entries({"B", "A"}));
-    EXPECT_TRUE(fs::is_regular_file(home / "Settings"));
+    {
+        FileSizeLimit limit(0);
+        Command(editor, ListEditor::ID_MOVE_UP);
+    }
+    EXPECT_EQ(Rows(editor), Entries({"A", "B"}));
+    EXPECT_EQ(FileList(ListKind::Startup), Entries({"A", "B"}));
+    // The user is told: a click that silently did nothing would look like a lost change.
+    auto* alert = dynamic_cast<os::Alert*>(os::Desktop::Get().FindWindow("alert"));
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetTitle(), "List not changed");
+    EXPECT_EQ(alert->GetText().str().rfind("The change was not saved: ", 0), 0u)
+        << alert->GetText().str();
 }
 
 TEST_F(EditorCommands, OtherCodesAreIgnored) {
     auto* editor = OpenStartup({"A"});
-    fs::remove(FilePath(ListKind::Startup));
+    const ino_t before = Inode(ListKind::Startup);
     for (int32_t code : {0, 5, 10, -1, 20000007})
         Command(editor, code);
-    EXPECT_FALSE(fs::exists(FilePath(ListKind::Startup)));
+    EXPECT_EQ(Inode(ListKind::Startup), before);
     EXPECT_EQ(Rows(editor), Entries({"A"}));
 }
 

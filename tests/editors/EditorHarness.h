@@ -45,6 +45,26 @@ private:
     Latch* gone;
 };
 
+// Says when the window's table took on other rows, so a test can wait for the table to
+// follow its file.
+template <class Editor> class Following : public Editor {
+public:
+    // True once the table shows `expected`; false when it did not within the deadline.
+    bool WaitForRows(const std::vector<LaunchEntry>& expected);
+
+protected:
+    void RowsShown() override {
+        std::lock_guard guard(lock);
+        ++shown;
+        changed.notify_all();
+    }
+
+private:
+    std::mutex lock;
+    std::condition_variable changed;
+    int shown = 0; // guarded by lock
+};
+
 class EditorTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -83,6 +103,7 @@ protected:
     }
     std::filesystem::path FilePath(ListKind kind) const { return ListFilePath(kind)->str(); }
 
+public:
     static std::vector<LaunchEntry> Rows(ListEditor* editor) {
         std::vector<LaunchEntry> rows;
         editor->Lock();
@@ -94,6 +115,8 @@ protected:
         editor->Unlock();
         return rows;
     }
+
+protected:
     static void Select(ListEditor* editor, std::initializer_list<int> rows) {
         editor->Lock();
         editor->GetListView()->ClearSelection();
@@ -151,5 +174,20 @@ protected:
     std::filesystem::path home;
     os::HeadlessDisplay* display = nullptr;
 };
+
+template <class Editor>
+bool Following<Editor>::WaitForRows(const std::vector<LaunchEntry>& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        std::unique_lock guard(lock);
+        const int seen = shown;
+        guard.unlock();
+        if (EditorTest::Rows(this) == expected)
+            return true;
+        guard.lock();
+        if (!changed.wait_until(guard, deadline, [&] { return shown != seen; }))
+            return false;
+    }
+}
 
 } // namespace editors_test

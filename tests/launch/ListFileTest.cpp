@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
+
 #include "TestSupport.h"
 #include "storage/File.h"
 #include "storage/Settings.h"
@@ -118,30 +121,41 @@ TEST_F(ListFileTest, SavingNoRowsLeavesAnEmptyContainer) {
     EXPECT_TRUE(list.GetKeys().empty());
 }
 
-TEST_F(ListFileTest, SaveCreatesEveryMissingFolderLevel) {
-    std::string homeBelow = home.path + "/fresh/account"; // not even HOME exists yet
-    setenv("HOME", homeBelow.c_str(), 1);
-    mode_t oldMask = umask(022);
-    SaveList(ListKind::Startup, Entries(1));
-    umask(oldMask);
-    struct stat info;
-    ASSERT_EQ(stat((homeBelow + "/Settings").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0755u);
-    ASSERT_EQ(stat((homeBelow + "/Settings/Dawnrun/Dawnrun").c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0644u);
-    EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk().size(), 1u);
+TEST_F(ListFileTest, SaveCreatesTheLevelsBelowHomeForItsOwnerAloneWhateverTheUmask) {
+    for (mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        std::filesystem::remove_all(home.path + "/Settings");
+        mode_t oldMask = umask(mask);
+        SaveList(ListKind::Startup, Entries(1));
+        umask(oldMask);
+        for (const std::string& folder : {home.path + "/Settings", home.Folder()})
+            EXPECT_EQ(PermissionBits(folder), 0700u) << folder << " umask " << mask;
+        EXPECT_EQ(PermissionBits(home.Startup()), 0600u) << "umask " << mask;
+        EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk().size(), 1u);
+    }
 }
 
-TEST_F(ListFileTest, OnlyADamagedListIsSetAside) {
-    EXPECT_FALSE(SetAsideDamagedList(ListKind::Startup)) << "no file";
-    SaveList(ListKind::Startup, Entries(1));
-    EXPECT_FALSE(SetAsideDamagedList(ListKind::Startup)) << "a whole list";
-    WriteFile(home.Startup(), "not a settings file");
-    std::optional<os::String> aside = SetAsideDamagedList(ListKind::Startup);
-    ASSERT_TRUE(aside);
-    EXPECT_EQ(aside->str().rfind(home.Startup() + ".damaged-", 0), 0u) << aside->str();
-    EXPECT_EQ(ReadFile(aside->str()), "not a settings file");
-    EXPECT_EQ(access(home.Startup().c_str(), F_OK), -1);
+TEST_F(ListFileTest, AnExistingListKeepsItsModeButNotWriteAccessForOthers) {
+    struct Case {
+        mode_t before, after;
+    };
+    for (const Case& c : {Case{0644, 0644}, Case{0640, 0640}, Case{0666, 0644}, Case{0620, 0600}}) {
+        SaveList(ListKind::Startup, Entries(1));
+        chmod(home.Startup().c_str(), c.before);
+        SaveList(ListKind::Startup, Entries(2));
+        EXPECT_EQ(PermissionBits(home.Startup()), c.after) << std::oct << c.before;
+    }
+}
+
+TEST_F(ListFileTest, AHomeThatIsMissingOrEmptyGetsNoFoldersMade) {
+    const std::string missing = home.path + "/fresh/account";
+    setenv("HOME", missing.c_str(), 1);
+    EXPECT_THROW(SaveList(ListKind::Startup, Entries(1)), os::FileError);
+    EXPECT_FALSE(std::filesystem::exists(home.path + "/fresh"));
+    // An empty HOME names no folder: taken as it is, the lists would land in /Settings.
+    setenv("HOME", "", 1);
+    EXPECT_FALSE(SettingsFolder());
+    EXPECT_THROW(SaveList(ListKind::Startup, Entries(1)), os::FileError);
+    EXPECT_THROW(ListFile::Load(ListKind::Startup), os::FileError);
 }
 
 TEST_F(ListFileTest, FailedSaveThrowsAndChangesNothing) {
@@ -154,26 +168,19 @@ TEST_F(ListFileTest, FailedSaveThrowsAndChangesNothing) {
 TEST_F(ListFileTest, SaveThatCannotBeWrittenOutKeepsTheOldList) {
     SaveList(ListKind::Startup, Entries(2, "old"));
     std::string before = ReadFile(home.Startup());
-    // A file size limit makes every write past it fail, as a full disk would.
-    struct sigaction ignore {
-    }, old{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGXFSZ, &ignore, &old);
-    rlimit oldLimit;
-    getrlimit(RLIMIT_FSIZE, &oldLimit);
-    rlimit small = oldLimit;
-    small.rlim_cur = 64;
-    setrlimit(RLIMIT_FSIZE, &small);
-    EXPECT_ANY_THROW(SaveList(ListKind::Startup, Entries(500, "new")));
-    setrlimit(RLIMIT_FSIZE, &oldLimit);
-    sigaction(SIGXFSZ, &old, nullptr);
+    {
+        FileSizeLimit limit(64);
+        EXPECT_ANY_THROW(SaveList(ListKind::Startup, Entries(500, "new")));
+    }
 
     EXPECT_EQ(ReadFile(home.Startup()), before);
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), Entries(2, "old"));
     std::vector<std::string> left;
     for (const auto& file : std::filesystem::directory_iterator(home.Folder()))
         left.push_back(file.path().filename());
-    EXPECT_EQ(left, std::vector<std::string>{"Dawnrun"}) << "a temporary file was left behind";
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{".lock", "Dawnrun"}))
+        << "a temporary file was left behind";
 }
 
 TEST_F(ListFileTest, LoadReportsMissingAndDamagedFiles) {
@@ -186,6 +193,51 @@ TEST_F(ListFileTest, LoadReportsMissingAndDamagedFiles) {
     std::filesystem::create_directories(home.Folder());
     WriteFile(home.Startup(), "this is not a settings file at all");
     EXPECT_THROW(ListFile::Load(ListKind::Startup), os::DamagedData);
+}
+
+TEST_F(ListFileTest, WhatIsNoRegularFileReadsAsUnreadableWithoutBlocking) {
+    std::filesystem::create_directories(home.Folder());
+    ASSERT_EQ(mkfifo(home.Startup().c_str(), 0600), 0);
+    // A reader stuck in open() on the FIFO would be let go by a writer opening it.
+    auto load = std::async(std::launch::async, [] {
+        try {
+            ListFile::Load(ListKind::Startup);
+            return 0;
+        } catch (const os::FileError& error) {
+            return error.GetError();
+        }
+    });
+    if (load.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        ADD_FAILURE() << "the reader blocked on a FIFO";
+        os::File(home.Startup(), O_WRONLY);
+    }
+    EXPECT_EQ(load.get(), os::E_NOT_REGULAR_FILE);
+    std::filesystem::remove(home.Startup());
+    std::filesystem::create_directory(home.Startup());
+    EXPECT_THROW(ListFile::Load(ListKind::Startup), os::FileError);
+}
+
+TEST_F(ListFileTest, AFileLargerThanAnyListIsDamagedAndNotRead) {
+    std::filesystem::create_directories(home.Folder());
+    SaveList(ListKind::Startup, Entries(1));
+    std::filesystem::resize_file(home.Startup(), MAX_LIST_FILE_BYTES + 1);
+    EXPECT_THROW(ListFile::Load(ListKind::Startup), os::DamagedData);
+}
+
+TEST_F(ListFileTest, StoredEntriesKeepTheValuesAfterTheParameter) {
+    WriteRawList(home.Startup(), {{"0", {"A", "/a", "", "wait=net"}}, {"1", {"B", "/b", "-x"}}});
+    std::vector<StoredEntry> stored = ListFile::Load(ListKind::Startup).WalkStored();
+    ASSERT_EQ(stored.size(), 2u);
+    // A value this version does not know reads as an option it keeps as it is.
+    const EntryOptions kept = ReadOptions({"wait=net"});
+    EXPECT_EQ(stored[0].Launch(), (LaunchEntry{"A", "/a", "", kept}));
+    stored[0].SetLaunch({"A2", "/a2", "-y"});
+    os::Message content;
+    stored[0].Write(&content, "5");
+    os::String extra;
+    EXPECT_EQ(content.FindString("5", &extra, 3), os::OK);
+    EXPECT_EQ(extra, "wait=net");
+    EXPECT_EQ(ListFile(content).Get("5"), (LaunchEntry{"A2", "/a2", "-y", kept}));
 }
 
 TEST_F(ListFileTest, WithoutHomeNothingIsReadOrWritten) {

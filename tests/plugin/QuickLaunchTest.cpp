@@ -1,5 +1,8 @@
 // The quick-launch menu of the real plug-in: which entries become items with which codes,
 // what choosing one starts, and the rebuild on "Force reload...".
+#include <sys/stat.h>
+
+#include "display/headless/HeadlessDisplay.h"
 #include "dockview/Commands.h"
 #include "plugin/PluginHarness.h"
 
@@ -53,24 +56,99 @@ TEST_F(QuickLaunchMenu, MissingListGivesAnEmptyMenu) {
     EXPECT_TRUE(QuickLabels().empty());
 }
 
-TEST_F(QuickLaunchMenu, ChoosingStartsWhatTheKeyHoldsNow) {
+TEST_F(QuickLaunchMenu, FifosInPlaceOfTheListsDoNotHoldThePlugInUp) {
+    // Opened without O_NONBLOCK, either FIFO would keep Load() in open() for good.
+    std::filesystem::create_directories(SettingsFolder()->str());
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch})
+        ASSERT_EQ(mkfifo(ListFilePath(kind)->c_str(), 0600), 0);
+    Load();
+    EXPECT_TRUE(QuickLabels().empty());
+    Command(ID_QUICK_LAUNCH_0);
+    Command(ID_FORCE_RELOAD);
+    EXPECT_TRUE(QuickLabels().empty());
+}
+
+TEST_F(QuickLaunchMenu, AnItemStartsTheEntryOfItsLabelEvenAfterTheListChanged) {
     testhome::WriteList(ListKind::QuickLaunch,
                         {ShellEntry("First", "touch " + Home() / "first"),
                          ShellEntry("Second", "touch " + Home() / "second")});
     Load();
-    // Reordered after the menu was built: the item labelled "First" now starts "Second".
+    // The view's watch may rebuild the menu on the window's thread at any time.
+    host->GetWindow()->Lock();
+    os::Menu* built = View()->GetQuickMenu();
+    host->GetWindow()->Unlock();
+    // Reordered after the menu was built, and chosen from that menu before it is rebuilt
+    // (the view may or may not have seen the change yet): "First" is still "First".
     testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Second", "touch " + Home() / "second"),
                                                 ShellEntry("First", "touch " + Home() / "first")});
-    Choose("First");
-    EXPECT_TRUE(WaitForFile(Home() / "second"));
-    EXPECT_FALSE(std::filesystem::exists(Home() / "first"));
+    host->GetWindow()->Lock();
+    os::MenuItem* item = built == View()->GetQuickMenu() ? built->FindItem("First") : nullptr;
+    std::unique_ptr<os::Message> stale(item ? new os::Message(*item->GetMessage()) : nullptr);
+    host->GetWindow()->Unlock();
+    if (stale)
+        host->GetWindow()->PostMessage(*stale, View());
+    else
+        Choose("First");
+    os::Desktop::Get().WaitIdle();
+    EXPECT_TRUE(WaitForFile(Home() / "first"));
+    EXPECT_FALSE(std::filesystem::exists(Home() / "second"));
+}
+
+TEST_F(QuickLaunchMenu, TheMenuThatOpensShowsTheListAfterCliEdits) {
+    // Ten entries; the CLI takes key 3 out and adds a new one at the end: the quick launch
+    // after that must show the new labels, each starting its own program.
+    std::vector<int> keys{0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(10, keys));
+    Load();
+    ASSERT_EQ(testhome::RunDawnrun({"remove", "quick", "3"}), 0);
+    ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "Newcomer", "/bin/sh",
+                                    "-c 'touch " + Home() / "newcomer" + "'"}),
+              0);
+    os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
+    host->GetWindow()->Lock();
+    os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
+    host->GetWindow()->Unlock();
+    display.Click(icon, 1);
+    os::Desktop::Get().WaitIdle();
+    EXPECT_EQ(QuickLabels(),
+              (std::vector<os::String>{"Item 0", "Item 1", "Item 2", "Item 4", "Item 5", "Item 6",
+                                       "Item 7", "Item 8", "Item 9", "Newcomer"}));
+    Choose("Item 4");
+    EXPECT_TRUE(WaitForFile(Home() / "k4"));
+    Choose("Newcomer");
+    EXPECT_TRUE(WaitForFile(Home() / "newcomer"));
+}
+
+TEST_F(QuickLaunchMenu, ANoticeOfAChangeRebuildsTheMenuOnceItIsNotOpen) {
+    // The notice is posted here as the view's file watch posts it; the watch's own notice may
+    // come before or after it, to the same effect.
+    testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(1, {0}));
+    Load();
+    os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
+    host->GetWindow()->Lock();
+    os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
+    host->GetWindow()->Unlock();
+    display.Click(icon, 1);
+    os::Desktop::Get().WaitIdle();
+    ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "Newcomer", "/bin/true"}), 0);
+    Command(ID_QUICK_LIST_CHANGED);
+    host->GetWindow()->Lock();
+    os::Menu* open = View()->GetQuickMenu();
+    const bool isOpen = open->IsOpen();
+    host->GetWindow()->Unlock();
+    ASSERT_TRUE(isOpen);
+    EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0"})) << "the open menu changed";
+    host->GetWindow()->Lock();
+    open->Close();
+    host->GetWindow()->Unlock();
+    Command(ID_QUICK_LIST_CHANGED);
+    EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0", "Newcomer"}));
 }
 
 TEST_F(QuickLaunchMenu, ForceReloadRebuildsAndTheNewItemsStillReachTheView) {
     Load();
     ASSERT_TRUE(QuickLabels().empty());
     testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(3, {2}));
-    EXPECT_TRUE(QuickLabels().empty()) << "a saved list shows only after a rebuild";
     Command(ID_FORCE_RELOAD);
     EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 2"}));
     Choose("Item 2");
@@ -80,10 +158,10 @@ TEST_F(QuickLaunchMenu, ForceReloadRebuildsAndTheNewItemsStillReachTheView) {
 TEST_F(QuickLaunchMenu, HeadingsAndUnknownCodesDoNothing) {
     testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(1, {0}));
     Load();
-    testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(2, {0, 1}));
+    os::Menu* built = View()->GetQuickMenu();
     for (int32_t code : {int32_t(ID_HEADING), 17, -1, 1000})
         Command(code);
-    EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0"})) << "nothing rebuilt the menu";
+    EXPECT_EQ(View()->GetQuickMenu(), built) << "nothing rebuilt the menu";
     EXPECT_EQ(View()->GetWindow(), host->GetWindow());
 }
 

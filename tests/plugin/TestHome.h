@@ -3,7 +3,9 @@
 #pragma once
 
 #include <poll.h>
+#include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "launch/ListFile.h"
+
+extern char** environ;
 
 namespace testhome {
 
@@ -83,6 +87,20 @@ inline void ClearLists() {
 
 inline void WriteList(ListKind kind, const std::vector<LaunchEntry>& entries) {
     SaveList(kind, entries);
+}
+
+// Runs the built dawnrun with this process's HOME and waits for it; its exit status.
+inline int RunDawnrun(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(DAWNRUN_CLI_BINARY)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, DAWNRUN_CLI_BINARY, nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // An entry that runs `command` through the shell.

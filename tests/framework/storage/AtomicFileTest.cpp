@@ -131,4 +131,40 @@ TEST(AtomicFile, UnwritablePlacesThrowWithErrno) {
     EXPECT_EQ(ReadBytes(folder / "dir/inside"), "x");
 }
 
+TEST(AtomicFile, WhatIsNoRegularFileIsNeverReplaced) {
+    TempFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(::symlink("/dev/null", (folder / "to-device").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (folder / "dangling").c_str()), 0);
+    struct Case {
+        std::string leaf;
+        int error;
+    };
+    for (const Case& c : {Case{"fifo", os::E_NOT_REGULAR_FILE},
+                          Case{"to-device", os::E_NOT_REGULAR_FILE}, Case{"dangling", ENOENT}}) {
+        try {
+            Write(folder / c.leaf, "data");
+            ADD_FAILURE() << "wrote " << c.leaf;
+        } catch (const os::FileError& error) {
+            EXPECT_EQ(error.GetError(), c.error) << c.leaf << ": " << error.what();
+        }
+    }
+    EXPECT_EQ(folder.List(), (std::vector<std::string>{"dangling", "fifo", "to-device"}));
+    struct stat info {};
+    ASSERT_EQ(::stat("/dev/null", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+TEST(AtomicFile, APrivateFileIsTheOwnersAloneWhateverTheUmask) {
+    TempFolder folder;
+    mode_t old = ::umask(0);
+    os::WriteFileAtomically(folder / "new", "x", 1, os::FilePrivacy::Private);
+    ::umask(old);
+    EXPECT_EQ(PermissionBits(folder / "new"), 0600u);
+    WriteBytes(folder / "shared", "x");
+    ::chmod((folder / "shared").c_str(), 0666);
+    os::WriteFileAtomically(folder / "shared", "y", 1, os::FilePrivacy::Private);
+    EXPECT_EQ(PermissionBits(folder / "shared"), 0644u) << "others may read it still, not write";
+}
+
 } // namespace
