@@ -104,7 +104,9 @@ void DockDawnrun::ShowAbout() {
                 os::Tr("Version:  %s\n\nAuthor:   %s\n\nDesc:      %s"), about::VERSION,
                 about::AUTHOR, os::Tr("An Application Launcher Plugin for Dock"));
             os::Bitmap* picture = icon ? icon->GetBitmap() : nullptr;
-            return new os::Alert(title, text, picture, 0, os::Tr("_Ok"), nullptr);
+            // The large icon keeps the small one's place, as on the strip.
+            return new os::Alert(title, text, {os::Tr("_Ok")}, picture, os::Alert::ICON_NONE, 0,
+                                 iconScale);
         },
         [](os::Alert* alert) { alert->Go(new os::Invoker()); });
 #endif

@@ -9,7 +9,7 @@ build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-de
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev fonts-dejavu-core)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-utils imagemagick clang
       shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
-      dbus-daemon xterm iproute2)
+      dbus-daemon xterm xserver-xephyr iproute2)
 bench=(libbenchmark-dev)
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 # The autostart test starts the installed entry as a session starts its autostart folder.

@@ -111,7 +111,8 @@ public:
     // 192 or GDK_SCALE=2; Wayland: the output's scale). Fixed from Start() on; the screen
     // size, surface frames, input positions and back buffers stay in the display's own
     // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
-    virtual double GetScale() const = 0;
+    // A backend that cannot tell draws as on an ordinary screen.
+    virtual double GetScale() const { return 1.0; }
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;

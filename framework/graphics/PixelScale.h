@@ -10,6 +10,7 @@
 // Threading: a value; use it from any thread.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/Geometry.h"
@@ -53,11 +54,39 @@ public:
     Point ToLogical(const Point& point) const {
         return {float(point.x / factor), float(point.y / factor)};
     }
-    // The whole pixels of a screen of `size` display pixels.
+    // The pixels that cover a screen of `size` display pixels. At a fractional scale the last
+    // row and column reach a little past it (1280 at 1.5 is 854, not 853), so that a window
+    // along a far edge still covers the display's last pixels; FrameToDevice trims it there.
     IPoint ToLogical(const IPoint& size) const {
         if (IsIdentity())
             return size;
-        return {int32_t(std::floor(size.x / factor)), int32_t(std::floor(size.y / factor))};
+        return {int32_t(std::ceil(size.x / factor)), int32_t(std::ceil(size.y / factor))};
+    }
+    // A window's frame to the display's, on a screen of `screen` display pixels: a frame
+    // reaching the far edge of the screen (as a strip does) ends at the display's.
+    Rect FrameToDevice(const Rect& frame, const IPoint& screen) const {
+        Rect device = ToDevice(frame);
+        if (IsIdentity() || !frame.IsValid())
+            return device;
+        const IPoint logical = ToLogical(screen);
+        if (std::floor(frame.right) == logical.x - 1)
+            device.right = std::min(device.right, float(screen.x - 1));
+        if (std::floor(frame.bottom) == logical.y - 1)
+            device.bottom = std::min(device.bottom, float(screen.y - 1));
+        return device;
+    }
+    // The other way, for the window manager's frames: one ending at the display's far edge
+    // ends at the far edge of the window system's screen, so the window keeps that frame.
+    Rect FrameToLogical(const Rect& frame, const IPoint& screen) const {
+        Rect logical = ToLogical(frame);
+        if (IsIdentity() || !frame.IsValid())
+            return logical;
+        const IPoint size = ToLogical(screen);
+        if (std::floor(frame.right) == screen.x - 1)
+            logical.right = float(size.x - 1);
+        if (std::floor(frame.bottom) == screen.y - 1)
+            logical.bottom = float(size.y - 1);
+        return logical;
     }
 
 private:

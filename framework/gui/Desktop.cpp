@@ -528,7 +528,7 @@ void Desktop::Exposed(surface_id surface, const Rect& rect) {
 
 void Desktop::Configured(surface_id surface, const Rect& frame) {
     Message message(WM_CONFIGURED);
-    message.AddRect("frame", scale.ToLogical(frame));
+    message.AddRect("frame", scale.FrameToLogical(frame, backend->GetScreenSize()));
     Send(MessengerFor(surface), message);
 }
 

@@ -18,10 +18,10 @@ IPoint PixelSize(const Rect& frame) {
             std::max(1, int(std::lround(frame.Height())) + 1)};
 }
 
-SurfaceParams MakeSpec(const Rect& frame, const String& name, const String& title, uint32_t flags,
-                       const IPoint& screen, const PixelScale& scale) {
+SurfaceParams MakeSpec(const Rect& frame, const Rect& deviceFrame, const String& name,
+                       const String& title, uint32_t flags, const IPoint& screen) {
     SurfaceParams params;
-    params.frame = scale.ToDevice(frame);
+    params.frame = deviceFrame;
     params.title = title;
     params.name = name;
     params.className = program_invocation_short_name;
@@ -117,9 +117,10 @@ Window::Window(const Rect& frame, const String& name, const String& title, uint3
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    SurfaceParams params = MakeSpec(frame, name, title, flags, desktop->GetScreenSize(), scale);
+    SurfaceParams params =
+        MakeSpec(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize());
     params.parent = OpenerSurface(flags);
-    params.anchor = anchor;
+    params.anchor = scale.ToDevice(anchor); // the surface's coordinates, as its frame
     surface = desktop->AddWindow(this, params);
     topView->AttachTree(this);
 }
@@ -254,7 +255,7 @@ void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
         return;
     frame = newFrame;
     if (!fromDisplay)
-        desktop->GetBackend()->SetSurfaceFrame(surface, scale.ToDevice(newFrame));
+        desktop->GetBackend()->SetSurfaceFrame(surface, DeviceFrame(newFrame));
     Point sized{newFrame.Width() - old.Width(), newFrame.Height() - old.Height()};
     Point moved{newFrame.left - old.left, newFrame.top - old.top};
     if (sized.x != 0 || sized.y != 0) {
@@ -292,10 +293,14 @@ void Window::Quit() {
 
 // --- Painting -----------------------------------------------------------------------------
 
+Rect Window::DeviceFrame(const Rect& windowFrame) const {
+    return scale.FrameToDevice(windowFrame, desktop->GetBackend()->GetScreenSize());
+}
+
 void Window::ResizeBackBuffer() {
     // A window larger than the painter can draw keeps the part it can draw, rather than
     // showing nothing but black.
-    IPoint size = PixelSize(scale.ToDevice(frame));
+    IPoint size = PixelSize(DeviceFrame(frame));
     size = {std::min(size.x, Painter::MAX_TARGET_SIDE), std::min(size.y, Painter::MAX_TARGET_SIDE)};
     painter.reset();
     backBuffer = std::make_unique<Bitmap>(size.x, size.y, CS_RGB32);

@@ -125,6 +125,7 @@ private:
     void MoveFocus(bool backward);
     // Runs a hook; an exception out of it is reported with the handler's name and dropped.
     void CallHook(Handler* handler, const std::function<void()>& hook);
+    Rect DeviceFrame(const Rect& windowFrame) const; // the surface's frame on the display
 
     Desktop* desktop; // observer: the window system this window lives in
     PixelScale scale; // the desktop's, for the life of the window

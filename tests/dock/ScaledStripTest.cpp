@@ -1,5 +1,6 @@
-// The strip on a desktop that draws everything twice as large: twice as high on the display,
-// with the space it reserves, and the plug-in's view at its place of an ordinary screen.
+// The strip on a desktop that draws everything twice (or one and a half times) as large: that
+// much higher on the display, with the space it reserves, still from edge to edge of the
+// screen, and the plug-in's view at its place of an ordinary screen.
 #include <gtest/gtest.h>
 
 #include "display/headless/HeadlessDisplay.h"
@@ -16,8 +17,11 @@ protected:
     void SetUp() override {
         testhome::Home();
         testhome::ClearLists();
+        UseScale(2.0);
+    }
+    static void UseScale(double scale) {
         os::Desktop::Shutdown();
-        os::Desktop::Initialize(std::make_unique<os::HeadlessDisplay>(kScreen, 2.0));
+        os::Desktop::Initialize(std::make_unique<os::HeadlessDisplay>(kScreen, scale));
     }
     void TearDown() override {
         if (host)
@@ -41,20 +45,27 @@ protected:
     std::unique_ptr<DockHost> host;
 };
 
-TEST_F(ScaledStrip, IsSixtyDisplayPixelsHighAlongEitherEdge) {
+TEST_F(ScaledStrip, IsScaledInHeightAndCoversTheScreenFromEdgeToEdge) {
     struct Case {
+        double scale;
         DockEdge edge;
         os::Rect frame;
+        int strut;
     };
+    // At 1.5 the screen is 853 1/3 by 533 1/3 pixels of the window system: the strip still
+    // reaches the display's last column and, at the bottom, its last row.
     const Case cases[] = {
-        {DockEdge::Top, {0, 0, 1279, 59}},
-        {DockEdge::Bottom, {0, 740, 1279, 799}},
+        {2.0, DockEdge::Top, {0, 0, 1279, 59}, 60},
+        {2.0, DockEdge::Bottom, {0, 740, 1279, 799}, 60},
+        {1.5, DockEdge::Top, {0, 0, 1279, 44}, 45},
+        {1.5, DockEdge::Bottom, {0, 756, 1279, 799}, 44},
     };
     for (const Case& c : cases) {
+        UseScale(c.scale);
         Start(c.edge);
         os::SurfaceParams strip = StripSpec();
-        EXPECT_EQ(strip.frame, c.frame);
-        EXPECT_EQ(strip.strut, 60);
+        EXPECT_EQ(strip.frame, c.frame) << c.scale;
+        EXPECT_EQ(strip.strut, c.strut) << c.scale;
         host->Shutdown();
         host.reset();
     }

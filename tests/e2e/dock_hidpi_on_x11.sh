@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Dock on a real X server whose resources ask for twice the size (Xft.dpi: 192, loaded
 # with xrdb as desktops do): a strip 60 pixels high with the 48 px icon, a quick-launch menu
-# twice as large whose rows are chosen where they are drawn, and a name too long for the
-# screen cut to a menu no wider than it, painted rather than black.
+# twice as large whose rows are chosen where they are drawn, a name too long for the screen
+# cut to a menu no wider than it, painted rather than black, and the quick-launch editor
+# twice as large, whose list's parameter column opens narrow and is widened by its edge.
 #   dock_hidpi_on_x11.sh DOCK DAWNRUN PLUGIN
 set -euo pipefail
 dock=$1 dawnrun=$2 plugin=$3
@@ -83,4 +84,32 @@ row=$(( (mh - 4) / 3 ))
 xdotool mousemove $((mx + 60)) $((my + 2 + row + row / 2)) click 1
 read -r -t 30 line <"$work/quick" || fail "clicking a quick-launch item started nothing"
 [[ $line == terminal ]] || fail "the item clicked started \"$line\", not Terminal"
+
+# Right click: the main menu; its second row from the bottom opens the quick-launch editor,
+# a 501 x 301 window, so 1002 x 602 display pixels.
+xdotool mousemove 32 24 click 3
+id=$(xdotool search --sync --onlyvisible --classname '^menu$' | head -1)
+read -r mx my mw mh <<<"$(geometry -id "$id")"
+xdotool mousemove $((mx + 60)) $((my + mh - 2 - row - row / 2)) click 1
+editor=$(xdotool search --sync --onlyvisible --classname '^quicklaunch_settings$' | head -1)
+read -r ex ey ew eh <<<"$(geometry -id "$editor")"
+[[ "$ew $eh" == "1002 602" ]] || fail "the editor is ${ew}x$eh, not twice its 501x301"
+# Out of the way of the file requester that follows, which opens mid-screen.
+ex=598 ey=340
+xdotool windowmove --sync "$editor" $ex $ey
+
+# The parameter column opens 10 pixels wide, its right edge 365 pixels into the editor (the
+# list's left 5, then columns of 100, 250 and 10); dragging that edge 100 pixels on shows
+# the parameters ("-c 'echo...") where there was no column before.
+header_y=$((ey + 2 * 17)) edge_x=$((ex + 2 * 365))
+xdotool mousemove $edge_x $header_y mousedown 1 mousemove $((edge_x + 100)) $header_y \
+  mousemove $((edge_x + 200)) $header_y mouseup 1
+# The editor's thread draws the drag before it opens the requester, and both reach the
+# server over one connection: once the requester shows, the widened column is on the screen.
+xdotool mousemove $((ex + 2 * 390)) $((ey + 2 * 260)) click 1
+xdotool search --sync --onlyvisible --classname '^file_requester$' >/dev/null
+import -window root "$work/editor.png"
+ink=$(convert "$work/editor.png" -crop "$((2 * 60))x$((2 * 15))+$((edge_x + 4))+$((ey + 2 * 30))" \
+  txt:- | awk -F'[(),]+' 'NR > 1 && $3 + $4 + $5 < 3 * 128 {n++} END {print n + 0}')
+(( ink > 20 )) || fail "the widened parameter column shows no text ($ink dark pixels)"
 echo "e2e: ok"

@@ -3,7 +3,8 @@
 // with a maximised xterm beside it; a menu that opens beside the strip and starts the item
 // clicked; an editor and the About box that the window manager manages, as a window and a
 // dialog, and closes; and the strip still at its edge after the window manager restarts
-// and after another one replaces it.
+// and after another one replaces it. Then, on a screen that RandR resizes while the Dock
+// runs, the strip at the new edge and width.
 //
 // Input is real (xdotool); every wait re-checks on X events, Dock output or a FIFO line.
 #include <fcntl.h>
@@ -60,7 +61,7 @@ protected:
         setenv("HOME", (work + "/layout-home").c_str(), 1);
         shots = std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_wm";
         std::filesystem::create_directories(shots);
-        desktop = std::make_unique<WmDesktop>(GetParam());
+        desktop = std::make_unique<WmDesktop>(GetParam(), ResizableScreen());
         std::string why;
         if (!desktop->Start(
                 std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24", &why)) {
@@ -91,6 +92,8 @@ protected:
         if (!work.empty())
             std::filesystem::remove_all(work);
     }
+
+    virtual bool ResizableScreen() const { return false; }
 
     void StartDock(const char* edge) {
         int out[2];
@@ -136,15 +139,17 @@ protected:
         dockOut.reset();
     }
 
-    WindowBox StripPlace(bool top) const {
-        return {0, top ? 0 : SCREEN_HEIGHT - STRIP_HEIGHT, SCREEN_WIDTH, STRIP_HEIGHT};
+    static WindowBox StripPlace(bool top, int width = SCREEN_WIDTH, int height = SCREEN_HEIGHT) {
+        return {0, top ? 0 : height - STRIP_HEIGHT, width, STRIP_HEIGHT};
     }
 
-    void ExpectStripAtItsEdge(bool top, const char* when) {
-        const WindowBox wanted = StripPlace(top);
-        EXPECT_TRUE(desktop->WaitUntil([&] { return desktop->GetBox(strip) == wanted; }, WAIT))
-            << "the strip " << when << " is at " << Describe(desktop->GetBox(strip)) << ", not "
-            << Describe(wanted);
+    // At its place and shown: a window manager that takes the strip over unmaps it for a
+    // moment, and one that lost it would leave it unmapped where it belongs.
+    void ExpectStripAt(const WindowBox& wanted, const std::string& when) {
+        EXPECT_TRUE(desktop->WaitUntil(
+            [&] { return desktop->GetBox(strip) == wanted && desktop->IsViewable(strip); }, WAIT))
+            << "the strip " << when << " is at " << Describe(desktop->GetBox(strip))
+            << (desktop->IsViewable(strip) ? "" : ", hidden,") << " not " << Describe(wanted);
     }
 
     [[nodiscard]] bool Xdo(const std::vector<std::string>& arguments) {
@@ -216,7 +221,7 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
     for (bool top : {true, false}) {
         SCOPED_TRACE(top ? "strip along the top" : "strip along the bottom");
         ASSERT_NO_FATAL_FAILURE(StartDock(top ? "top" : "bottom"));
-        ExpectStripAtItsEdge(top, "as it starts");
+        ExpectStripAt(StripPlace(top), "as it starts");
 
         // A maximised terminal leaves the strip's band free.
         if (desktop->HasWindowManager()) {
@@ -297,10 +302,10 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
                 desktop->KillWindowManager();
                 std::string why;
                 ASSERT_TRUE(desktop->StartWindowManager(&why)) << why;
-                ExpectStripAtItsEdge(top, "after the window manager restarted");
+                ExpectStripAt(StripPlace(top), "after the window manager restarted");
                 if (!desktop->GetReplacement().empty()) {
                     ASSERT_TRUE(desktop->Replace(&why)) << why;
-                    ExpectStripAtItsEdge(top, "after another window manager took over");
+                    ExpectStripAt(StripPlace(top), "after another window manager took over");
                 }
             }
         }
@@ -309,11 +314,39 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(, DockUnderWindowManager,
-                         ::testing::Values("none", "openbox", "fluxbox", "xfwm4"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             return std::string(info.param);
-                         });
+// The same on a screen whose size the display settings change (RandR) while the Dock runs.
+class DockOnAResizedScreen : public DockUnderWindowManager {
+protected:
+    bool ResizableScreen() const override { return true; }
+};
+
+TEST_P(DockOnAResizedScreen, StripFollowsTheScreenToItsNewEdge) {
+    struct Size {
+        int width, height;
+    };
+    // Smaller, then back: the strip must not keep the width or edge of the first size.
+    const Size sizes[] = {{800, 600}, {SCREEN_WIDTH, SCREEN_HEIGHT}};
+    for (bool top : {true, false}) {
+        SCOPED_TRACE(top ? "strip along the top" : "strip along the bottom");
+        ASSERT_NO_FATAL_FAILURE(StartDock(top ? "top" : "bottom"));
+        ExpectStripAt(StripPlace(top), "as it starts");
+        for (const Size& size : sizes) {
+            std::string why;
+            ASSERT_TRUE(desktop->ResizeScreen(size.width, size.height, &why)) << why;
+            ExpectStripAt(StripPlace(top, size.width, size.height),
+                          "after the screen became " + std::to_string(size.width) + "x" +
+                              std::to_string(size.height));
+        }
+        StopDock();
+    }
+}
+
+const auto WINDOW_MANAGERS = ::testing::Values("none", "openbox", "fluxbox", "xfwm4");
+std::string NameOf(const testing::TestParamInfo<const char*>& info) {
+    return info.param;
+}
+INSTANTIATE_TEST_SUITE_P(, DockUnderWindowManager, WINDOW_MANAGERS, NameOf);
+INSTANTIATE_TEST_SUITE_P(, DockOnAResizedScreen, WINDOW_MANAGERS, NameOf);
 
 } // namespace
 } // namespace e2e

@@ -49,28 +49,57 @@ WmDesktop::~WmDesktop() {
     if (connection != nullptr)
         xcb_disconnect(connection);
     bus.reset();
-    if (server) {
-        server->Signal(SIGTERM);
-        server->Wait(START_WAIT);
+    for (std::unique_ptr<Process>* process : {&server, &host}) {
+        if (*process) {
+            (*process)->Signal(SIGTERM);
+            (*process)->Wait(START_WAIT);
+        }
     }
 }
 
+// The display number of the server the test's clients talk to: Xvfb itself, or an Xephyr
+// window inside it.
+std::optional<std::string> WmDesktop::StartServer(const std::string& screen, std::string* why) {
+    const std::vector<std::string> common{
+        "-displayfd", std::to_string(ANNOUNCE_FD), "-screen", "0", screen, "-nolisten", "tcp",
+        "-noreset"};
+    std::vector<std::string> xvfb{"Xvfb"};
+    xvfb.insert(xvfb.end(), common.begin(), common.end());
+    std::optional<std::string> number =
+        StartAnnouncing(xvfb, EnvironmentWith({}), resizable ? &host : &server);
+    if (!number || number->empty()) {
+        *why = "Xvfb did not report a display";
+        return std::nullopt;
+    }
+    if (!resizable)
+        return number;
+    // Xephyr's -screen has no screen number; -resizeable lets RandR set any size.
+    std::vector<std::string> xephyr{"Xephyr",    "-displayfd", std::to_string(ANNOUNCE_FD),
+                                    "-screen",   screen,       "-resizeable",
+                                    "-nolisten", "tcp",        "-noreset"};
+    number = StartAnnouncing(xephyr, EnvironmentWith({"DISPLAY=:" + *number}), &server);
+    if (!number || number->empty()) {
+        *why = "Xephyr did not report a display";
+        return std::nullopt;
+    }
+    return number;
+}
+
 bool WmDesktop::Start(const std::string& screen, std::string* why) {
-    for (const std::string& program :
-         {std::string("Xvfb"), HasWindowManager() ? windowManager : std::string("Xvfb")}) {
+    std::vector<std::string> programs{"Xvfb"};
+    if (HasWindowManager())
+        programs.push_back(windowManager);
+    if (resizable)
+        programs.insert(programs.end(), {"Xephyr", "xrandr"});
+    for (const std::string& program : programs) {
         if (FindProgram(program).empty()) {
             *why = program + " is not installed";
             return false;
         }
     }
-    std::optional<std::string> number =
-        StartAnnouncing({"Xvfb", "-displayfd", std::to_string(ANNOUNCE_FD), "-screen", "0", screen,
-                         "-nolisten", "tcp", "-noreset"},
-                        EnvironmentWith({}), &server);
-    if (!number || number->empty()) {
-        *why = "Xvfb did not report a display";
+    std::optional<std::string> number = StartServer(screen, why);
+    if (!number)
         return false;
-    }
     display = ":" + *number;
     connection = xcb_connect(display.c_str(), nullptr);
     if (xcb_connection_has_error(connection)) {
@@ -80,7 +109,7 @@ bool WmDesktop::Start(const std::string& screen, std::string* why) {
     root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(connection);
+    clientList = Atom("_NET_CLIENT_LIST");
     if (windowManager == "xfwm4") {
         std::optional<std::string> address =
             StartAnnouncing({"dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -92,7 +121,7 @@ bool WmDesktop::Start(const std::string& screen, std::string* why) {
         }
         busAddress = *address;
     }
-    return !HasWindowManager() || StartWindowManager(why);
+    return !HasWindowManager() || Launch(windowManager, false, why, true);
 }
 
 std::vector<std::string> WmDesktop::Environment(const std::vector<std::string>& more) const {
@@ -107,27 +136,46 @@ std::string WmDesktop::GetReplacement() const {
     return windowManager == "openbox" || windowManager == "xfwm4" ? "openbox" : "";
 }
 
-bool WmDesktop::Launch(const std::string& program, bool replace, std::string* why) {
+bool WmDesktop::Launch(const std::string& program, bool replace, std::string* why, bool first) {
     const xcb_window_t before = GetWindowManagerCheck();
     std::vector<std::string> command{program};
     if (program == "xfwm4")
         command.insert(command.end(), {"--compositor=off", "--sm-client-disable"});
     if (replace)
         command.push_back("--replace");
+    clientListSet = false;
     auto started = std::make_unique<Process>(command, Environment());
-    // Window managers name their check window on the root once they manage the screen.
-    const bool ready = started->IsStarted() && WaitUntil(
-                                                   [&] {
-                                                       const xcb_window_t check =
-                                                           GetWindowManagerCheck();
-                                                       return check != 0 && check != before;
-                                                   },
-                                                   START_WAIT);
+    // Window managers name their check window on the root once they own the screen; openbox
+    // and fluxbox set their client list once they have taken over the windows already there
+    // (xfwm4 only when it has clients). A window mapped in between can stay unmapped under
+    // openbox, so the first one is waited for until then, before the test makes windows.
+    const bool listFollows = first && program != "xfwm4";
+    const auto tookOver = [&] {
+        const xcb_window_t check = GetWindowManagerCheck();
+        return check != 0 && check != before && (clientListSet || !listFollows);
+    };
+    const bool ready = started->IsStarted() && WaitUntil(tookOver, START_WAIT);
     if (!ready) {
         *why = program + " did not take over the screen";
         return false;
     }
     manager = std::move(started); // ends the one it replaced, if any (it has quit already)
+    return true;
+}
+
+bool WmDesktop::ResizeScreen(int width, int height, std::string* why) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (RunProgram({"xrandr", "-s", size}, Environment(), START_WAIT) != 0) {
+        *why = "xrandr could not set " + size;
+        return false;
+    }
+    // xrandr returns once the server has answered, so the root's new size is there to read.
+    Reply<xcb_get_geometry_reply_t> geometry(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, root), nullptr));
+    if (!geometry || geometry->width != width || geometry->height != height) {
+        *why = "the screen is not " + size + " after xrandr";
+        return false;
+    }
     return true;
 }
 
@@ -153,16 +201,29 @@ xcb_window_t WmDesktop::GetWindowManagerCheck() const {
 bool WmDesktop::WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
     const Clock::time_point deadline = Clock::now() + timeout;
     for (;;) {
-        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)}) {
-        }
+        while (Reply<xcb_generic_event_t> event{xcb_poll_for_event(connection)})
+            Note(*event);
         if (done())
             return true;
+        // done() asks the server, and events that came in with its replies wait in xcb's
+        // queue, not on the socket: poll() would sleep through them.
+        if (Reply<xcb_generic_event_t> event{xcb_poll_for_queued_event(connection)}) {
+            Note(*event);
+            continue;
+        }
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || xcb_connection_has_error(connection))
             return false;
         pollfd readable{xcb_get_file_descriptor(connection), POLLIN, 0};
         poll(&readable, 1, int(left));
     }
+}
+
+void WmDesktop::Note(const xcb_generic_event_t& event) {
+    const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
+    if ((event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify.window == root &&
+        notify.atom == clientList)
+        clientListSet = true;
 }
 
 void WmDesktop::Watch(xcb_window_t window) {

@@ -22,15 +22,20 @@ namespace e2e {
 
 class WmDesktop {
 public:
-    // `windowManager`: "openbox", "fluxbox", "xfwm4" or "none".
-    explicit WmDesktop(std::string windowManager) : windowManager(std::move(windowManager)) {}
+    // `windowManager`: "openbox", "fluxbox", "xfwm4" or "none". A `resizable` screen is an
+    // Xephyr nested in a private Xvfb: Xvfb cannot change its size, Xephyr takes RandR's.
+    explicit WmDesktop(std::string windowManager, bool resizable = false)
+        : windowManager(std::move(windowManager)), resizable(resizable) {}
     ~WmDesktop();
     WmDesktop(const WmDesktop&) = delete;
     WmDesktop& operator=(const WmDesktop&) = delete;
 
-    // Starts Xvfb with a `screen` ("WxHxD") and the window manager; false, with the reason,
-    // when it cannot.
+    // Starts the X server with a `screen` ("WxHxD") and the window manager; false, with the
+    // reason, when it cannot.
     bool Start(const std::string& screen, std::string* why);
+    // Changes the size of a resizable screen through RandR, as a user's display settings do,
+    // and waits until the server has it.
+    bool ResizeScreen(int width, int height, std::string* why);
     bool HasWindowManager() const { return windowManager != "none"; }
     // Starts the window manager (again) and waits until it announces itself.
     bool StartWindowManager(std::string* why) { return Launch(windowManager, false, why); }
@@ -71,14 +76,19 @@ public:
     void Maximise(xcb_window_t window) const;
 
 private:
-    bool Launch(const std::string& program, bool replace, std::string* why);
+    bool Launch(const std::string& program, bool replace, std::string* why, bool first = false);
+    void Note(const xcb_generic_event_t& event); // keeps what Launch waits for
     xcb_atom_t Atom(const char* name) const;
     std::string AtomName(xcb_atom_t atom) const;
     void SendToRoot(xcb_window_t window, const char* type, std::vector<uint32_t> data) const;
     std::optional<xcb_window_t> FindIn(xcb_window_t parent, const std::string& title) const;
     xcb_window_t GetWindowManagerCheck() const;
 
+    std::optional<std::string> StartServer(const std::string& screen, std::string* why);
+
     std::string windowManager;
+    bool resizable;
+    std::unique_ptr<Process> host; // the Xvfb a resizable screen is nested in
     std::unique_ptr<Process> server;
     std::unique_ptr<Process> bus; // xfwm4 keeps its settings behind a session bus
     std::unique_ptr<Process> manager;
@@ -86,6 +96,8 @@ private:
     std::string busAddress;
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
+    xcb_atom_t clientList = XCB_ATOM_NONE;
+    bool clientListSet = false; // the root's _NET_CLIENT_LIST changed since Launch began
 };
 
 } // namespace e2e

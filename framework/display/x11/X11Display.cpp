@@ -8,6 +8,7 @@
 #include "display/x11/X11DisplayClaim.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
+#include "display/x11/X11Icon.h"
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"

@@ -29,9 +29,6 @@ PixelRect PixelsOf(const Rect& frame);
 // Splits `area` into pieces whose PutImage requests (32 bits per pixel) fit into
 // `maxRequestBytes`, row bands first and column strips when one row is too long.
 std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestBytes);
-// A bitmap as _NET_WM_ICON values: width, height, then straight 0xAARRGGBB pixels, rows top
-// first; empty for a null or empty bitmap or an unknown colour space.
-std::vector<uint32_t> IconValues(Bitmap* icon);
 
 class X11Surface {
 public:

@@ -80,14 +80,20 @@ public:
 // Paints the picture and the text; the buttons are its children.
 class Alert::Content : public View {
 public:
-    Content(const Rect& frame, const String& text, std::unique_ptr<Bitmap> picture)
+    Content(const Rect& frame, const String& text, std::unique_ptr<Bitmap> picture,
+            float pictureScale)
         : View(frame, "alert_content", FOLLOW_ALL, WID_WILL_DRAW), lines(SplitLines(text)),
-          picture(std::move(picture)) {
+          picture(std::move(picture)),
+          pictureScale(pictureScale > 0 && std::isfinite(pictureScale) ? pictureScale : 1) {
         SetFontSize(FONT_SIZE);
     }
 
-    float PictureWidth() const { return picture ? float(picture->GetSize().x) : 0; }
-    float PictureHeight() const { return picture ? float(picture->GetSize().y) : 0; }
+    float PictureWidth() const {
+        return picture ? std::ceil(float(picture->GetSize().x) / pictureScale) : 0;
+    }
+    float PictureHeight() const {
+        return picture ? std::ceil(float(picture->GetSize().y) / pictureScale) : 0;
+    }
     float TextLeft() const { return MARGIN + (picture ? PictureWidth() + PICTURE_GAP : 0); }
     float TextWidth() const {
         float widest = 0;
@@ -101,8 +107,9 @@ public:
         FillRect(GetBounds(), get_default_color(COL_NORMAL));
         if (picture) {
             SetDrawingMode(DM_BLEND);
-            const Rect source = picture->GetBounds();
-            DrawBitmap(picture.get(), source, source + Point(MARGIN, MARGIN));
+            const Rect place(MARGIN, MARGIN, MARGIN + PictureWidth() - 1,
+                             MARGIN + PictureHeight() - 1);
+            DrawBitmap(picture.get(), picture->GetBounds(), place);
             SetDrawingMode(DM_COPY);
         }
         const FontHeight font = GetFontHeight();
@@ -120,6 +127,7 @@ public:
 private:
     std::vector<String> lines;
     std::unique_ptr<Bitmap> picture;
+    float pictureScale; // the picture's pixels per pixel of the view
 };
 
 Alert::Alert(const String& title, const String& text, Bitmap* picture, int flags,
@@ -145,19 +153,23 @@ Alert::Alert(const String& title, const String& text, int iconKind, int flags, c
 }
 
 Alert::Alert(const String& title, const String& text, const std::vector<String>& labels,
-             Bitmap* picture, int iconKind, int flags)
+             Bitmap* picture, int iconKind, int flags, float pictureScale)
     : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE | WND_DIALOG), text(text) {
     (void)flags;
-    Build(labels, picture, iconKind);
+    Build(labels, picture, iconKind, pictureScale);
 }
 
 Alert::~Alert() = default;
 
-void Alert::Build(const std::vector<String>& labels, Bitmap* picture, int iconKind) {
+void Alert::Build(const std::vector<String>& labels, Bitmap* picture, int iconKind,
+                  float pictureScale) {
     std::unique_ptr<Bitmap> shown = CopyBitmap(picture);
-    if (!shown && iconKind == ICON_INFO)
-        shown = MakeInfoIcon();
-    auto* content = new Content(Rect(0, 0, 10, 10), text, std::move(shown));
+    if (!shown) {
+        pictureScale = 1; // the information sign is drawn for the window's own pixels
+        if (iconKind == ICON_INFO)
+            shown = MakeInfoIcon();
+    }
+    auto* content = new Content(Rect(0, 0, 10, 10), text, std::move(shown), pictureScale);
 
     std::vector<AlertButton*> made;
     float buttonsWidth = 0;

@@ -25,12 +25,16 @@ public:
 
     // The button labels end with a null pointer. The picture is copied (may be null); without
     // one, ICON_INFO draws the information sign. `flags` is reserved (pass 0).
+    // `pictureScale`: the picture's pixels per pixel of the window, 2 for one made for a
+    // desktop that draws everything twice as large; it then takes the place of a picture of
+    // half its size and shows its own pixels there.
     Alert(const String& title, const String& text, Bitmap* picture, int flags, const char* button,
           ...);
     Alert(const String& title, const String& text, int iconKind, int flags, const char* button,
           ...);
     Alert(const String& title, const String& text, const std::vector<String>& buttons,
-          Bitmap* picture = nullptr, int iconKind = ICON_NONE, int flags = 0);
+          Bitmap* picture = nullptr, int iconKind = ICON_NONE, int flags = 0,
+          float pictureScale = 1);
     ~Alert() override;
 
     // Shows the alert and returns at once; takes ownership of `invoker` (may be null).
@@ -44,7 +48,8 @@ public:
 
 private:
     class Content;
-    void Build(const std::vector<String>& labels, Bitmap* picture, int iconKind);
+    void Build(const std::vector<String>& labels, Bitmap* picture, int iconKind,
+               float pictureScale = 1);
 
     String text;
     std::unique_ptr<Invoker> invoker;

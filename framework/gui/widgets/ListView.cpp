@@ -298,7 +298,9 @@ void ListView::PaintRows(const Geometry& g, const Rect& updateRect) {
             FillRect(line, get_default_color(COL_SELECTION));
         float x = g.rows.left;
         for (size_t c = 0; c < columns.size(); ++c) {
-            const Rect cell(x, top, x + columns[c].width - 1, line.bottom);
+            // A cell reaching past the view ends at its edge: nothing scrolls sideways, so the
+            // part in view is all there is to read, and its text ends there in an ellipsis.
+            const Rect cell(x, top, std::min(x + columns[c].width - 1, g.rows.right), line.bottom);
             if (cell.left <= area.right) {
                 look::ClipScope cellClip(this, cell);
                 row.Paint(cell, this, int(c), row.selected);

@@ -1,4 +1,5 @@
 // ListView: the header, and the column edges a drag in it moves.
+#include <algorithm>
 #include <cmath>
 
 #include "gui/widgets/ListView.h"
@@ -63,7 +64,9 @@ void ListView::PaintHeader(const Geometry& g) {
         const Rect cell(x, g.header.top, x + column.width - 1, g.header.bottom);
         look::DrawBevel(this, cell, true);
         {
-            const Rect room(cell.left + 1, cell.top, cell.right - 2, cell.bottom);
+            // As the rows' cells: a title reaching past the view ends at its edge.
+            const Rect room(cell.left + 1, cell.top, std::min(cell.right, g.header.right) - 2,
+                            cell.bottom);
             look::ClipScope text(this, room);
             SetFgColor(get_default_color(COL_LISTVIEW_TAB_TEXT));
             look::DrawFittedString(

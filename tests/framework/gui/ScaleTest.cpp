@@ -60,6 +60,27 @@ TEST_F(ScaledDesktop, InputAndWindowManagerMovesArriveInTheWindowSystemsPixels) 
     EXPECT_EQ(display->GetSurfaceFrame(window->GetSurface()), Rect(200, 200, 399, 299));
 }
 
+TEST_F(ScaledDesktop, AtAFractionalScaleAWindowAlongTheFarEdgesCoversTheLastPixels) {
+    // 1280 x 800 display pixels at 1.5 are 853 1/3 x 533 1/3 of the window system's, so the
+    // screen is 854 x 534 and a window at its far edges ends on the display's last pixels.
+    Desktop::Shutdown();
+    Desktop::Initialize(
+        std::make_unique<HeadlessDisplay>(HeadlessDisplay::DEFAULT_SCREEN_SIZE, 1.5));
+    GuiTest::SetUp();
+    ASSERT_EQ(Desktop::Get().GetScreenSize(), IPoint(854, 534));
+    const Rect frame(0, 504, 853, 533);
+    Window* window = Open(frame);
+    auto* view = new RecordingView(frame.Bounds(), "view");
+    view->fill = kRed;
+    window->AddChild(view);
+    Show(window);
+    const Rect device(0, 756, 1279, 799);
+    EXPECT_EQ(display->GetSurfaceFrame(window->GetSurface()), device);
+    std::unique_ptr<Bitmap> shot = display->Screenshot(window->GetSurface());
+    ASSERT_EQ(shot->GetSize(), IPoint(1280, 44));
+    EXPECT_EQ(PixelAt(*shot, 1279, 43), Pixel(kRed));
+}
+
 TEST_F(ScaledDesktop, OneLineIsTwoPixelsThick) {
     Window* window = Open({0, 0, 19, 19});
     Show(window);

@@ -16,6 +16,7 @@ constexpr float kBorder = 2;      // the sunken frame
 constexpr float kHeaderY = 8;     // inside the header row
 constexpr float kFirstEdge = 102; // kBorder + the first column's 100
 constexpr float kSecondEdge = 252;
+constexpr float kRowsEnd = 300 - kBorder - 14; // the list's width, less the scroll bar
 
 using os::test::PixelAt;
 
@@ -47,6 +48,24 @@ protected:
         std::vector<float> widths{list->GetColumnWidth(0), list->GetColumnWidth(1)};
         window->Unlock();
         return widths;
+    }
+    // Pixels unlike the background in row `index` between the list's x `from` and `to`.
+    int InkInRow(int index, float from, float to) {
+        window->Lock();
+        const float rowHeight = list->GetRowHeight();
+        // The header is two pixels taller than a row.
+        const float rowTop = kBorder + rowHeight + 2 + float(index) * rowHeight;
+        const Point origin = list->ConvertToWindow(Point(0, 0));
+        const os::Bitmap& pixels = *window->GetBackBuffer();
+        const uint32_t ground =
+            PixelAt(pixels, int(origin.x + kBorder + 1), int(origin.y + rowTop));
+        int ink = 0;
+        for (int y = int(rowTop); y < int(rowTop + rowHeight); ++y) {
+            for (int x = int(from); x < int(to); ++x)
+                ink += PixelAt(pixels, int(origin.x) + x, int(origin.y) + y) != ground;
+        }
+        window->Unlock();
+        return ink;
     }
     os::ListView* list = nullptr;
 };
@@ -82,24 +101,25 @@ TEST_F(ListViewColumns, DraggingAHeaderEdgeSetsTheWidthOfTheColumnLeftOfIt) {
 TEST_F(ListViewColumns, ANarrowedColumnStillShowsItsTextCutWithAnEllipsis) {
     Drag({kFirstEdge, kHeaderY}, {kBorder + 80, kHeaderY});
     ASSERT_EQ(Widths()[0], 80);
-    window->Lock();
-    const float rowHeight = list->GetRowHeight();
-    const float rowTop = kBorder + rowHeight + 2; // the header is two pixels taller than a row
-    const Point origin = list->ConvertToWindow(Point(0, 0));
-    const os::Bitmap& pixels = *window->GetBackBuffer();
-    const uint32_t ground = PixelAt(pixels, int(origin.x + kBorder + 79), int(origin.y + rowTop));
     // Ink in the cell's last ten pixels (the ellipsis), none in its last two: the text ends
     // inside the cell instead of running into the next one.
-    int inkNearEnd = 0, inkAtEnd = 0;
-    for (int y = int(rowTop); y < int(rowTop + rowHeight); ++y) {
-        for (int x = int(kBorder + 80 - 12); x < int(kBorder + 80 - 2); ++x)
-            inkNearEnd += PixelAt(pixels, int(origin.x) + x, int(origin.y) + y) != ground;
-        for (int x = int(kBorder + 80 - 2); x < int(kBorder + 80); ++x)
-            inkAtEnd += PixelAt(pixels, int(origin.x) + x, int(origin.y) + y) != ground;
-    }
+    EXPECT_GT(InkInRow(0, kBorder + 80 - 12, kBorder + 80 - 2), 0);
+    EXPECT_EQ(InkInRow(0, kBorder + 80 - 2, kBorder + 80), 0);
+}
+
+TEST_F(ListViewColumns, AColumnReachingPastTheViewEndsItsTextInsideTheView) {
+    window->Lock();
+    auto* row = new os::ListViewStringRow();
+    row->AppendString("Long");
+    row->AppendString("/usr/local/share/applications/a-program-with-a-rather-long-name");
+    list->InsertRow(row);
+    list->SetColumnWidth(1, 400); // to 501, where the rows end at 283 before the scroll bar
     window->Unlock();
-    EXPECT_GT(inkNearEnd, 0);
-    EXPECT_EQ(inkAtEnd, 0);
+    Idle();
+    // With no way to scroll sideways, the part of the cell in view is all there is to read,
+    // so the ellipsis belongs at the view's edge rather than out of sight at the cell's.
+    EXPECT_GT(InkInRow(1, kRowsEnd - 12, kRowsEnd - 2), 0);
+    EXPECT_EQ(InkInRow(1, kRowsEnd - 2, kRowsEnd), 0);
 }
 
 } // namespace
