@@ -5,6 +5,15 @@
 #include <cstring>
 #include <vector>
 
+namespace {
+
+std::vector<char*> blocks; // kept for the whole run on purpose
+constexpr size_t BLOCK = 1u << 20;
+constexpr size_t WORKING_SET_BLOCKS = 4;
+constexpr size_t PAGE = 4096;
+
+} // namespace
+
 size_t ResidentMiB() {
     FILE* status = fopen("/proc/self/status", "re");
     if (!status)
@@ -28,13 +37,19 @@ size_t GrowResidentSize(int* argc, char** argv) {
             argv[out++] = argv[i];
     }
     *argc = out;
-    static std::vector<char*> blocks; // kept for the whole run on purpose
-    // Small blocks, so the size lands within a MiB of the wish.
-    const size_t block = 1u << 20;
-    while (ResidentMiB() < wanted) {
-        char* memory = static_cast<char*>(malloc(block));
-        memset(memory, 1, block);
+    // Small blocks, so the size lands within a MiB of the wish; at least the working set.
+    while (blocks.size() < WORKING_SET_BLOCKS || ResidentMiB() < wanted) {
+        char* memory = static_cast<char*>(malloc(BLOCK));
+        memset(memory, 1, BLOCK);
         blocks.push_back(memory);
     }
     return ResidentMiB();
+}
+
+void TouchWorkingSet() {
+    for (size_t b = 0; b < WORKING_SET_BLOCKS && b < blocks.size(); ++b) {
+        volatile char* bytes = blocks[b];
+        for (size_t at = 0; at < BLOCK; at += PAGE)
+            bytes[at] = char(bytes[at] + 1);
+    }
 }

@@ -8,3 +8,6 @@
 // process is about N MiB resident. Returns the resident size reached, in MiB.
 size_t GrowResidentSize(int* argc, char** argv);
 size_t ResidentMiB();
+// Writes one byte of each page of the first 4 MiB, as a running Dock writes to its heap:
+// after a fork every such write faults to copy the page.
+void TouchWorkingSet();

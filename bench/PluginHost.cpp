@@ -11,6 +11,7 @@
 
 #include "core/Looper.h"
 #include "dock/DockPlugin.h"
+#include "gui/Desktop.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ void PrepareHome(const std::vector<LaunchEntry>& startup, const std::vector<Laun
 }
 
 os::View* LoadDawnrunView() {
+    // The benchmarks run without a screen: the plug-in's windows (none are opened) would
+    // go to a headless display.
+    os::Desktop::StartHeadless();
     void* plugin = dlopen(DAWNRUN_PLUGIN_FILE, RTLD_NOW | RTLD_LOCAL);
     if (!plugin)
         throw std::runtime_error(dlerror());

@@ -1,152 +1,162 @@
-// How long a quick launch keeps the Dock's window thread busy: the time HandleMessage takes
-// to return for a quick-launch command, against a bare posix_spawn of `/bin/sh -c true` (the
-// floor) and against fork() + system() as a naive plug-in would start it. Run at two
-// resident sizes (--resident-mb=N) to show which of them grow with the host.
+// What a start costs, from the caller's side and from the child's: every way of starting the
+// same child is timed in the same rounds, in a shuffled order each round, with the same wait.
 //
-// The spawning starts are timed in turn, one each per round, and each child is waited for
-// outside the timing, so a busy machine slows them alike and no child overlaps the next
-// start; fork() + system() is timed after them (see below). Prints one line per figure: name, lower
-// quartile in microseconds.
-#include <fcntl.h>
-#include <poll.h>
+//   to main:   from just before the start until the child's main read CLOCK_MONOTONIC (the
+//              child reports that moment through a FIFO);
+//   to return: until the starting call returned to its caller and the caller had written
+//              to its working set once (4 MiB), which is where a fork's copy-on-write
+//              faults land;
+//   to reaped: until the child (or the process that forked it) was reaped: a fork's
+//              tear-down of its copy of the address space counts here.
+//
+// The sides: a bare posix_spawn of the child (the reference), a bare posix_spawn of
+// `/bin/sh -c '"CHILD" FIFO'`, the quick launch of the real Dawnrun.so view (its
+// HandleMessage, whose entry needs no shell), StartEntryProgram alone, fork + system() as a
+// naive plug-in would start it, and vfork + exec of a static child without libc (the
+// physical limit). Usage: bench_launch [--resident-mb=N] RUNS ROUNDS
 #include <spawn.h>
-#include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "Ballast.h"
 #include "PluginHost.h"
+#include "ReportChannel.h"
+#include "Statistics.h"
 #include "core/Message.h"
 #include "gui/View.h"
-#include "launch/ListFile.h"
 #include "launch/Process.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+struct Timing {
+    double toMain = 0, toReturn = 0, toReaped = 0;
+};
 
-double Microseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::micro>(to - from).count();
+struct Side {
+    std::string name;
+    // Starts the child, returns the pid to reap ourselves (or 0 when the framework reaps).
+    std::function<pid_t()> start;
+};
+
+Timing TimeSide(const Side& side, const ReportChannel& channel) {
+    Timing timing;
+    double begin = NowMicroseconds();
+    pid_t ours = side.start();
+    TouchWorkingSet();
+    timing.toReturn = NowMicroseconds() - begin;
+    ChildReport report = channel.Read();
+    timing.toMain = Microseconds(report.mainReached) - begin;
+    if (ours > 0)
+        waitpid(ours, nullptr, 0);
+    else
+        WaitUntilGone(pid_t(report.pid));
+    timing.toReaped = NowMicroseconds() - begin;
+    return timing;
 }
 
-// The lower quartile: the machine is shared, and the upper half of the samples is mostly
-// other programs' scheduling, not the cost of the start.
-double LowerQuartile(std::vector<double> samples) {
-    std::sort(samples.begin(), samples.end());
-    return samples[samples.size() / 4];
-}
-
-double TimePosixSpawn() {
-    char shell[] = "sh", option[] = "-c", command[] = "true";
-    char* argv[] = {shell, option, command, nullptr};
+pid_t SpawnArgv(const std::vector<std::string>& words) {
+    std::vector<char*> argv;
+    for (const std::string& word : words)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(nullptr);
     pid_t pid = -1;
-    Clock::time_point start = Clock::now();
-    posix_spawn(&pid, "/bin/sh", nullptr, nullptr, argv, environ);
-    double took = Microseconds(start, Clock::now());
-    waitpid(pid, nullptr, 0);
-    return took;
+    posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    return pid;
 }
 
-double TimeForkSystem() {
-    Clock::time_point start = Clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        int status = system("true");
-        _exit(status == 0 ? 0 : 1);
-    }
-    double took = Microseconds(start, Clock::now());
-    waitpid(pid, nullptr, 0);
-    return took;
-}
-
-// The command line of the quick-launch entry, as the view joins its path and parameter: it
-// writes its pid to `fifo` and ends.
-std::string ReportingCommand(const std::string& fifo) {
-    return "\"/bin/sh\" -c 'echo $$ > " + fifo + "'";
-}
-
-// Reads the child's pid from `fifo`, then waits until the reaper has taken its status (a
-// pidfd reports POLLHUP then), so the child's end stays out of the next timing.
-void WaitUntilReaped(const std::string& fifo) {
-    int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-    char text[32] = {};
-    ssize_t got = fd >= 0 ? read(fd, text, sizeof text - 1) : -1;
-    close(fd);
-    int pidfd = got > 0 ? int(syscall(SYS_pidfd_open, atoi(text), 0)) : -1;
-    if (pidfd < 0)
-        return; // already reaped
-    pollfd reaped{pidfd, 0, 0};
-    poll(&reaped, 1, 10000);
-    close(pidfd);
-}
-
-double TimeQuickLaunch(os::View* view, const std::string& fifo) {
-    os::Message command(7); // the quick-launch command of key "0"
-    Clock::time_point start = Clock::now();
-    view->HandleMessage(&command);
-    double took = Microseconds(start, Clock::now());
-    WaitUntilReaped(fifo);
-    return took;
-}
-
-double TimeStartCommandLine(const std::string& fifo) {
-    std::string line = ReportingCommand(fifo);
-    Clock::time_point start = Clock::now();
-    StartCommandLine(line);
-    double took = Microseconds(start, Clock::now());
-    WaitUntilReaped(fifo);
-    return took;
-}
-
-// What a quick launch does besides starting: read the list file afresh.
-double TimeListLoad() {
-    Clock::time_point start = Clock::now();
-    ListFile::Load(ListKind::QuickLaunch);
-    return Microseconds(start, Clock::now());
+std::vector<Side> Sides(const std::string& child, const std::string& staticChild,
+                        const std::string& fifo, os::View* view) {
+    std::string line = "\"" + child + "\" " + fifo;
+    return {
+        {"posix_spawn",
+         [=] {
+             return SpawnArgv({child, fifo});
+         }},
+        {"posix_spawn_sh",
+         [=] {
+             return SpawnArgv({"/bin/sh", "-c", line});
+         }},
+        {"quick_launch",
+         [=] {
+             os::Message command(7); // the quick-launch command of key "0"
+             view->HandleMessage(&command);
+             return pid_t(0);
+         }},
+        {"start_entry_program",
+         [=] {
+             StartEntryProgram(child, fifo);
+             return pid_t(0);
+         }},
+        {"fork_system",
+         [=] {
+             pid_t pid = fork();
+             if (pid == 0)
+                 _exit(system(line.c_str()) == 0 ? 0 : 1);
+             return pid;
+         }},
+        {"vfork_static",
+         [=] {
+             const char* argv[] = {staticChild.c_str(), fifo.c_str(), nullptr};
+             pid_t pid = vfork();
+             if (pid == 0) {
+                 execve(argv[0], const_cast<char**>(argv), environ);
+                 _exit(127);
+             }
+             return pid;
+         }},
+    };
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     size_t resident = GrowResidentSize(&argc, argv);
-    int rounds = argc > 1 ? atoi(argv[1]) : 300;
-    char folder[] = "/tmp/dawnrun-bench-fifo-XXXXXX";
-    if (!mkdtemp(folder))
-        return 1;
-    std::string fifo = std::string(folder) + "/ran";
-    mkfifo(fifo.c_str(), 0600);
-    PrepareHome({}, {{"Probe", "/bin/sh", "-c 'echo $$ > " + fifo + "'"}});
+    int runs = argc > 1 ? atoi(argv[1]) : 5;
+    int rounds = argc > 2 ? atoi(argv[2]) : 100;
+    std::string folder = BENCH_BIN_DIR;
+    ReportChannel channel;
+    std::string child = folder + "/bench_child", staticChild = folder + "/bench_child_static";
+    PrepareHome({}, {{"Child", child, channel.path}});
     os::View* view = LoadDawnrunView();
+    std::vector<Side> sides = Sides(child, staticChild, channel.path, view);
 
-    std::vector<double> spawn, forked, quick, direct, load;
-    for (int round = 0; round < rounds; ++round) {
-        quick.push_back(TimeQuickLaunch(view, fifo));
-        direct.push_back(TimeStartCommandLine(fifo));
-        spawn.push_back(TimePosixSpawn());
-        load.push_back(TimeListLoad());
+    // times[side][run][round], for each of the three moments.
+    using Table = std::vector<Runs>;
+    Table toMain(sides.size(), Runs(runs)), toReturn = toMain, toReaped = toMain;
+    std::mt19937 shuffle(20261222);
+    std::vector<size_t> order(sides.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    for (int run = 0; run < runs; ++run) {
+        for (int round = 0; round < rounds; ++round) {
+            std::shuffle(order.begin(), order.end(), shuffle);
+            for (size_t i : order) {
+                Timing t = TimeSide(sides[i], channel);
+                toMain[i][run].push_back(t.toMain);
+                toReturn[i][run].push_back(t.toReturn);
+                toReaped[i][run].push_back(t.toReaped);
+            }
+        }
     }
-    // Every fork leaves the parent's memory copy-on-write, and the next writes to it fault:
-    // timed in the same rounds, that would be charged to whoever runs after the fork.
-    for (int round = 0; round < rounds; ++round)
-        forked.push_back(TimeForkSystem());
-    std::string size = std::to_string(resident) + "MB";
-    printf("posix_spawn/%s %.1f\n", size.c_str(), LowerQuartile(spawn));
-    printf("fork_system/%s %.1f\n", size.c_str(), LowerQuartile(forked));
-    printf("quick_launch/%s %.1f\n", size.c_str(), LowerQuartile(quick));
-    printf("start_command_line/%s %.1f\n", size.c_str(), LowerQuartile(direct));
-    printf("list_load/%s %.1f\n", size.c_str(), LowerQuartile(load));
-    unlink(fifo.c_str());
-    rmdir(folder);
+    std::string size = "/";
+    size += std::to_string(resident) + "MB";
+    for (size_t i = 0; i < sides.size(); ++i) {
+        PrintSpread(sides[i].name + "/main" + size, SpreadOf(toMain[i]));
+        PrintSpread(sides[i].name + "/return" + size, SpreadOf(toReturn[i]));
+        PrintSpread(sides[i].name + "/reaped" + size, SpreadOf(toReaped[i]));
+        PrintSpread(sides[i].name + "/main_ratio" + size, SpreadOf(Ratios(toMain[i], toMain[0])));
+        PrintSpread(sides[i].name + "/return_ratio" + size,
+                    SpreadOf(Ratios(toReturn[i], toReturn[0])));
+    }
     // The plug-in and its reaper are left to the process's end, as the Dock leaves them.
     fflush(stdout);
     _exit(0);

@@ -65,6 +65,7 @@ os::ListView* ListOf(int count) {
 } // namespace
 
 int main(int argc, char** argv) {
+    os::Desktop::StartHeadless();
     PrepareHome({}, {});
     // The dock view painted in a window of its own size: attaching it starts an (empty)
     // start-up run and loads the icon, as on the Dock's strip.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every benchmark of a release build and prints one table: each row a figure, its value,
-# the reference measured in the same run, and the ratio of the two.
+# Runs every benchmark of a release build and prints one table: each row a figure, its median
+# with the quartiles over every round of every run and the range of the runs' own medians,
+# and its goal where it has one, "met" or "not met".
 #   bench/run.sh BUILD_DIR
 set -euo pipefail
 build=$(realpath "${1:-build-release}")
@@ -8,17 +9,37 @@ cd "$(dirname "$0")/.."
 bin=$build/bin
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
-# The benchmarks make their home folders under TMPDIR, so they go with $work.
+# The benchmarks make their home folders and FIFOs under TMPDIR, so they go with $work.
 export TMPDIR=$work
+runs=${BENCH_RUNS:-5}
 
 rows=()
-row() {  # figure, value, unit, reference value (or "-"), reference name
-  local ratio="-"
-  if [[ $4 != "-" ]]; then ratio=$(awk -v a="$2" -v b="$4" 'BEGIN{ if (b > 0) printf "%.2f", a / b; else print "-" }'); fi
-  rows+=("$(printf '%-34s %12s %-4s %12s %-22s %7s' "$1" "$2" "$3" "$4" "$5" "$ratio")")
-}
+format='%-50s %10s %-24s %-21s %-4s %-9s %s'
+# figure, median, "[p25, p75]", "runs min-max", unit, goal, verdict
+add_row() { rows+=("$(printf "$format" "$@")"); }
 
-# Google Benchmark CSV -> "name microseconds" lines.
+# A figure from a spread line (NAME MEDIAN P25 P75 RUN_MIN RUN_MAX) of FILE.
+#   spread LABEL FILE NAME UNIT [GOAL_OPERATOR GOAL_VALUE]   (operator: le or lt)
+spread() {
+  local label=$1 file=$2 name=$3 unit=$4 op=${5:-} goal=${6:-}
+  local line; line=$(awk -v n="$name" '$1 == n' "$file")
+  if [[ -z $line ]]; then add_row "$label" "missing" "" "" "$unit" "" ""; return; fi
+  local median p25 p75 lo hi verdict="" goaltext=""
+  read -r _ median p25 p75 lo hi <<<"$line"
+  if [[ -n $op ]]; then
+    goaltext=$([[ $op == le ]] && echo "<= $goal" || echo "< $goal")
+    verdict=$(awk -v m="$median" -v g="$goal" -v op="$op" \
+      'BEGIN { ok = op == "le" ? m <= g : m < g; print ok ? "met" : "not met" }')
+  fi
+  add_row "$label" "$(printf '%.2f' "$median")" "[$(printf '%.2f' "$p25"), $(printf '%.2f' "$p75")]" \
+    "$(printf '%.2f-%.2f' "$lo" "$hi")" "$unit" "$goaltext" "$verdict"
+}
+# "met" when a single value is at most its goal.
+verdict() { awk -v v="$1" -v g="$2" 'BEGIN { print v + 0 <= g + 0 ? "met" : "not met" }'; }
+# A single measured value: LABEL VALUE UNIT [GOAL_TEXT VERDICT]
+single() { add_row "$1" "$2" "" "" "$3" "${4:-}" "${5:-}"; }
+
+# Google Benchmark CSV -> "name microseconds" lines, and one value of such a file.
 gbench() {
   "$@" --benchmark_format=csv 2>/dev/null | awk -F, 'NR > 1 && $1 != "" {
       gsub(/"/, "", $1); t = $3; u = $5;
@@ -27,52 +48,69 @@ gbench() {
 }
 value() { awk -v n="$1" '$1 == n { print $2 }' "$2"; }
 
-echo "Quick launch (20 MB and 1 GB host, about 30 s) ..." >&2
-for mb in 20 1024; do "$bin/bench_launch" --resident-mb=$mb 300; done >"$work/launch"
-for size in $(awk '{ split($1, p, "/"); print p[2] }' "$work/launch" | sort -u -n); do
-  spawn=$(value "posix_spawn/$size" "$work/launch")
-  row "quick launch HandleMessage ($size)" "$(value "quick_launch/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
-  row "  StartCommandLine alone ($size)" "$(value "start_command_line/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
-  row "  ListFile::Load alone ($size)" "$(value "list_load/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
-  row "fork + system ($size)" "$(value "fork_system/$size" "$work/launch")" us "$spawn" "posix_spawn ($size)"
+echo "Starts ($runs runs of 100 shuffled rounds, at 20 MB and 512 MB) ..." >&2
+for mb in 20 512; do "$bin/bench_launch" --resident-mb=$mb "$runs" 100; done >"$work/launch"
+for size in $(awk '{ n = split($1, p, "/"); print p[n] }' "$work/launch" | sort -u -n); do
+  f=$work/launch
+  spread "posix_spawn of the program, to main ($size)" "$f" "posix_spawn/main/$size" us
+  spread "  to return" "$f" "posix_spawn/return/$size" us
+  spread "quick launch (view), to main ($size)" "$f" "quick_launch/main/$size" us
+  spread "  to main / posix_spawn of the program" "$f" "quick_launch/main_ratio/$size" x le 1.1
+  spread "  to return / posix_spawn's return" "$f" "quick_launch/return_ratio/$size" x
+  spread "StartEntryProgram, to main / posix_spawn" "$f" "start_entry_program/main_ratio/$size" x
+  spread "posix_spawn of /bin/sh -c, to main / posix_spawn" "$f" "posix_spawn_sh/main_ratio/$size" x
+  spread "fork + system, to main / posix_spawn" "$f" "fork_system/main_ratio/$size" x
+  spread "  to return (copy-on-write) / posix_spawn" "$f" "fork_system/return_ratio/$size" x
+  spread "  to reaped (tear-down), us" "$f" "fork_system/reaped/$size" us
+  spread "vfork + exec, static, no libc: to main" "$f" "vfork_static/main/$size" us
+  spread "  limit / posix_spawn of the program" "$f" "vfork_static/main_ratio/$size" x
 done
-small=$(awk '$1 ~ /^quick_launch\// { print $2; exit }' "$work/launch")
-large=$(awk '$1 ~ /^quick_launch\// { v = $2 } END { print v }' "$work/launch")
-row "quick launch, 1 GB against 20 MB" "$large" us "$small" "quick launch (20 MB)"
+
+echo "dawnrun against cat ($runs runs of 30 shuffled rounds) ..." >&2
+"$bin/bench_cli" "$runs" 30 >"$work/cli"
+spread "cat of the list as TSV, 1000 entries" "$work/cli" cat_tsv us
+spread "dawnrun list, 1000 entries" "$work/cli" dawnrun_list us
+spread "  dawnrun list / cat" "$work/cli" dawnrun_list_ratio x le 2
+spread "one dawnrun add at 1000 entries" "$work/cli" dawnrun_add us lt 5000
+spread "dawnrun path (the tool's bare start)" "$work/cli" dawnrun_path us
 
 echo "Lists ..." >&2
 gbench "$bin/bench_lists" >"$work/lists"
 for n in 10 1000; do
-  flush=$(value "list_flush_alone/$n" "$work/lists")
-  row "list save, $n entries" "$(value "list_save/$n" "$work/lists")" us "$flush" "flush alone ($n)"
-  row "  atomic replace alone, $n entries" "$(value "list_replace_alone/$n" "$work/lists")" us "$flush" "flush alone ($n)"
-  row "list load, $n entries" "$(value "list_load/$n" "$work/lists")" us "-" ""
+  single "list save, $n entries (Google Benchmark mean)" "$(value "list_save/$n" "$work/lists")" us
+  single "  write + fsync alone" "$(value "list_flush_alone/$n" "$work/lists")" us
+  single "  atomic replace alone" "$(value "list_replace_alone/$n" "$work/lists")" us
+  single "list load, $n entries" "$(value "list_load/$n" "$work/lists")" us
 done
-row "SetQuickMenu (10 entries)" "$(value "set_quick_menu/10" "$work/lists")" us "-" ""
+single "SetQuickMenu (10 entries)" "$(value "set_quick_menu/10" "$work/lists")" us
 
 if [[ -x $bin/bench_paint ]]; then
   echo "Painting ..." >&2
   gbench "$bin/bench_paint" >"$work/paint"
-  row "dock view full paint" "$(value dock_paint "$work/paint")" us "-" ""
-  row "list view scroll step, 1000 rows" "$(value list_scroll/1000 "$work/paint")" us \
-    "$(value list_scroll/40 "$work/paint")" "same, 40 rows"
+  single "dock view full paint" "$(value dock_paint "$work/paint")" us
+  single "list view scroll step, 1000 rows" "$(value list_scroll/1000 "$work/paint")" us
+  single "  same, 40 rows" "$(value list_scroll/40 "$work/paint")" us
 fi
 
 echo "Start-up pacing (30 entries, about 30 s) ..." >&2
 "$bin/bench_pacing" 30 >"$work/pacing"
-row "pacing: largest gap to due time" "$(value pacing_max_gap_us "$work/pacing")" us 5000 "goal"
-row "pacing: mean gap" "$(value pacing_mean_gap_us "$work/pacing")" us 5000 "goal"
-row "pacing: mean gap, last 10" "$(value pacing_last10_mean_us "$work/pacing")" us \
-  "$(value pacing_first10_mean_us "$work/pacing")" "mean gap, first 10"
+gap=$(value pacing_max_gap_us "$work/pacing")
+single "pacing: largest gap to due time" "$gap" us "<= 5000" "$(verdict "$gap" 5000)"
+single "pacing: mean gap" "$(value pacing_mean_gap_us "$work/pacing")" us
+single "pacing: mean gap, first 10" "$(value pacing_first10_mean_us "$work/pacing")" us
+single "pacing: mean gap, last 10" "$(value pacing_last10_mean_us "$work/pacing")" us
 
 echo "Waits (36 rounds, about 25 s) ..." >&2
 "$bin/bench_waits" 9 >"$work/waits"
-quartiles() { awk -v n="$1" '$1 == n { printf "%s (%s-%s)", $2, $3, $4 }' "$work/waits"; }
-median() { awk -v n="$1" '$1 == n { print $2 }' "$work/waits"; }
-row "path wait: true to next start" "$(median path_wait_to_next_start)" us 5000 "goal"
-row "  median (quartiles)" "$(quartiles path_wait_to_next_start)" us "$(median inotify_wakeup_alone)" "inotify wake-up alone"
-row "exit wait: true to next start" "$(median exit_wait_to_next_start)" us 5000 "goal"
-row "  median (quartiles)" "$(quartiles exit_wait_to_next_start)" us "$(median pidfd_wakeup_alone)" "pidfd wake-up alone"
+wait_median() { awk -v n="$1" '$1 == n { print $2 }' "$work/waits"; }
+wait_quartiles() { awk -v n="$1" '$1 == n { printf "%s-%s", $3, $4 }' "$work/waits"; }
+for kind in path exit; do
+  median=$(wait_median "${kind}_wait_to_next_start")
+  single "$kind wait: true to next start" "$median" us "<= 5000" "$(verdict "$median" 5000)"
+  single "  quartiles" "$(wait_quartiles "${kind}_wait_to_next_start")" us
+done
+single "  inotify wake-up alone" "$(wait_median inotify_wakeup_alone)" us
+single "  pidfd wake-up alone" "$(wait_median pidfd_wakeup_alone)" us
 
 # Idle: voluntary context switches (all threads) and CPU time of a dock doing nothing.
 threads_switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
@@ -87,9 +125,9 @@ measure_dock() {  # label, extra dock arguments...
   local s0 c0; s0=$(threads_switches $pid); c0=$(cpu_ms $pid)
   sleep 20
   local s1 c1; s1=$(threads_switches $pid); c1=$(cpu_ms $pid)
-  row "idle wake-ups over 20 s ($label)" $((s1 - s0)) "" 0 "goal"
-  row "idle CPU over 20 s ($label)" $((c1 - c0)) ms 0 "goal"
-  row "resident size ($label)" "$(rss_kb $pid)" kB "-" ""
+  single "idle wake-ups over 20 s ($label)" $((s1 - s0)) "" "0" "$(verdict $((s1 - s0)) 0)"
+  single "idle CPU over 20 s ($label)" $((c1 - c0)) ms
+  single "resident size ($label)" "$(rss_kb $pid)" kB
   kill -TERM $pid; wait $pid || true
 }
 echo "Idle and memory, headless (about 25 s) ..." >&2
@@ -105,26 +143,19 @@ HOME=$work/home-after-waits "$bin/dawnrun" add startup Tray /bin/true --wait bus
 HOME=$work/home-after-waits "$bin/dawnrun" add startup Panel /bin/true --wait window --timeout 2 >/dev/null
 SETTLE_SECONDS=8 measure_dock after-waits --headless
 
-if command -v Xvfb >/dev/null && command -v xev >/dev/null; then
+if command -v Xvfb >/dev/null; then
   mkfifo "$work/display"
   Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
   read -r number <"$work/display"
   export DISPLAY=:$number
   echo "Idle and memory on Xvfb (about 25 s) ..." >&2
   measure_dock xvfb
-  echo "Dock start on Xvfb ..." >&2
-  # The strip's first frame is its MapNotify on the root window (xev reports it as it happens).
-  coproc XEV { xev -root -event substructure 2>/dev/null; }
-  sleep 1
-  start=$(date +%s%N)
-  HOME=$work/home-xvfb "$bin/dock" --quiet &
-  dock=$!
-  while read -r -u "${XEV[0]}" line; do [[ $line == MapNotify* ]] && break; done
-  mapped=$(date +%s%N)
-  kill -TERM $dock; wait $dock || true
-  kill "$XEV_PID" 2>/dev/null || true
-  row "dock start to first frame (Xvfb)" $(((mapped - start) / 1000)) us "-" ""
+  echo "First frame and click to main on Xvfb ($runs runs of 10 rounds) ..." >&2
+  "$bin/bench_xvfb" "$runs" 10 >"$work/xvfb"
+  spread "dock start to first painted pixels (Xvfb)" "$work/xvfb" first_frame us lt 20000
+  spread "click on a quick-launch item to main (Xvfb)" "$work/xvfb" click_to_main us
 fi
 
-printf '%-34s %12s %-4s %12s %-22s %7s\n' figure value unit reference "reference is" ratio
+echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"
+printf "$format\n" figure median "[p25, p75]" "runs' medians" unit goal verdict
 for r in "${rows[@]}"; do echo "$r"; done

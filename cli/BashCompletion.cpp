@@ -4,6 +4,13 @@
 
 namespace {
 
+// Adds `word` to a blank-separated list of words.
+void AppendWord(std::string& words, const char* word) {
+    if (!words.empty())
+        words += ' ';
+    words += word;
+}
+
 const char* CompletionWord(Completion completion) {
     switch (completion) {
     case Completion::Nothing:
@@ -176,13 +183,12 @@ std::string TableFunction() {
     for (const CommandSpec& command : AllCommands()) {
         std::string options, valued, operands;
         for (const OptionSpec& option : command.options) {
-            options += (options.empty() ? "" : " ") + std::string(option.name);
+            AppendWord(options, option.name);
             if (option.value)
-                valued += (valued.empty() ? "" : " ") + std::string(option.name);
+                AppendWord(valued, option.name);
         }
         for (const OperandSpec& operand : command.operands)
-            operands +=
-                (operands.empty() ? "" : " ") + std::string(CompletionWord(operand.completion));
+            AppendWord(operands, CompletionWord(operand.completion));
         text += "    " + std::string(command.name) + ")\n";
         text += "        options=\"" + options + "\"\n";
         text += "        valued=\"" + valued + "\"\n";
@@ -200,7 +206,7 @@ std::string TableFunction() {
 std::string BashCompletionScript() {
     std::string commands;
     for (const CommandSpec& command : AllCommands())
-        commands += (commands.empty() ? "" : " ") + std::string(command.name);
+        AppendWord(commands, command.name);
     return "# bash completion for dawnrun, written from its command table when dawnrun is built.\n"
            "# shellcheck shell=bash\n\n"
            "_dawnrun_commands=\"" +

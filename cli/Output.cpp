@@ -120,8 +120,11 @@ void PrintLine(const std::string& text, FILE* out) {
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out) {
     for (const TableRow& row : rows) {
         std::string line;
-        for (size_t i = 0; i < row.size(); ++i)
-            line += (i ? "\t" : "") + TsvField(row[i]);
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i)
+                line += '\t';
+            line += TsvField(row[i]);
+        }
         PrintLine(line, out);
     }
 }

@@ -58,6 +58,9 @@ void DockHost::Shutdown() {
     app = nullptr;
     plugins.clear();
     rejected.clear();
+    // Every walk that listened has been told and is gone with its plug-in: a host started
+    // after this one (in a test program) runs its walks again.
+    os::ShutdownSignal::Reset();
     window->Quit();
     window = nullptr;
 }

@@ -22,11 +22,19 @@ constexpr const char* ICON_RESOURCE = "icon24x24.png";
 // The same icon with twice the pixels each way, for desktops that draw everything larger.
 constexpr const char* LARGE_ICON_RESOURCE = "icon48x48.png";
 constexpr float LARGE_ICON_SCALE = 2.0f;
-constexpr uint32_t VIEW_RESIZE_MASK = 5;
-constexpr uint32_t VIEW_FLAGS = 0x14;
-constexpr uint32_t MENU_RESIZE_MASK = 7;
-constexpr uint32_t MENU_FLAGS = 0x17;
-constexpr uint32_t ICON_BITMAP_FLAGS = 2;
+// The view follows the strip's top-left corner and paints itself over a cleared background.
+constexpr uint32_t VIEW_RESIZE_MASK = os::FOLLOW_LEFT | os::FOLLOW_TOP;
+constexpr uint32_t VIEW_FLAGS = os::WID_WILL_DRAW | os::WID_CLEAR_BACKGROUND;
+// The numbers the plug-in has always passed: the framework's names must keep them.
+static_assert(VIEW_RESIZE_MASK == 5);
+static_assert(VIEW_FLAGS == 0x14);
+constexpr uint32_t MENU_RESIZE_MASK = os::FOLLOW_LEFT | os::FOLLOW_RIGHT | os::FOLLOW_TOP;
+constexpr uint32_t MENU_FLAGS = os::WID_FULL_UPDATE_ON_H_RESIZE | os::WID_FULL_UPDATE_ON_V_RESIZE |
+                                os::WID_WILL_DRAW | os::WID_CLEAR_BACKGROUND;
+constexpr uint32_t ICON_BITMAP_FLAGS = os::BITMAP_DRAWABLE;
+static_assert(MENU_RESIZE_MASK == 7);
+static_assert(MENU_FLAGS == 0x17);
+static_assert(ICON_BITMAP_FLAGS == 2);
 // What the view reports before it has an icon: the icon's designed size, so the Dock keeps a
 // place of the right size for it.
 constexpr os::Point ICON_SIZE{24.0f, 24.0f};

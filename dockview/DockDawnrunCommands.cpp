@@ -6,17 +6,10 @@
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
-#include "launch/Process.h"
-
-#if __has_include("gui/widgets/Alert.h")
-#include "gui/widgets/Alert.h"
-#define DAWNRUN_HAVE_ALERT 1
-#endif
-#if __has_include("editors/DawnrunSettings.h") && __has_include("editors/QuickLaunchSettings.h")
 #include "editors/DawnrunSettings.h"
 #include "editors/QuickLaunchSettings.h"
-#define DAWNRUN_HAVE_EDITORS 1
-#endif
+#include "gui/widgets/Alert.h"
+#include "launch/Process.h"
 
 void DockDawnrun::HandleMessage(os::Message* message) {
     int32_t code = message->GetCode();
@@ -95,7 +88,6 @@ template <typename Editor> Editor* OpenEditor(const char* what) {
 } // namespace
 
 void DockDawnrun::ShowAbout() {
-#ifdef DAWNRUN_HAVE_ALERT
     OpenWindow<os::Alert>(
         "About box",
         [this] {
@@ -109,19 +101,14 @@ void DockDawnrun::ShowAbout() {
                                  iconScale);
         },
         [](os::Alert* alert) { alert->Go(new os::Invoker()); });
-#endif
 }
 
 void DockDawnrun::OpenStartupEditor() {
-#ifdef DAWNRUN_HAVE_EDITORS
     if (auto* editor = OpenEditor<DawnrunSettings>("start-up editor"))
         startupEditor = editor;
-#endif
 }
 
 void DockDawnrun::OpenQuickEditor() {
-#ifdef DAWNRUN_HAVE_EDITORS
     if (auto* editor = OpenEditor<QuickLaunchSettings>("quick-launch editor"))
         quickEditor = editor;
-#endif
 }

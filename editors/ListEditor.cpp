@@ -12,17 +12,29 @@ namespace {
 // Where the next file requester starts until a file has been added.
 constexpr const char* FIRST_REQUESTER_PATH = "/Applications/";
 
-constexpr uint32_t CONTROL_RESIZE = 5; // follow the left and top edges
-constexpr uint32_t BUTTON_FLAGS = 23;
-constexpr uint32_t CONTROL_FLAGS = 7;
+constexpr uint32_t CONTROL_RESIZE = os::FOLLOW_LEFT | os::FOLLOW_TOP;
+constexpr uint32_t CONTROL_FLAGS =
+    os::WID_FULL_UPDATE_ON_H_RESIZE | os::WID_FULL_UPDATE_ON_V_RESIZE | os::WID_WILL_DRAW;
+constexpr uint32_t BUTTON_FLAGS = CONTROL_FLAGS | os::WID_CLEAR_BACKGROUND;
+// The numbers the editors have always passed: the framework's names must keep them.
+static_assert(CONTROL_RESIZE == 5);
+static_assert(CONTROL_FLAGS == 7);
+static_assert(BUTTON_FLAGS == 23);
 constexpr uint32_t LIST_MODE = os::LISTVIEW_MULTI_SELECT | os::LISTVIEW_RENDER_BORDER;
+
+// The layout fills the window and paints over a cleared background.
+constexpr uint32_t LAYOUT_RESIZE_MASK = os::FOLLOW_ALL;
+constexpr uint32_t LAYOUT_FLAGS = os::WID_WILL_DRAW | os::WID_CLEAR_BACKGROUND;
+static_assert(LAYOUT_RESIZE_MASK == 15);
+static_assert(LAYOUT_FLAGS == 20);
 
 } // namespace
 
 ListEditor::ListEditor(const EditorTraits& traits)
     : os::Window(os::Rect(0, 0, 500, 300), traits.name, os::Tr(traits.title), 0, 0),
       traits(traits) {
-    auto* layoutView = new os::LayoutView(GetBounds(), "layout_view", nullptr, 15, 20);
+    auto* layoutView =
+        new os::LayoutView(GetBounds(), "layout_view", nullptr, LAYOUT_RESIZE_MASK, LAYOUT_FLAGS);
     BuildLayout();
     layoutView->SetRoot(root);
     AddChild(layoutView, false);

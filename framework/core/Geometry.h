@@ -47,8 +47,11 @@ struct Rect {
         return IsValid() && o.IsValid() && left <= o.right && o.left <= right && top <= o.bottom &&
                o.top <= bottom;
     }
-    constexpr bool DoIntersect(const Point& p) const {
-        return p.x >= left && p.x <= right && p.y >= top && p.y <= bottom;
+    // True when `p` lies on one of the pixels the rectangle covers: pixel (x, y) covers
+    // [x, x + 1) x [y, y + 1), so a point in the right or bottom edge pixel is inside. The
+    // one hit test of the pointer, for views, windows and the displays' surfaces alike.
+    constexpr bool ContainsPixel(const Point& p) const {
+        return p.x >= left && p.x < right + 1 && p.y >= top && p.y < bottom + 1;
     }
     constexpr Rect operator&(const Rect& o) const {
         return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right),

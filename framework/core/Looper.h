@@ -140,16 +140,24 @@ private:
     bool lastWasTick = false;
 };
 
-// Holds a looper's lock for the lifetime of the guard.
+// Holds a looper's lock for a scope, so that an exception (or a failed test assertion) on
+// the way out does not leave the looper locked. The one lock guard of the framework.
 class LooperLock {
 public:
     explicit LooperLock(Looper* looper) : looper(looper) { looper->Lock(); }
-    ~LooperLock() { looper->Unlock(); }
+    ~LooperLock() { Release(); }
     LooperLock(const LooperLock&) = delete;
     LooperLock& operator=(const LooperLock&) = delete;
 
+    // Unlocks before the scope ends; the destructor then does nothing.
+    void Release() {
+        if (looper)
+            looper->Unlock();
+        looper = nullptr;
+    }
+
 private:
-    Looper* looper; // observer
+    Looper* looper; // observer; null once released
 };
 
 } // namespace os

@@ -48,6 +48,12 @@ void ShutdownSignal::Raise() {
     state.listeners.clear();
 }
 
+void ShutdownSignal::Reset() {
+    SignalState& state = State();
+    std::lock_guard guard(state.lock);
+    state.raised = false;
+}
+
 bool ShutdownSignal::IsRaised() {
     SignalState& state = State();
     std::lock_guard guard(state.lock);

@@ -32,6 +32,9 @@ public:
     // again does nothing.
     static void Raise();
     static bool IsRaised();
+    // Ends a raise, once every listener it called is gone: a process that starts a second
+    // Dock host after the first one shut down (a test program does) listens afresh.
+    static void Reset();
 };
 
 } // namespace os

@@ -91,22 +91,24 @@ bool Desktop::IsInitialized() {
 }
 
 Desktop& Desktop::Get() {
-    {
-        std::lock_guard guard(instanceLock);
-        if (instance)
-            return *instance;
-    }
-    try {
-        Initialize(std::make_unique<HeadlessDisplay>());
-    } catch (const std::logic_error&) {
-        // Another thread started one first; use that.
-    }
     std::lock_guard guard(instanceLock);
+    if (!instance)
+        throw std::logic_error("no display has been started (os::Desktop::Initialize)");
     return *instance;
 }
 
 HeadlessDisplay* Desktop::GetHeadless() {
-    return dynamic_cast<HeadlessDisplay*>(Get().GetBackend());
+    std::lock_guard guard(instanceLock);
+    return instance ? dynamic_cast<HeadlessDisplay*>(instance->GetBackend()) : nullptr;
+}
+
+HeadlessDisplay* Desktop::StartHeadless() {
+    try {
+        Initialize(std::make_unique<HeadlessDisplay>());
+    } catch (const std::logic_error&) {
+        // One runs already (another thread may just have started it); use that.
+    }
+    return GetHeadless();
 }
 
 IPoint Desktop::GetScreenSize() const {
@@ -174,6 +176,9 @@ void Desktop::RemoveWindow(Window* window) {
     }
     for (Barrier* barrier : barriers)
         std::erase(barrier->pending, window);
+    // What its destructor posted (an editor closing its file requesters) may have reached
+    // windows that answered the round already: WaitIdle looks again.
+    ++dispatched;
     changed.notify_all();
 }
 
@@ -201,32 +206,32 @@ void Desktop::RaiseWindow(Window* window) {
     backend->RaiseSurface(surface);
 }
 
+Desktop::Activation Desktop::ChangeActiveLocked(const Entry* entry, bool active) {
+    Activation change;
+    if (!entry || (entry->window == activeWindow) == active)
+        return change; // nothing changes
+    if (active) {
+        if (const Entry* old = FindEntry(activeWindow))
+            change.lost = old->messenger;
+        activeWindow = entry->window;
+        change.gained = entry->messenger;
+        change.surface = entry->surface;
+    } else {
+        activeWindow = nullptr;
+        change.lost = entry->messenger;
+    }
+    return change;
+}
+
 void Desktop::SetActiveWindow(Window* window, bool active) {
-    Messenger lost, gained;
-    surface_id surface = 0;
+    Activation change;
     {
         std::lock_guard guard(lock);
-        const Entry* entry = FindEntry(window);
-        if (!entry)
-            return;
-        if (!active) {
-            if (activeWindow != window)
-                return;
-            activeWindow = nullptr;
-            lost = entry->messenger;
-        } else {
-            if (activeWindow == window)
-                return;
-            if (const Entry* old = FindEntry(activeWindow))
-                lost = old->messenger;
-            activeWindow = window;
-            gained = entry->messenger;
-            surface = entry->surface;
-        }
+        change = ChangeActiveLocked(FindEntry(window), active);
     }
-    SendActivation(lost, gained);
-    if (gained.IsValid())
-        backend->SetFocus(surface);
+    SendActivation(change.lost, change.gained);
+    if (change.gained.IsValid())
+        backend->SetFocus(change.surface);
 }
 
 status_t Desktop::GrabInput(Window* popup) {
@@ -421,26 +426,17 @@ void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t butto
     // Click to focus, as window managers do. The bookkeeping happens here, so that keys
     // typed right after the click already go to the clicked window; the window itself
     // asks the display for the focus (the sink may not call the backend).
-    Messenger lost, gained;
+    Activation change;
     {
         std::lock_guard guard(lock);
         const Entry* entry = FindEntry(surface);
-        if (!grabWindow && entry && entry->focusable && entry->window != activeWindow) {
-            if (const Entry* old = FindEntry(activeWindow))
-                lost = old->messenger;
-            activeWindow = entry->window;
-            gained = entry->messenger;
-        }
+        if (!grabWindow && entry && entry->focusable)
+            change = ChangeActiveLocked(entry, true);
     }
-    SendActivation(lost, gained);
-    if (gained.IsValid())
-        Send(gained, Message(WM_TAKE_FOCUS));
-    Message message(WM_BUTTON_DOWN);
-    message.AddPoint("where", scale.ToLogical(screen));
-    message.AddInt32("button", int32_t(button));
-    message.AddInt32("buttons", int32_t(buttons));
-    message.AddInt32("qualifiers", int32_t(qualifiers));
-    Send(to, message);
+    SendActivation(change.lost, change.gained);
+    if (change.gained.IsValid())
+        Send(change.gained, Message(WM_TAKE_FOCUS));
+    Send(to, ButtonMessage(WM_BUTTON_DOWN, scale.ToLogical(screen), button, buttons, qualifiers));
 }
 
 void Desktop::SendActivation(const Messenger& lost, const Messenger& gained) {
@@ -458,12 +454,7 @@ void Desktop::SendActivation(const Messenger& lost, const Messenger& gained) {
 void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
                        uint32_t qualifiers) {
     Messenger to = PointerTarget(surface, false, buttons == 0);
-    Message message(WM_BUTTON_UP);
-    message.AddPoint("where", scale.ToLogical(screen));
-    message.AddInt32("button", int32_t(button));
-    message.AddInt32("buttons", int32_t(buttons));
-    message.AddInt32("qualifiers", int32_t(qualifiers));
-    Send(to, message);
+    Send(to, ButtonMessage(WM_BUTTON_UP, scale.ToLogical(screen), button, buttons, qualifiers));
 }
 
 void Desktop::Wheel(surface_id surface, const Point& screen, const Point& delta) {
@@ -533,25 +524,12 @@ void Desktop::Configured(surface_id surface, const Rect& frame) {
 }
 
 void Desktop::FocusChanged(surface_id surface, bool focused) {
-    Messenger lost, gained;
+    Activation change;
     {
         std::lock_guard guard(lock);
-        const Entry* entry = FindEntry(surface);
-        if (focused) {
-            if (!entry || entry->window == activeWindow)
-                return;
-            if (const Entry* old = FindEntry(activeWindow))
-                lost = old->messenger;
-            activeWindow = entry->window;
-            gained = entry->messenger;
-        } else {
-            if (!entry || entry->window != activeWindow)
-                return;
-            activeWindow = nullptr;
-            lost = entry->messenger;
-        }
+        change = ChangeActiveLocked(FindEntry(surface), focused);
     }
-    SendActivation(lost, gained);
+    SendActivation(change.lost, change.gained);
 }
 
 void Desktop::DisplayLost(const String& reason) {

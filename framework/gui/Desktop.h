@@ -14,7 +14,8 @@
 //
 // Threading: every method may be called from any thread. The desktop never calls a window's
 // code directly; it only posts messages, through messengers, so a window that is going away
-// is never touched. Creating a window without Initialize() starts a headless desktop.
+// is never touched. Whoever starts the program (the Dock, a test fixture) chooses the display
+// and starts the desktop on it before the first window; none is started behind its back.
 #pragma once
 
 #include <condition_variable>
@@ -41,10 +42,15 @@ public:
     // the backend. No other thread may use the window system meanwhile.
     static void Shutdown(bigtime_t timeout = 5000000);
     static bool IsInitialized();
-    // The running desktop; starts a headless one when none is running.
+    // The running desktop. Throws std::logic_error when none was started.
     static Desktop& Get();
-    // The running desktop's backend when it is the headless one, else null.
+    // The running desktop's backend when it is the headless one, else null (also when none
+    // is running).
     static HeadlessDisplay* GetHeadless();
+    // For tests and tools without a screen: starts a desktop on a headless display unless
+    // one is running, and returns the running one's headless backend (null when it is
+    // another backend).
+    static HeadlessDisplay* StartHeadless();
 
     DisplayBackend* GetBackend() const { return backend.get(); }
     // The application's picture for its managed windows (see DisplayBackend); the pixels
@@ -75,7 +81,7 @@ public:
     void SetActiveWindow(Window* window, bool active); // on the window's thread
     status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
     void ReleaseGrab(Window* popup);
-    void NoteDispatched(); // a window handled a message (WaitIdle's progress count)
+    void NoteDispatched(); // a window began or ended a message (WaitIdle's progress count)
     void NoteSynced(void* barrier, Window* window);
     void NoteCloseHandled(Window* window); // the next close request is queued again
 
@@ -120,6 +126,15 @@ private:
     Messenger MessengerFor(surface_id surface) const;
     void RequestClose(surface_id surface);
     void Send(const Messenger& to, const Message& message);
+    // The one bookkeeping of the active window, for a click, the display's focus and the
+    // window's own request: makes the entry's window the active one (or, with `active`
+    // false, no longer the active one, when it is). Takes `lock` held; the caller tells the
+    // windows afterwards, outside it (SendActivation).
+    struct Activation {
+        Messenger lost, gained;
+        surface_id surface = 0; // the gaining window's
+    };
+    Activation ChangeActiveLocked(const Entry* entry, bool active);
     void SendActivation(const Messenger& lost, const Messenger& gained);
 
     std::unique_ptr<DisplayBackend> backend;

@@ -71,12 +71,8 @@ Rect MenuView::ItemFrame(int index) const {
 }
 
 int MenuView::ItemAt(const Point& position) const {
-    Rect bounds = GetBounds();
-    if (position.x < bounds.left + BORDER || position.x >= bounds.right + 1 - BORDER)
-        return -1;
     for (int i = 0; i < int(entries.size()); ++i) {
-        Rect frame = ItemFrame(i);
-        if (position.y >= frame.top && position.y < frame.bottom + 1)
+        if (ItemFrame(i).ContainsPixel(position))
             return entries[size_t(i)].separator ? -1 : i;
     }
     return -1;
@@ -174,10 +170,7 @@ void MenuView::MouseDown(const Point& position, uint32_t buttons) {
     auto* window = static_cast<MenuWindow*>(GetWindow());
     if (window->PassRepeatedPressOn(ConvertToScreen(position), buttons))
         return;
-    Rect bounds = GetBounds();
-    bool inside = position.x >= bounds.left && position.x < bounds.right + 1 &&
-                  position.y >= bounds.top && position.y < bounds.bottom + 1;
-    if (!inside) {
+    if (!GetBounds().ContainsPixel(position)) {
         static_cast<MenuWindow*>(GetWindow())->CloseMenu();
         return;
     }
@@ -270,12 +263,7 @@ bool MenuWindow::PassRepeatedPressOn(const Point& screen, uint32_t buttons) {
         return false;
     uint32_t qualifiers = GetQualifiers();
     CloseMenu();
-    Message press(WM_BUTTON_DOWN);
-    press.AddPoint("where", screen);
-    press.AddInt32("button", int32_t(buttons));
-    press.AddInt32("buttons", int32_t(buttons));
-    press.AddInt32("qualifiers", int32_t(qualifiers));
-    opening.opener.SendMessage(press);
+    opening.opener.SendMessage(ButtonMessage(WM_BUTTON_DOWN, screen, buttons, buttons, qualifiers));
     return true;
 }
 

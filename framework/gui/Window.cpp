@@ -87,24 +87,6 @@ Rect Pixels(const Rect& rect) {
             std::ceil(rect.bottom)};
 }
 
-// Holds a window's lock for a scope, so that an exception out of a hook that runs inside
-// (AttachedToWindow passes its exceptions to the caller) does not leave the window locked.
-class ScopedLock {
-public:
-    explicit ScopedLock(Looper* looper) : looper(looper) { looper->Lock(); }
-    ~ScopedLock() { Release(); }
-    ScopedLock(const ScopedLock&) = delete;
-    ScopedLock& operator=(const ScopedLock&) = delete;
-    void Release() {
-        if (looper)
-            looper->Unlock();
-        looper = nullptr;
-    }
-
-private:
-    Looper* looper;
-};
-
 } // namespace
 
 Window::Window(const Rect& frame, const String& name, const String& title, uint32_t flags, uint32_t)
@@ -127,7 +109,7 @@ Window::Window(const Rect& frame, const String& name, const String& title, uint3
 
 Window::~Window() {
     {
-        ScopedLock guard(this);
+        LooperLock guard(this);
         if (!detached)
             DetachViews();
         topView.reset();
@@ -138,14 +120,14 @@ Window::~Window() {
 // --- Views --------------------------------------------------------------------------------
 
 void Window::AddChild(View* view, bool assignHandler) {
-    ScopedLock guard(this);
+    LooperLock guard(this);
     topView->AddChild(view);
     if (assignHandler)
         defaultHandler = view;
 }
 
 void Window::RemoveChild(View* view) {
-    ScopedLock guard(this);
+    LooperLock guard(this);
     topView->RemoveChild(view);
 }
 
@@ -190,7 +172,7 @@ void Window::DetachViews() {
 // --- Showing, focus, geometry -------------------------------------------------------------
 
 void Window::Show(bool show) {
-    ScopedLock guard(this);
+    LooperLock guard(this);
     if (show == visible)
         return;
     visible = show;
@@ -249,7 +231,7 @@ void Window::ResizeTo(float width, float height) {
 }
 
 void Window::ApplyFrame(const Rect& newFrame, bool fromDisplay) {
-    ScopedLock guard(this);
+    LooperLock guard(this);
     Rect old = frame;
     if (old == newFrame)
         return;
@@ -282,7 +264,7 @@ void Window::WindowActivated(bool) {}
 
 void Window::Quit() {
     {
-        ScopedLock guard(this);
+        LooperLock guard(this);
         if (visible)
             Show(false);
         if (!detached)
@@ -372,7 +354,7 @@ void Window::PaintTree(View* view, const Rect& damaged, const Rect& parentVisibl
 }
 
 void Window::Flush() {
-    ScopedLock guard(this);
+    LooperLock guard(this);
     std::vector<Rect> painted = std::move(damage);
     damage.clear();
     if (visible && !detached) {

@@ -14,12 +14,6 @@ bool IsWindowMessage(int32_t code) {
     return code >= WM_POINTER_MOVED && code <= WM_GRAB_RETRY;
 }
 
-// True when `where` (in the parent's coordinates) lies on one of the frame's pixels.
-bool FrameContains(const Rect& frame, const Point& where) {
-    return where.x >= frame.left && where.x < frame.right + 1 && where.y >= frame.top &&
-           where.y < frame.bottom + 1;
-}
-
 int32_t Int(const Message* message, const char* name) {
     int32_t value = 0;
     message->FindInt32(name, &value);
@@ -41,15 +35,22 @@ void Window::CallHook(Handler* handler, const std::function<void()>& hook) {
 }
 
 void Window::DispatchMessage(Message* message, Handler* target) {
-    if (message->GetCode() != WM_SYNC)
+    int32_t code = message->GetCode(); // a handler may take the message over
+    // Counted as it begins and once it is handled: a WaitIdle round during which a handler
+    // runs, even in part, must see the count move and look again, or it would miss what
+    // the handler posts to a window that has already answered the round (a menu item's
+    // message to its target, sent as the menu closes).
+    if (code != WM_SYNC)
         desktop->NoteDispatched();
-    if (target == this && IsWindowMessage(message->GetCode()))
+    if (target == this && IsWindowMessage(code))
         HandleWindowMessage(message);
     else if (target)
         CallHook(target, [&] { Looper::DispatchMessage(message, target); });
     // Whatever the message damaged reaches the screen before the next one is handled.
     if (!damage.empty() || !drawnDirectly.empty())
         Flush();
+    if (code != WM_SYNC)
+        desktop->NoteDispatched();
 }
 
 void Window::HandleMessage(Message* message) {
@@ -159,7 +160,7 @@ void Window::HandleWindowMessage(Message* message) {
 
 // The deepest visible view under `where`; later children lie above earlier ones.
 View* Window::HitTest(const Point& where) const {
-    if (!FrameContains(GetBounds(), where))
+    if (!GetBounds().ContainsPixel(where))
         return nullptr;
     View* view = topView.get();
     Point local = where;
@@ -167,7 +168,7 @@ View* Window::HitTest(const Point& where) const {
         View* hit = nullptr;
         const auto& children = view->GetChildren();
         for (auto it = children.rbegin(); it != children.rend(); ++it) {
-            if ((*it)->IsVisible() && FrameContains((*it)->GetFrame(), local)) {
+            if ((*it)->IsVisible() && (*it)->GetFrame().ContainsPixel(local)) {
                 hit = *it;
                 break;
             }

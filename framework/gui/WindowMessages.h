@@ -9,6 +9,9 @@
 
 #include <cstdint>
 
+#include "core/Geometry.h"
+#include "core/Message.h"
+
 namespace os {
 
 enum : int32_t {
@@ -29,5 +32,17 @@ enum : int32_t {
     WM_FORCE_QUIT, // the desktop is shutting down: quit without asking OkToQuit
     WM_GRAB_RETRY, // timer id of a pop-up's retried input grab
 };
+
+// A press (WM_BUTTON_DOWN) or release (WM_BUTTON_UP) at `where` on the screen: the one way
+// these are built, by the desktop and by a menu handing a press back to its opener.
+inline Message ButtonMessage(int32_t code, const Point& where, uint32_t button, uint32_t buttons,
+                             uint32_t qualifiers) {
+    Message message(code);
+    message.AddPoint("where", where);
+    message.AddInt32("button", int32_t(button));
+    message.AddInt32("buttons", int32_t(buttons));
+    message.AddInt32("qualifiers", int32_t(qualifiers));
+    return message;
+}
 
 } // namespace os

@@ -212,6 +212,15 @@ TEST_F(CliEdit, HiddenEntriesAreKeptUnlessForced) {
     EXPECT_NE(Run({"check"}).out.find(home.Startup() + ".unlisted-"), std::string::npos);
 }
 
+// The name of a writer's add in a round: "w2r7". Built by appending (a string prepended to a
+// temporary draws a false -Wrestrict alarm from GCC 12 in the release build).
+std::string WriterEntry(int writer, int round) {
+    return std::string("w")
+        .append(std::to_string(writer))
+        .append("r")
+        .append(std::to_string(round));
+}
+
 TEST_F(CliEdit, FourWritersAtOnceLoseNoChange) {
     constexpr int WRITERS = 4, ROUNDS = 150;
     std::vector<std::thread> writers;
@@ -219,7 +228,7 @@ TEST_F(CliEdit, FourWritersAtOnceLoseNoChange) {
     for (int writer = 0; writer < WRITERS; ++writer) {
         writers.emplace_back([&, writer] {
             for (int round = 0; round < ROUNDS; ++round) {
-                const std::string name = "w" + std::to_string(writer) + "r" + std::to_string(round);
+                const std::string name = WriterEntry(writer, round);
                 // Quick-launch lists stop at ten, so the adds go to the start-up list.
                 if (Run({"add", "startup", name, "/bin/true"}).status != 0)
                     ++failed;
@@ -235,8 +244,7 @@ TEST_F(CliEdit, FourWritersAtOnceLoseNoChange) {
     std::vector<int> next(WRITERS, 0);
     for (const LaunchEntry& entry : entries) {
         int writer = entry.name.c_str()[1] - '0';
-        EXPECT_EQ(entry.name.str(),
-                  "w" + std::to_string(writer) + "r" + std::to_string(next[writer]));
+        EXPECT_EQ(entry.name.str(), WriterEntry(writer, next[writer]));
         ++next[writer];
     }
 }

@@ -14,13 +14,14 @@ protected:
     void SetUp() override {
         testhome::Home();
         testhome::ClearLists();
-        os::Desktop::Get();
+        os::Desktop::StartHeadless();
     }
     void TearDown() override {
         if (host)
             host->Shutdown();
     }
     void Start(DockEdge edge = DockEdge::Top) {
+        os::Desktop::StartHeadless();
         host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), edge);
         host->Run();
         host->GetApp()->SetObserver([this](const os::Message& message) {

@@ -77,11 +77,10 @@ TEST_F(ScaledStrip, ThePluginsViewKeepsItsPlaceOfAnOrdinaryScreen) {
     ASSERT_TRUE(host->Load(DAWNRUN_PLUGIN_FILE, &error)) << error;
     host->WaitIdle();
     os::Desktop::Get().WaitIdle();
-    host->GetWindow()->Lock();
+    os::LooperLock locked(host->GetWindow()); // also when the assertion returns early
     std::vector<os::View*> views = host->GetWindow()->GetPluginViews();
     ASSERT_EQ(views.size(), 1u);
     EXPECT_EQ(views[0]->GetFrame(), os::Rect(4, 0, 27, 23));
-    host->GetWindow()->Unlock();
 }
 
 } // namespace

@@ -10,10 +10,6 @@
 #include "graphics/Image.h"
 #include "storage/File.h"
 
-#if __has_include("gui/widgets/Alert.h")
-#define HAVE_ALERT 1
-#endif
-
 namespace {
 
 using pixels::Argb;
@@ -58,15 +54,13 @@ void ExpectLargeIconAt(const os::Bitmap& pixels, os::IPoint at, int groundX) {
 
 TEST_F(ScaledIcon, KeepsItsPlaceAndDrawsTheLargeIconPixelForPixel) {
     EXPECT_EQ(view->GetPreferredSize(false), os::Point(24, 24));
-    window->Lock();
+    os::LooperLock locked(window); // also when an assertion returns early
     const os::Bitmap& pixels = *window->GetBackBuffer();
     ASSERT_EQ(pixels.GetSize(), os::IPoint(2 * int(SIZE), 2 * int(SIZE)));
     // Right of the icon the row shows the band the icon lies over.
     ExpectLargeIconAt(pixels, {0, 0}, 60);
-    window->Unlock();
 }
 
-#ifdef HAVE_ALERT
 TEST_F(ScaledIcon, TheAboutBoxShowsTheLargeIconInTheSmallOnesPlace) {
     OnWindow([&] {
         os::Message about(ID_ABOUT);
@@ -78,14 +72,14 @@ TEST_F(ScaledIcon, TheAboutBoxShowsTheLargeIconInTheSmallOnesPlace) {
         if (shown->GetTitle() == "About Dawnrun...")
             box = shown;
     ASSERT_NE(box, nullptr);
-    box->Lock();
-    // The picture's place of an ordinary screen, 24 pixels a side 12 in from the corner, is
-    // 48 display pixels a side 24 in; left of it lies the box's plain ground.
-    ExpectLargeIconAt(*box->GetBackBuffer(), {24, 24}, 4);
-    box->Unlock();
+    {
+        os::LooperLock locked(box);
+        // The picture's place of an ordinary screen, 24 pixels a side 12 in from the corner,
+        // is 48 display pixels a side 24 in; left of it lies the box's plain ground.
+        ExpectLargeIconAt(*box->GetBackBuffer(), {24, 24}, 4);
+    }
     box->Quit();
     os::Desktop::Get().WaitIdle();
 }
-#endif
 
 } // namespace

@@ -65,7 +65,7 @@ protected:
     void SetUp() override {
         testhome::Home();
         testhome::ClearLists();
-        os::Desktop::Get();
+        os::Desktop::StartHeadless();
         dockLooper = new RecordingLooper();
         dockLooper->Run();
         window = new os::Window(os::Rect(100, 100, 100 + SIZE - 1, 100 + SIZE - 1), "probe",
@@ -101,9 +101,10 @@ protected:
 
     // Runs a view hook as the window's thread would: with the window locked.
     template <typename Hook> void OnWindow(Hook hook) {
-        window->Lock();
-        hook();
-        window->Unlock();
+        {
+            os::LooperLock locked(window); // also when the hook throws
+            hook();
+        }
         os::Desktop::Get().WaitIdle();
     }
 

@@ -86,11 +86,13 @@ std::string ControlMap::Describe() const {
 }
 
 ControlMap MapStartupEditor(const WindowBox& window) {
-    DawnrunSettings editor; // never shown, so never running: it is ours to delete
+    os::Desktop::StartHeadless(); // layout only: the windows are never shown
+    DawnrunSettings editor;       // never shown, so never running: it is ours to delete
     return MapWindow(editor, window, "LaunchList");
 }
 
 ControlMap MapFileRequester(const WindowBox& window) {
+    os::Desktop::StartHeadless();
     os::FileRequester requester;
     return MapWindow(requester, window, "FileList");
 }

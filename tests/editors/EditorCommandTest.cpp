@@ -161,13 +161,12 @@ TEST_F(EditorCommands, TheNextRequesterStartsAtTheFileAddedLast) {
     Command(editor, ListEditor::ID_ADD_ENTRY);
     os::FileRequester* requester = LastRequester(editor);
     ASSERT_NE(requester, nullptr);
-    requester->Lock();
+    os::LooperLock locked(requester);
     EXPECT_EQ(requester->GetFolder(), program.parent_path().string());
     auto* list = dynamic_cast<os::ListView*>(requester->FindView("FileList"));
     const int selected = list->GetLastSelected();
     ASSERT_GE(selected, 0);
     EXPECT_EQ(dynamic_cast<os::ListViewStringRow*>(list->GetRow(selected))->GetString(0), "tool");
-    requester->Unlock();
 }
 
 TEST_F(EditorCommands, AReplyWithAnEmptyNameAddsNothing) {

@@ -72,8 +72,7 @@ protected:
         ASSERT_NE(mkdtemp(pattern), nullptr);
         home = pattern;
         setenv("HOME", pattern, 1);
-        os::Desktop::Get();
-        display = os::Desktop::GetHeadless();
+        display = os::Desktop::StartHeadless();
         ASSERT_NE(display, nullptr);
     }
     void TearDown() override {

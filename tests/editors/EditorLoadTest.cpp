@@ -65,7 +65,7 @@ TEST_F(EditorTest, BothEditorsHaveTheirNameTitleAndList) {
     EXPECT_EQ(Rows(quick), Entries({"Q1", "Q2"}));
     EXPECT_EQ(startup->GetFrame().Width(), 500);
     EXPECT_EQ(startup->GetFrame().Height(), 300);
-    quick->Lock();
+    os::LooperLock locked(quick); // also when an assertion below returns early
     auto* list = quick->GetListView();
     ASSERT_EQ(list->GetColumnCount(), 3);
     EXPECT_EQ(list->GetColumnTitle(0), "Name");
@@ -74,7 +74,6 @@ TEST_F(EditorTest, BothEditorsHaveTheirNameTitleAndList) {
     EXPECT_EQ(list->GetColumnWidth(1), 250);
     EXPECT_EQ(list->GetColumnTitle(2), "Parameter");
     EXPECT_EQ(list->GetColumnWidth(2), 10);
-    quick->Unlock();
 }
 
 // The arrangement: a 3-pixel margin, the table with the button column at its right, the

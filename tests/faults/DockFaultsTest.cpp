@@ -66,8 +66,8 @@ const PluginDamage kDamages[] = {
 class DamagedPluginFile : public testing::Test {
 protected:
     void SetUp() override {
-        if (!HavePlugin())
-            GTEST_SKIP() << "Dawnrun.so is not built";
+        ASSERT_TRUE(HavePlugin()) << "Dawnrun.so is not built";
+        os::Desktop::StartHeadless();
         plugin = ReadBytes(DAWNRUN_PLUGIN_FILE);
         os::File file(DAWNRUN_PLUGIN_FILE);
         archiveAt = size_t(os::Resources(&file).GetArchiveOffset());

@@ -32,6 +32,7 @@ protected:
             std::lock_guard<std::mutex> hold(lock);
             posted.clear(); // a test that loads again asks about the new host only
         }
+        os::Desktop::StartHeadless();
         host = std::make_unique<DockHost>(os::Desktop::Get().GetScreenSize(), edge);
         host->Run();
         host->GetApp()->SetObserver([this](const os::Message& message) {

@@ -126,13 +126,24 @@ TEST_F(PluginAttached, AttachStartsTheStartupRun) {
     EXPECT_TRUE(WaitForFile(Home() / "first"));
 }
 
+// A host's shutdown tells every walk to stop, for good while it lasts; a host started after
+// it in the same process (as every test here is) runs its list again.
+TEST_F(PluginAttached, AHostStartedAfterAnotherShutDownRunsItsStartupList) {
+    Load();
+    host.reset();
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Next", "touch " + Home() / "next")});
+    Load();
+    EXPECT_TRUE(WaitForFile(Home() / "next"));
+}
+
 TEST_F(PluginAttached, WithdrawnViewIsDetachedAndAttachingAgainStartsASecondRun) {
     Load();
     DockDawnrun* view = View();
-    host->GetWindow()->Lock();
-    ASSERT_NE(host->GetWindow()->DetachPluginView(view), nullptr);
-    EXPECT_EQ(view->GetWindow(), nullptr);
-    host->GetWindow()->Unlock();
+    {
+        os::LooperLock locked(host->GetWindow());
+        ASSERT_NE(host->GetWindow()->DetachPluginView(view), nullptr);
+        EXPECT_EQ(view->GetWindow(), nullptr);
+    }
 
     testhome::WriteList(ListKind::Startup, {ShellEntry("Again", "touch " + Home() / "again")});
     host->GetWindow()->Lock();

@@ -18,18 +18,20 @@ protected:
     static std::vector<LaunchEntry> TouchingEntries(int count, std::vector<int> keys) {
         std::vector<LaunchEntry> entries(count, LaunchEntry{"", "", ""});
         for (int key : keys)
-            entries[key] = ShellEntry("Item " + std::to_string(key),
-                                      "touch " + Home() / ("k" + std::to_string(key)));
+            entries[key] =
+                ShellEntry(std::string("Item ").append(std::to_string(key)),
+                           "touch " + Home() / std::string("k").append(std::to_string(key)));
         return entries;
     }
     // Chooses the item with this label as a click would.
     void Choose(const os::String& label) {
-        host->GetWindow()->Lock();
-        os::Menu* menu = View()->GetQuickMenu();
-        os::MenuItem* item = menu->FindItem(label);
-        ASSERT_NE(item, nullptr) << label.str();
-        menu->Choose(item);
-        host->GetWindow()->Unlock();
+        {
+            os::LooperLock locked(host->GetWindow());
+            os::Menu* menu = View()->GetQuickMenu();
+            os::MenuItem* item = menu->FindItem(label);
+            ASSERT_NE(item, nullptr) << label.str();
+            menu->Choose(item);
+        }
         os::Desktop::Get().WaitIdle();
     }
 };
@@ -181,7 +183,7 @@ TEST_F(QuickLaunchMenu, MainMenuHasItsTenRows) {
                         {"QuickLaunch:", ID_HEADING},
                         {"Settings...", ID_QUICK_SETTINGS},
                         {"Force reload...", ID_FORCE_RELOAD}};
-    host->GetWindow()->Lock();
+    os::LooperLock locked(host->GetWindow());
     os::Menu* menu = View()->GetMainMenu();
     ASSERT_EQ(menu->GetItemCount(), 10);
     for (int i = 0; i < 10; ++i) {
@@ -195,7 +197,6 @@ TEST_F(QuickLaunchMenu, MainMenuHasItsTenRows) {
         EXPECT_EQ(item->GetMessage()->GetCode(), rows[i].code) << i;
         EXPECT_TRUE(item->GetMessage()->IsEmpty()) << i;
     }
-    host->GetWindow()->Unlock();
 }
 
 TEST_F(QuickLaunchMenu, LaunchAllStartsAnotherRun) {

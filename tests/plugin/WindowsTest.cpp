@@ -3,14 +3,10 @@
 #include "dockview/Commands.h"
 #include "graphics/Painter.h"
 #include "gui/Window.h"
-#include "plugin/NoNewThreads.h"
-#include "plugin/PluginHarness.h"
-
-#if __has_include("gui/widgets/Alert.h")
 #include "gui/widgets/Alert.h"
 #include "gui/widgets/Button.h"
-#define HAVE_ALERT 1
-#endif
+#include "plugin/NoNewThreads.h"
+#include "plugin/PluginHarness.h"
 
 namespace {
 
@@ -37,7 +33,6 @@ protected:
     }
 };
 
-#ifdef HAVE_ALERT
 TEST_F(CommandWindows, AboutBoxShowsTheVersionAuthorAndDescription) {
     Load();
     Command(ID_ABOUT);
@@ -52,9 +47,7 @@ TEST_F(CommandWindows, AboutBoxShowsTheVersionAuthorAndDescription) {
     EXPECT_TRUE(alert->IsVisible());
     CloseAll(boxes);
 }
-#endif
 
-#if __has_include("editors/DawnrunSettings.h")
 TEST_F(CommandWindows, EachStartupSettingsCommandOpensAnotherEditor) {
     Load();
     Command(ID_STARTUP_SETTINGS);
@@ -119,7 +112,6 @@ TEST_F(CommandWindows, QuickSettingsOpensTheEditorAndRebuildsTheMenu) {
     EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Fresh"}));
     CloseAll(editors);
 }
-#endif
 
 TEST_F(CommandWindows, WebsiteOpensTheProjectPage) {
     Load();

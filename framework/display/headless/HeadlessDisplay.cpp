@@ -235,10 +235,7 @@ void HeadlessDisplay::GetClipboardText(std::function<void(bool ok, const String&
 surface_id HeadlessDisplay::SurfaceAtLocked(const Point& screen) const {
     for (auto it = stacking.rbegin(); it != stacking.rend(); ++it) {
         const Surface& surface = surfaces.at(*it);
-        const Rect& f = surface.params.frame;
-        // Pixel (x, y) covers [x, x + 1): a frame's right edge pixel is still inside.
-        if (surface.shown && screen.x >= f.left && screen.x < f.right + 1 && screen.y >= f.top &&
-            screen.y < f.bottom + 1)
+        if (surface.shown && surface.params.frame.ContainsPixel(screen))
             return *it;
     }
     return 0;

@@ -295,10 +295,7 @@ surface_id X11Display::FindSurface(uint32_t window) const {
 bool X11Display::OtherSurfaceAt(surface_id except, const Point& screen) const {
     std::lock_guard guard(lock);
     for (const auto& [id, surface] : surfaces) {
-        const Rect& f = surface->GetFrame();
-        // Pixel (x, y) covers [x, x + 1): the right and bottom edge pixels are inside.
-        if (id != except && surface->IsMapped() && screen.x >= f.left && screen.x < f.right + 1 &&
-            screen.y >= f.top && screen.y < f.bottom + 1)
+        if (id != except && surface->IsMapped() && surface->GetFrame().ContainsPixel(screen))
             return true;
     }
     return false;

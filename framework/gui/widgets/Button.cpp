@@ -102,7 +102,7 @@ void Button::MouseDown(const Point&, uint32_t buttons) {
 
 void Button::MouseMove(const Point& position, int, uint32_t, Message*) {
     if (tracking)
-        SetPressed(GetBounds().DoIntersect(position));
+        SetPressed(GetBounds().ContainsPixel(position));
 }
 
 void Button::MouseUp(const Point& position, uint32_t, Message*) {
@@ -110,7 +110,7 @@ void Button::MouseUp(const Point& position, uint32_t, Message*) {
         return;
     tracking = false;
     SetPressed(false);
-    if (GetBounds().DoIntersect(position))
+    if (GetBounds().ContainsPixel(position))
         Click();
 }
 

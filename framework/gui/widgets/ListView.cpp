@@ -331,7 +331,7 @@ void ListView::MouseDown(const Point& position, uint32_t buttons) {
     const Geometry g = Measure();
     if (PressColumnEdge(g, position))
         return;
-    if (g.scrollBar.DoIntersect(position)) {
+    if (g.scrollBar.ContainsPixel(position)) {
         ClickScrollBar(g, position);
         return;
     }
@@ -365,7 +365,7 @@ void ListView::ClickRow(int index, uint32_t clickQualifiers, bool doubleClick) {
 }
 
 void ListView::ClickScrollBar(const Geometry& g, const Point& position) {
-    if (g.knob.DoIntersect(position)) {
+    if (g.knob.ContainsPixel(position)) {
         draggingKnob = true;
         knobGrab = position.y - g.knob.top;
         return;

@@ -87,11 +87,12 @@ TEST(LooperTest, AMessageToAHandlerDestroyedBeforeDeliveryIsDropped) {
     looper->AddHandler(doomed);
     looper->AddHandler(&survivor);
     looper->Run();
-    looper->Lock(); // the loop cannot deliver until the handler is gone
-    ASSERT_EQ(looper->PostMessage(1, doomed), OK);
-    ASSERT_EQ(looper->PostMessage(2, &survivor), OK);
-    delete doomed;
-    looper->Unlock();
+    {
+        LooperLock locked(looper); // the loop cannot deliver until the handler is gone
+        ASSERT_EQ(looper->PostMessage(1, doomed), OK);
+        ASSERT_EQ(looper->PostMessage(2, &survivor), OK);
+        delete doomed;
+    }
     ASSERT_TRUE(log.WaitForCount(1));
     EXPECT_EQ(log.Entries(), std::vector<std::string>{"survivor:2"});
     looper->Lock();
@@ -159,11 +160,12 @@ TEST(LooperTest, QuitFromInsideEndsAfterTheCurrentMessageAndDeletesTheLooper) {
         looper->Quit();
     }));
     looper->Run();
-    looper->Lock();
-    ASSERT_EQ(looper->PostMessage(1), OK);
-    ASSERT_EQ(looper->PostMessage(2, quitter), OK);
-    ASSERT_EQ(looper->PostMessage(3), OK); // after the Quit: never delivered
-    looper->Unlock();
+    {
+        LooperLock locked(looper);
+        ASSERT_EQ(looper->PostMessage(1), OK);
+        ASSERT_EQ(looper->PostMessage(2, quitter), OK);
+        ASSERT_EQ(looper->PostMessage(3), OK); // after the Quit: never delivered
+    }
     ASSERT_TRUE(destroyed.Wait());
     EXPECT_EQ(log.Entries(), (std::vector<std::string>{"looper:1", "quit"}));
 }

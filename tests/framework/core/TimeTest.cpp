@@ -56,9 +56,22 @@ TEST(GeometryTest, RectanglesIntersectWhenTheyShareAPoint) {
         EXPECT_EQ(c.a.DoIntersect(c.b), c.intersect) << c.b.left << "," << c.b.top;
         EXPECT_EQ(c.b.DoIntersect(c.a), c.intersect);
     }
-    EXPECT_TRUE(Rect(0, 0, 23, 23).DoIntersect(Point(23, 23)));
-    EXPECT_FALSE(Rect(0, 0, 23, 23).DoIntersect(Point(23.5f, 0)));
     EXPECT_EQ(Rect(0, 0, 10, 10) | Rect(), Rect(0, 0, 10, 10));
     EXPECT_EQ(Rect(0, 0, 10, 10) & Rect(5, 5, 20, 20), Rect(5, 5, 10, 10));
     EXPECT_EQ(Rect(2, 3, 23, 24).Bounds(), Rect(0, 0, 21, 21));
+}
+
+TEST(GeometryTest, APointHitsTheRectangleWhenItLiesOnOneOfItsPixels) {
+    const Rect icon(0, 0, 23, 23); // 24 x 24 pixels
+    const struct {
+        Point at;
+        bool hit;
+    } cases[] = {
+        {{0, 0}, true},         {{23, 23}, true}, {{23.9f, 23.9f}, true}, // inside the last pixel
+        {{24, 0}, false},       {{0, 24}, false}, {{-0.1f, 5}, false},    {{12, -0.1f}, false},
+        {{12.5f, 12.5f}, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(icon.ContainsPixel(c.at), c.hit) << c.at.x << "," << c.at.y;
+    EXPECT_FALSE(Rect().ContainsPixel(Point(0, 0)));
 }

@@ -35,7 +35,10 @@ TEST(DesktopLifecycle, StartsOnTheGivenBackendAndShutsDownItsWindows) {
     Desktop::Shutdown();
     EXPECT_EQ(alive, 0);
     EXPECT_FALSE(Desktop::IsInitialized());
-    // The next window starts a fresh headless desktop of the default size.
+    // Nothing starts a display behind the back of whoever runs the program.
+    EXPECT_THROW(Desktop::Get(), std::logic_error);
+    EXPECT_EQ(Desktop::GetHeadless(), nullptr);
+    EXPECT_NE(Desktop::StartHeadless(), nullptr);
     EXPECT_EQ(Desktop::Get().GetScreenSize(), HeadlessDisplay::DEFAULT_SCREEN_SIZE);
 }
 

@@ -79,7 +79,7 @@ private:
 class GuiTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        display = Desktop::GetHeadless();
+        display = Desktop::StartHeadless();
         ASSERT_NE(display, nullptr);
         for (uint32_t button : {1u, 2u, 4u}) {
             if (display->GetButtons() & button)

@@ -47,6 +47,24 @@ TEST_F(ButtonTest, AReleaseOutsideDoesNotFire) {
     EXPECT_EQ(Codes(), std::vector<int32_t>{PRESSED});
 }
 
+// The button takes the same pixels as the window's hit test gives it: a release anywhere
+// in its last column or row fires, one just past it does not.
+TEST_F(ButtonTest, AReleaseOnTheEdgePixelsFiresAndJustPastThemDoesNot) {
+    const struct {
+        Point at;
+        bool fires;
+    } cases[] = {{{79.5f, 5}, true}, {{5, 23.5f}, true}, {{80, 5}, false}, {{5, 24}, false}};
+    for (const auto& c : cases) {
+        display->MovePointer(OnScreen(button, Point(20, 10)));
+        display->PressButton(os::MOUSE_BUT_PRIMARY);
+        display->MovePointer(OnScreen(button, c.at));
+        display->ReleaseButton(os::MOUSE_BUT_PRIMARY);
+        Idle();
+        EXPECT_EQ(Codes(), c.fires ? std::vector<int32_t>{PRESSED} : std::vector<int32_t>{})
+            << c.at.x << "," << c.at.y;
+    }
+}
+
 TEST_F(ButtonTest, SpaceAndEnterPressTheFocusedButton) {
     window->Lock();
     button->MakeFocus(true);

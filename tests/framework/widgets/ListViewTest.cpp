@@ -112,7 +112,7 @@ TEST_F(ListViewTest, InsertingAndRemovingKeepTheSelectionOnItsRows) {
     Build(4);
     ClickRow(1);
     ClickRow(3, os::QUAL_CTRL);
-    window->Lock();
+    os::LooperLock locked(window);
     EXPECT_EQ(list->InsertRow(0, MakeRow(100)), 0);               // before row 0
     EXPECT_EQ(list->InsertRow(99, MakeRow(101)), 5);              // past the end appends
     EXPECT_EQ(list->GetLastSelected(), 4);                        // row 3 moved down
@@ -127,7 +127,6 @@ TEST_F(ListViewTest, InsertingAndRemovingKeepTheSelectionOnItsRows) {
     EXPECT_EQ(first->GetString(0), "Row 100");
     EXPECT_EQ(first->GetString(7), "");
     EXPECT_EQ(list->GetRow(5), nullptr);
-    window->Unlock();
 }
 
 TEST_F(ListViewTest, ArrowKeysMoveAndShiftExtends) {

@@ -45,8 +45,7 @@ private:
 class WidgetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        os::Desktop::Get();
-        display = os::Desktop::GetHeadless();
+        display = os::Desktop::StartHeadless();
         ASSERT_NE(display, nullptr);
         window = new RecordingWindow();
     }

@@ -1,4 +1,4 @@
-// Its own program: the shutdown signal is raised for good, so nothing may run after it here.
+// Its own program: the shutdown signal is raised here until a reset.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -72,6 +72,26 @@ TEST(ShutdownSignal, WakesEverySleepingRunAndStartsNothingMore) {
     EXPECT_EQ(started, 0);
     close(keepOpen);
     close(reader);
+}
+
+TEST(ShutdownSignal, CallsLaterListenersAtOnceUntilItIsReset) {
+    os::ShutdownSignal::Raise();
+    int calls = 0;
+    {
+        os::ShutdownSignal::Listener late([&] { ++calls; });
+        EXPECT_EQ(calls, 1);
+    }
+    os::ShutdownSignal::Reset();
+    EXPECT_FALSE(os::ShutdownSignal::IsRaised());
+    os::ShutdownSignal::Listener afresh([&] { ++calls; });
+    EXPECT_EQ(calls, 1);
+    RealPacer pacer;
+    int started = 0;
+    EXPECT_TRUE(ExecuteStartupRun(PlanStartupRun({{"X", "", ""}}), pacer,
+                                  [&](const RunStep&) { return ++started; }));
+    EXPECT_EQ(started, 1);
+    os::ShutdownSignal::Raise();
+    EXPECT_EQ(calls, 2);
 }
 
 } // namespace
