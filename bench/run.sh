@@ -116,10 +116,11 @@ single "  pidfd wake-up alone" "$(wait_median pidfd_wakeup_alone)" us
 threads_switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' /proc/"$1"/stat; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
+launcher=() # what starts the dock (the Wayland session's client runner)
 measure_dock() {  # label, extra dock arguments...
   local label=$1; shift
   mkdir -p "$work/home-$label"
-  HOME=$work/home-$label "$bin/dock" --quiet "$@" &
+  HOME=$work/home-$label "${launcher[@]}" "$bin/dock" --quiet "$@" &
   local pid=$!
   sleep "${SETTLE_SECONDS:-3}"
   local s0 c0; s0=$(threads_switches $pid); c0=$(cpu_ms $pid)
@@ -154,6 +155,21 @@ if command -v Xvfb >/dev/null; then
   "$bin/bench_xvfb" "$runs" 10 >"$work/xvfb"
   spread "dock start to first painted pixels (Xvfb)" "$work/xvfb" first_frame us lt 20000
   spread "click on a quick-launch item to main (Xvfb)" "$work/xvfb" click_to_main us
+fi
+
+if command -v sway >/dev/null; then
+  # shellcheck source=../tests/e2e_wayland/sway_session.sh
+  source tests/e2e_wayland/sway_session.sh
+  mkdir "$work/sway"
+  chmod 755 "$work" # the session's user (nobody, as root) must reach its folder
+  if sway_session_start "$work/sway" && sway_user_can_read "$bin/dock"; then
+    echo "Idle and memory on headless sway (about 25 s) ..." >&2
+    launcher=("${sway_run[@]}") # exec'd all the way down: the pid is the dock's
+    measure_dock sway --display wayland
+    kill "$sway_pid"
+  else
+    echo "headless sway did not start (or cannot read $bin); no Wayland rows" >&2
+  fi
 fi
 
 echo "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg)"

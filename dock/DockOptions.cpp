@@ -25,7 +25,20 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
         };
         std::string text;
         if (arg == "--headless") {
-            options.headless = true;
+            options.display = os::DisplayChoice::Headless;
+        } else if (arg == "--display") {
+            if (!value(&text))
+                return std::nullopt;
+            if (text == "wayland") {
+                options.display = os::DisplayChoice::Wayland;
+            } else if (text == "x11") {
+                options.display = os::DisplayChoice::X11;
+            } else if (text == "headless") {
+                options.display = os::DisplayChoice::Headless;
+            } else {
+                *error = "--display takes wayland, x11 or headless, not \"" + text + "\"";
+                return std::nullopt;
+            }
         } else if (arg == "--quiet") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {
@@ -56,13 +69,19 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
 }
 
 std::string DockUsage(const std::string& pluginFolder) {
-    return "usage: dock [--headless] [--plugin FILE]... [--quiet] [--edge top|bottom]\n"
+    return "usage: dock [--display wayland|x11|headless] [--headless] [--plugin FILE]...\n"
+           "            [--quiet] [--edge top|bottom]\n"
            "       dock --version | --help\n"
            "\n"
            "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
            "\n"
-           "  --headless        do not connect to a display; the strip exists in memory only\n"
-           "                    (without it: the X display named by DISPLAY)\n"
+           "  --display wayland|x11|headless\n"
+           "                    the display to use. Without it: Wayland when WAYLAND_DISPLAY\n"
+           "                    is set (X11 through XWayland when the compositor has no layer\n"
+           "                    shell and DISPLAY is set), else the X display named by\n"
+           "                    DISPLAY; headless only when asked for\n"
+           "  --headless        the same as --display headless: the strip exists in memory\n"
+           "                    only\n"
            "  --plugin FILE     load this plug-in; may be given several times. Without it\n"
            "                    every *.so file of the plug-in folder is loaded:\n"
            "                    " +
@@ -73,8 +92,9 @@ std::string DockUsage(const std::string& pluginFolder) {
            "  --version         print the version\n"
            "  --help            print this text\n"
            "\n"
-           "One Dock runs per display: a second one on the same X display (or a second\n"
-           "headless one of the same user) says so and ends before it loads any plug-in.\n"
+           "One Dock runs per display: a second one on the same X display or Wayland\n"
+           "compositor (or a second headless one of the same user) says so and ends before\n"
+           "it loads any plug-in.\n"
            "\n"
            "SIGINT and SIGTERM withdraw every plug-in and end the Dock with status 0; the\n"
            "programs it started keep running. The status is 1 when the display cannot be\n"

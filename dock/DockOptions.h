@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "display/Backend.h"
 #include "dock/DockWindow.h"
 
 struct DockOptions {
-    bool headless = false;
+    os::DisplayChoice display = os::DisplayChoice::Automatic; // --display, --headless
     bool quiet = false;
     bool help = false;
     bool version = false;

@@ -70,12 +70,19 @@ bool ClaimDisplay(os::DisplayBackend& display, const std::string& description,
     }
     // Displays without names of their own are claimed by a lock file: a headless Dock by
     // one per user, a Wayland one by one per compositor socket (WaylandDockLockKey).
+    std::string socket = display.GetSocketName().str();
+    std::string key = socket.empty() ? HEADLESS_LOCK_KEY : WaylandDockLockKey(socket);
     std::string reason;
-    switch (DockLock::Take(HEADLESS_LOCK_KEY, lock, &reason)) {
+    switch (DockLock::Take(key, lock, &reason)) {
     case DockLock::Result::Held:
         return true;
     case DockLock::Result::TakenByAnother:
-        Say(os::TrFormat("a headless Dock of this user runs already (%s); ending", reason.c_str()));
+        if (socket.empty())
+            Say(os::TrFormat("a headless Dock of this user runs already (%s); ending",
+                             reason.c_str()));
+        else
+            Say(os::TrFormat("a Dock runs already on %s (%s); ending", description.c_str(),
+                             reason.c_str()));
         return false;
     case DockLock::Result::Failed:
         break;
@@ -86,12 +93,12 @@ bool ClaimDisplay(os::DisplayBackend& display, const std::string& description,
 
 // Opens the display, claims it and starts the window system on it with its loss reported
 // to `loss`. Returns false having said why.
-bool OpenDesktop(bool headless, DisplayLoss* loss, std::unique_ptr<DockLock>* lock,
+bool OpenDesktop(os::DisplayChoice choice, DisplayLoss* loss, std::unique_ptr<DockLock>* lock,
                  std::string* description) {
     std::unique_ptr<os::DisplayBackend> display;
     try {
         os::String name;
-        display = os::OpenDisplay(headless, &name);
+        display = os::OpenDisplay(choice, &name);
         *description = name.str();
     } catch (const std::exception& e) {
         Say(os::TrFormat("cannot open the display: %s (--headless runs without one)", e.what()));
@@ -178,7 +185,7 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
 int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
     std::unique_ptr<DockLock> dockLock;
     std::string display;
-    if (!OpenDesktop(options.headless, &loss, &dockLock, &display))
+    if (!OpenDesktop(options.display, &loss, &dockLock, &display))
         return 1;
 
     DockHost host(os::Desktop::Get().GetScreenSize(), options.edge);

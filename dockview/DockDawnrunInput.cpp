@@ -24,6 +24,9 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
         os::Point screen = ConvertToScreen(position);
         if (clock() <= lastClickTime + os::DOUBLE_CLICK_TIME &&
             os::IsWithinDoubleClickDistance(lastClickPosition, screen)) {
+            // A second press can come before the menu of the first took the grab (and so
+            // before it could pass the press back here): the menu is not wanted then.
+            quickMenu->Close();
             RunSync();
         } else {
             // A change whose message is still on its way is taken here: the menu that opens

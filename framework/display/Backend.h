@@ -145,6 +145,9 @@ public:
     // that a second copy of a program on the same display can tell that the first runs.
     // OK: claimed. E_EXISTS: another client holds it (`why` says who). E_NOT_SUPPORTED: the
     // display has no such names (headless); E_ERROR: it failed (`why`).
+    // The socket of a display whose names cannot be claimed but of which a user may run
+    // several (a Wayland compositor's): what tells them apart. Empty for the others.
+    virtual String GetSocketName() const { return String(); }
     virtual status_t ClaimDisplayName(const String& name, String* why) {
         (void)name;
         (void)why;
@@ -157,10 +160,18 @@ public:
     virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
 };
 
-// Opens the display to use: the headless backend when `forceHeadless`, else X11 on $DISPLAY.
-// Throws std::runtime_error saying why when DISPLAY is unset or its server does not answer;
-// it never falls back to headless. `description`, when given, receives the backend's
-// description. Never returns null.
+// The display the user asked for (dock --display).
+enum class DisplayChoice { Automatic, Headless, X11, Wayland };
+
+// Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 on
+// $DISPLAY. A compositor without the layer shell (or none answering) is passed over for X11
+// (XWayland) when $DISPLAY is set. A display that cannot be reached is an error, never a
+// reason to go headless: OpenDisplay throws std::runtime_error saying why in one line, as it
+// does when an explicit X11 or Wayland choice cannot be used. `description`, when given,
+// receives the chosen backend's description (and why a display was passed over). Never
+// returns null.
+std::unique_ptr<DisplayBackend> OpenDisplay(DisplayChoice choice, String* description = nullptr);
+// The same with DisplayChoice::Headless when `forceHeadless`, else Automatic.
 std::unique_ptr<DisplayBackend> OpenDisplay(bool forceHeadless, String* description = nullptr);
 
 } // namespace os

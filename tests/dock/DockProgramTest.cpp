@@ -26,8 +26,9 @@ TEST(DockProgram, HelpNamesTheOptionsAndThePluginFolder) {
     DockProcess dock({"--help"}, out.path);
     ASSERT_EQ(dock.Wait(), 0);
     std::string help = dock.Out();
-    for (const char* word : {"--headless", "--plugin FILE", "--quiet", "--edge top|bottom",
-                             DAWNRUN_BUILD_DIR "/plugins", "SIGTERM"})
+    for (const char* word :
+         {"--display wayland|x11|headless", "--headless", "--plugin FILE", "--quiet",
+          "--edge top|bottom", DAWNRUN_BUILD_DIR "/plugins", "SIGTERM"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
@@ -35,7 +36,8 @@ TEST(DockProgram, BadArgumentsAreRefused) {
     testhome::TempFolder out;
     for (std::vector<std::string> args :
          {std::vector<std::string>{"--edge", "left"}, std::vector<std::string>{"--plugin"},
-          std::vector<std::string>{"--frobnicate"}}) {
+          std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"--display", "mir"},
+          std::vector<std::string>{"--display"}}) {
         DockProcess dock(args, out.path);
         EXPECT_EQ(dock.Wait(), 2) << args[0];
         EXPECT_EQ(CountLines(dock.Err()), 1) << dock.Err();
@@ -84,6 +86,17 @@ TEST(DockProgram, WithoutPluginArgumentsLoadsItsPluginFolder) {
     ASSERT_EQ(dock.Wait(), 0) << dock.Err();
     EXPECT_NE(dock.Out().find("loaded Dawnrun from " DAWNRUN_PLUGIN_FILE), std::string::npos)
         << dock.Out();
+}
+
+TEST(DockProgram, AWaylandSessionWithNoCompositorAndNoXServerEndsTheDockSayingWhy) {
+    // Nothing answers on this socket, and without DISPLAY there is no XWayland to turn to.
+    setenv("WAYLAND_DISPLAY", "/nonexistent/dawnrun-test-socket", 1);
+    unsetenv("DISPLAY");
+    testhome::TempFolder out;
+    DockProcess dock({"--plugin", DAWNRUN_PLUGIN_FILE}, out.path);
+    ASSERT_EQ(dock.Wait(), 1) << dock.Err();
+    EXPECT_EQ(CountLines(dock.Err()), 1) << dock.Err();
+    EXPECT_NE(dock.Err().find("set DISPLAY"), std::string::npos) << dock.Err();
 }
 
 // The children of a process, from every one of its threads.

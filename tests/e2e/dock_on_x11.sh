@@ -9,6 +9,9 @@ for tool in Xvfb xdotool xwininfo import convert; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
 done
 
+# shellcheck source=strip_pixels.sh
+source "$(dirname "$0")/strip_pixels.sh"
+
 work=$(mktemp -d)
 xvfb_pid= dock_pid=
 cleanup() {
@@ -71,18 +74,10 @@ geometry=$(xwininfo -name Dock | awk '/Absolute upper-left X/ {x=$NF} /Absolute 
 read -r sx sy sw sh <<<"$geometry"
 [[ "$sx $sy $sw" == "0 0 800" && $sh -ge 30 ]] || fail "the strip is at $geometry, not along the top"
 
-# The icon over the band: the band greys darken downwards, the icon's transparent corner
-# shows the band, and its inside holds green.
+# The icon over the band.
 import -window root "$work/screen.png"
-pixel() { convert "$work/screen.png" -format "%[fx:int(255*u.r)] %[fx:int(255*u.g)] %[fx:int(255*u.b)]" \
-  -crop "1x1+$1+$2" info:; }
-read -r r0 g0 b0 <<<"$(pixel 400 0)"
-read -r r29 g29 b29 <<<"$(pixel 400 29)"
-(( r0 > r29 && g0 > g29 && b0 > b29 )) || fail "no gradient band: row 0 is $r0 $g0 $b0, row 29 $r29 $g29 $b29"
-[[ "$(pixel 4 0)" == "$r0 $g0 $b0" ]] || fail "the icon's corner does not show the band"
-green=$(convert "$work/screen.png" -crop 24x24+4+0 txt:- |
-  awk -F'[(),]+' 'NR > 1 && $4 > $3 + 40 && $4 > $5 + 40 {n++} END {print n + 0}')
-(( green > 20 )) || fail "no green icon over the band ($green green pixels)"
+problem=$(strip_pixels_problem "$work/screen.png" 400)
+[[ -z $problem ]] || fail "$problem"
 
 # Finds the pop-up menu and prints its left and top edges.
 menu_at() {

@@ -1,48 +1,18 @@
 #include "display/x11/X11EventLoop.h"
 
 #include <poll.h>
-#include <sys/eventfd.h>
-#include <sys/timerfd.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 
 #include "display/x11/X11Connection.h"
 
 namespace os::x11 {
 
-namespace {
-
-int CheckFd(int fd, const char* what) {
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), what);
-    return fd;
-}
-
-void Consume(int fd) {
-    uint64_t count;
-    while (read(fd, &count, sizeof count) < 0 && errno == EINTR) {
-    }
-}
-
-} // namespace
-
 X11EventLoop::X11EventLoop(xcb_connection_t* connection, Callbacks callbacks)
-    : connection(connection), callbacks(std::move(callbacks)) {
-    wakeFd = CheckFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), "eventfd");
-    try {
-        timerFd = CheckFd(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC | TFD_NONBLOCK), "timerfd");
-    } catch (...) {
-        close(wakeFd);
-        throw;
-    }
-}
+    : connection(connection), callbacks(std::move(callbacks)) {}
 
 X11EventLoop::~X11EventLoop() {
     Stop();
-    close(timerFd);
-    close(wakeFd);
 }
 
 void X11EventLoop::Start() {
@@ -57,19 +27,6 @@ void X11EventLoop::Stop() {
     thread.join();
 }
 
-void X11EventLoop::Wake() {
-    uint64_t one = 1;
-    while (write(wakeFd, &one, sizeof one) < 0 && errno == EINTR) {
-    }
-}
-
-void X11EventLoop::ArmTimer(bigtime_t delay) {
-    itimerspec when{};
-    when.it_value.tv_sec = time_t(delay / 1000000);
-    when.it_value.tv_nsec = long(delay % 1000000) * 1000;
-    timerfd_settime(timerFd, 0, &when, nullptr);
-}
-
 void X11EventLoop::Run() {
     int connectionFd = xcb_get_file_descriptor(connection);
     while (!stopping) {
@@ -78,7 +35,9 @@ void X11EventLoop::Run() {
             if (xcb_connection_has_error(connection))
                 ReportLostOnce();
         }
-        pollfd fds[3] = {{wakeFd, POLLIN, 0}, {timerFd, POLLIN, 0}, {connectionFd, POLLIN, 0}};
+        pollfd fds[3] = {{wakeups.GetWakeFd(), POLLIN, 0},
+                         {wakeups.GetTimerFd(), POLLIN, 0},
+                         {connectionFd, POLLIN, 0}};
         // A dead socket stays readable for ever: after the loss it is left out of the set.
         nfds_t count = lost ? 2 : 3;
         if (poll(fds, count, -1) < 0) {
@@ -88,9 +47,9 @@ void X11EventLoop::Run() {
             return;
         }
         if (fds[0].revents)
-            Consume(wakeFd);
+            wakeups.ConsumeWake();
         if (fds[1].revents) {
-            Consume(timerFd);
+            wakeups.ConsumeTimer();
             if (!lost && callbacks.timer)
                 callbacks.timer();
         }

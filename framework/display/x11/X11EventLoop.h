@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "core/Types.h"
+#include "display/WakeupFds.h"
 
 namespace os::x11 {
 
@@ -37,9 +38,9 @@ public:
     // Ends the thread and waits for it; not from the loop's own thread.
     void Stop();
     // Makes the loop take out events that another thread's request read into xcb's queue.
-    void Wake();
+    void Wake() { wakeups.Wake(); }
     // (Re)arms the one-shot timer `delay` microseconds from now; 0 disarms it.
-    void ArmTimer(bigtime_t delay);
+    void ArmTimer(bigtime_t delay) { wakeups.ArmTimer(delay); }
     bool IsLoopThread() const { return std::this_thread::get_id() == thread.get_id(); }
 
 private:
@@ -49,8 +50,7 @@ private:
 
     xcb_connection_t* connection; // observer
     Callbacks callbacks;
-    int wakeFd = -1;
-    int timerFd = -1;
+    WakeupFds wakeups;
     std::atomic<bool> stopping = false;
     bool lost = false; // loop thread only
     std::thread thread;

@@ -7,50 +7,12 @@
 #include <xkbcommon/xkbcommon-keysyms.h>
 #include <xkbcommon/xkbcommon-x11.h>
 
-#include <array>
-
 #include "core/InputCodes.h"
+#include "display/XkbText.h"
 
 namespace os::x11 {
 
 namespace {
-
-struct NamedKey {
-    xkb_keysym_t keysym;
-    const char* name;
-};
-
-// Keys that are reported by name even where xkb has a text for them (Return gives "\r",
-// Delete gives "\x7f"), so views see one spelling for each.
-constexpr std::array namedKeys{
-    NamedKey{XKB_KEY_Up, KEY_UP},
-    NamedKey{XKB_KEY_KP_Up, KEY_UP},
-    NamedKey{XKB_KEY_Down, KEY_DOWN},
-    NamedKey{XKB_KEY_KP_Down, KEY_DOWN},
-    NamedKey{XKB_KEY_Right, KEY_RIGHT},
-    NamedKey{XKB_KEY_KP_Right, KEY_RIGHT},
-    NamedKey{XKB_KEY_Left, KEY_LEFT},
-    NamedKey{XKB_KEY_KP_Left, KEY_LEFT},
-    NamedKey{XKB_KEY_Home, KEY_HOME},
-    NamedKey{XKB_KEY_KP_Home, KEY_HOME},
-    NamedKey{XKB_KEY_End, KEY_END},
-    NamedKey{XKB_KEY_KP_End, KEY_END},
-    NamedKey{XKB_KEY_Prior, KEY_PAGE_UP},
-    NamedKey{XKB_KEY_KP_Prior, KEY_PAGE_UP},
-    NamedKey{XKB_KEY_Next, KEY_PAGE_DOWN},
-    NamedKey{XKB_KEY_KP_Next, KEY_PAGE_DOWN},
-    NamedKey{XKB_KEY_Delete, KEY_DELETE},
-    NamedKey{XKB_KEY_KP_Delete, KEY_DELETE},
-    NamedKey{XKB_KEY_BackSpace, KEY_BACKSPACE},
-    NamedKey{XKB_KEY_Tab, KEY_TAB},
-    NamedKey{XKB_KEY_ISO_Left_Tab, KEY_TAB},
-    NamedKey{XKB_KEY_KP_Tab, KEY_TAB},
-    NamedKey{XKB_KEY_Return, KEY_ENTER},
-    NamedKey{XKB_KEY_KP_Enter, KEY_ENTER},
-    NamedKey{XKB_KEY_Escape, KEY_ESCAPE},
-    NamedKey{XKB_KEY_space, KEY_SPACE},
-    NamedKey{XKB_KEY_KP_Space, KEY_SPACE},
-};
 
 // The leading bytes every XKB event shares.
 struct XkbAnyEvent {
@@ -167,29 +129,9 @@ X11Keyboard::Key X11Keyboard::Translate(xcb_keycode_t keycode, uint16_t modifier
         key.qualifiers |= QUAL_ALT;
     if (!state)
         return key;
-    key.text = TextOf(xkb_state_key_get_one_sym(state, keycode));
-    const xkb_keysym_t* syms = nullptr;
-    xkb_layout_index_t layout = xkb_state_key_get_layout(state, keycode);
-    if (layout != XKB_LAYOUT_INVALID &&
-        xkb_keymap_key_get_syms_by_level(keymap, keycode, layout, 0, &syms) == 1)
-        key.rawText = TextOf(syms[0]);
+    key.text = KeyText(xkb_state_key_get_one_sym(state, keycode));
+    key.rawText = UnshiftedKeyText(keymap, state, keycode);
     return key;
-}
-
-std::string X11Keyboard::TextOf(xkb_keysym_t keysym) const {
-    for (const NamedKey& named : namedKeys) {
-        if (named.keysym == keysym)
-            return named.name;
-    }
-    // From the keysym rather than the state, so Ctrl+C reads "c" and not a control code.
-    char buffer[8];
-    int length = xkb_keysym_to_utf8(keysym, buffer, sizeof buffer);
-    if (length <= 1)
-        return {};
-    std::string text(buffer);
-    if (text.size() == 1 && (uint8_t(text[0]) < 0x20 || text[0] == 0x7f))
-        return {};
-    return text;
 }
 
 } // namespace os::x11

@@ -36,7 +36,6 @@ public:
 
 private:
     bool LoadKeymap();
-    std::string TextOf(xkb_keysym_t keysym) const;
 
     xcb_connection_t* connection; // observer
     uint8_t eventBase = 0;

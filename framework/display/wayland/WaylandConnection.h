@@ -1,0 +1,113 @@
+// os::wayland::WaylandConnection: the connection to a compositor and the globals the display
+// uses, bound once at start-up with two round trips (globals, then the outputs' details).
+//
+// Threading: built and destroyed on one thread; afterwards the proxies are used by every
+// thread (libwayland locks its own queues) and the output details only read.
+#pragma once
+
+#include <wayland-client.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/Geometry.h"
+
+struct xdg_wm_base;
+struct zwlr_layer_shell_v1;
+struct wp_viewporter;
+struct wp_fractional_scale_manager_v1;
+
+namespace os::wayland {
+
+class WaylandConnection;
+
+struct Output {
+    WaylandConnection* owner = nullptr;
+    wl_output* output = nullptr;
+    uint32_t name = 0; // the registry's name of the global
+    IPoint mode;       // current mode, in pixels
+    int scale = 1;
+    int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
+    IPoint LogicalSize() const; // in surface coordinates
+};
+
+class WaylandConnection {
+public:
+    // Connects to `socketName` (null: $WAYLAND_DISPLAY). Throws std::runtime_error when no
+    // compositor answers or one of the core globals is missing; a missing layer shell is not
+    // an error here (HasLayerShell()).
+    explicit WaylandConnection(const char* socketName = nullptr);
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+    wl_display* GetDisplay() const { return display; }
+    const std::string& GetSocketName() const { return socketName; }
+    wl_compositor* GetCompositor() const { return compositor; }
+    wl_shm* GetShm() const { return shm; }
+    xdg_wm_base* GetWmBase() const { return wmBase; }
+    zwlr_layer_shell_v1* GetLayerShell() const { return layerShell; }
+    wl_seat* GetSeat() const { return seat; }
+    uint32_t GetSeatVersion() const { return seatVersion; }
+    wl_data_device_manager* GetDataDeviceManager() const { return dataDeviceManager; }
+    wp_viewporter* GetViewporter() const { return viewporter; }
+    wp_fractional_scale_manager_v1* GetFractionalScale() const { return fractionalScale; }
+    bool HasLayerShell() const { return layerShell != nullptr; }
+
+    // The output the strip goes on (the first one announced); null when there is none.
+    const Output* GetPrimaryOutput() const;
+    const Output* FindOutput(const wl_output* output) const;
+
+    // The seat's latest capabilities (WL_SEAT_CAPABILITY_* bits). The compositor announces
+    // them once right after the bind, inside the constructor's round trips, so they are
+    // kept here for the input built later.
+    uint32_t GetSeatCapabilities() const { return seatCapabilities; }
+    // Called on the event thread when the seat announces its capabilities.
+    void SetSeatChanged(std::function<void(uint32_t)> handler) { seatChanged = std::move(handler); }
+    void NoteSeatCapabilities(uint32_t capabilities) {
+        seatCapabilities = capabilities;
+        if (seatChanged)
+            seatChanged(capabilities);
+    }
+
+    // Called on the event thread when an output announced a changed mode or scale.
+    void SetOutputsChanged(std::function<void()> handler) { outputsChanged = std::move(handler); }
+    void NoteOutputChanged() {
+        if (outputsChanged)
+            outputsChanged();
+    }
+
+    // Whether the connection has failed, and why in words.
+    bool HasError() const;
+    std::string DescribeError() const;
+
+    // Registry listeners (public for the listener table only).
+    static void HandleGlobal(void* data, wl_registry* registry, uint32_t name,
+                             const char* interface, uint32_t version);
+    static void HandleGlobalRemove(void* data, wl_registry* registry, uint32_t name);
+
+private:
+    void BindOutput(uint32_t name, uint32_t version);
+    void Disconnect();
+
+    wl_display* display = nullptr;
+    std::string socketName;
+    wl_registry* registry = nullptr;
+    wl_compositor* compositor = nullptr;
+    wl_shm* shm = nullptr;
+    xdg_wm_base* wmBase = nullptr;
+    zwlr_layer_shell_v1* layerShell = nullptr;
+    wl_seat* seat = nullptr;
+    uint32_t seatVersion = 0;
+    uint32_t seatCapabilities = 0;
+    std::function<void(uint32_t)> seatChanged;
+    wl_data_device_manager* dataDeviceManager = nullptr;
+    wp_viewporter* viewporter = nullptr;
+    wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    std::vector<std::unique_ptr<Output>> outputs;
+    std::function<void()> outputsChanged;
+};
+
+} // namespace os::wayland

@@ -1,0 +1,70 @@
+// The arithmetic of the Wayland display, apart from any connection so it is tested alone:
+// how the window system's screen coordinates map onto surfaces that know no global position,
+// where a pop-up goes relative to its parent, and how a surface's scale sizes its buffers.
+//
+// Wayland gives a client no screen coordinates. The window system still thinks in them, so
+// the display keeps an origin per surface: the strip's is known (it is anchored to a known
+// edge of a known output), a pop-up's is its parent's plus the offset the compositor
+// configured, a top-level window's is where the window system placed it.
+#pragma once
+
+#include <cstdint>
+
+#include "core/Geometry.h"
+
+namespace os::wayland {
+
+// A rectangle of whole pixels (or buffer pixels): origin and size.
+struct PixelBox {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool IsEmpty() const { return width <= 0 || height <= 0; }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// The smallest box holding both; an empty side is ignored.
+PixelBox Union(const PixelBox& a, const PixelBox& b);
+
+// The whole pixels a frame (inclusive edges) covers: at least 1 x 1.
+PixelBox PixelsOf(const Rect& frame);
+// Inclusive-edge rectangle of a pixel box.
+Rect FrameOf(const PixelBox& box);
+
+// The screen frame of a strip `height` pixels high along the top or bottom edge.
+Rect StripFrame(const IPoint& screen, bool top, int height);
+
+// What an xdg_positioner is told to show a pop-up of `frame` (screen) beside `anchor`
+// (screen; invalid: the frame's own top-left pixel) for a parent whose top-left is at
+// `parentOrigin` on screen. The anchor point is the anchor's top-left corner and the pop-up
+// grows right and down from it, shifted by `offset`: with no constraint the pop-up lands
+// exactly on `frame`; at an output edge the compositor slides or flips it about the anchor.
+struct PopupPlacement {
+    PixelBox anchor; // in the parent's surface coordinates
+    IPoint offset;
+    IPoint size;
+};
+PopupPlacement PlacePopup(const Rect& frame, const Rect& anchor, const Point& parentOrigin);
+
+// A surface's scale: the integer scale of its outputs, or the fractional one in 120ths when
+// the compositor offers fractional-scale-v1 (then shown through a viewport).
+struct SurfaceScale {
+    int integer = 1;    // wl_output.scale of the outputs the surface is on (largest)
+    int fractional = 0; // wp_fractional_scale_v1 preferred scale in 120ths; 0: none
+    bool HasViewport() const { return fractional > 0; }
+    double Factor() const { return fractional > 0 ? fractional / 120.0 : double(integer); }
+    // The value for wl_surface.set_buffer_scale (1 when a viewport scales instead).
+    int BufferScale() const { return fractional > 0 ? 1 : integer; }
+    friend bool operator==(const SurfaceScale&, const SurfaceScale&) = default;
+};
+constexpr int FRACTIONAL_SCALE_DENOMINATOR = 120;
+
+// The buffer size for a surface of `logical` pixels at `scale`: a whole multiple for an
+// integer scale (the protocol requires it), rounded for a fractional one.
+IPoint BufferSize(const IPoint& logical, const SurfaceScale& scale);
+// The buffer pixels that show the logical pixels of `damage`, clipped to the buffer: every
+// buffer pixel a damaged logical pixel touches.
+PixelBox BufferDamage(const PixelBox& damage, const SurfaceScale& scale, const IPoint& bufferSize);
+
+} // namespace os::wayland

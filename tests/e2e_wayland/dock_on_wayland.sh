@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# The Dock on a real Wayland compositor (a private headless sway): the strip as a layer
+# surface along the top edge that windows keep clear of, the icon's pixels, the quick-launch
+# pop-up and its first item, the double press that runs sync, both menus closed by a click
+# elsewhere and by Escape, the settings editor as a window of its own whose edit is in the
+# list once it is closed, the ten-program alert, and the end of the Dock when the compositor
+# goes away.
+#   dock_on_wayland.sh DOCK DAWNRUN PLUGIN WAYLAND_INPUT
+#
+# sway refuses to run as root: as root, sway and every client of it run as nobody.
+# Nothing here sleeps: each step waits for its own event (sway's start-up command, the
+# Dock's output line, sway's window events, screen damage seen by wayland-input, FIFOs).
+set -euo pipefail
+dock=$1 dawnrun=$2 plugin=$3 input=$4
+for tool in sway swaymsg grim foot jq convert; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
+done
+
+if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
+  echo "e2e: setpriv is missing; skipped"; exit 77
+fi
+# shellcheck source=sway_session.sh
+source "$(dirname "$0")/sway_session.sh"
+# shellcheck source=../e2e/strip_pixels.sh
+source "$(dirname "$0")/../e2e/strip_pixels.sh"
+
+work=$(mktemp -d)
+sway_pid='' dock_pid='' events_pid='' foot_pid=''
+cleanup() {
+  for pid in $dock_pid $foot_pid $events_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
+  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e: $*" >&2
+  # What the screen showed, for whoever looks into the failure.
+  if [[ -n ${DAWNRUN_E2E_ARTIFACTS:-} && -n ${socket:-} ]] &&
+     client grim "$work/home/failure.png" 2>/dev/null; then
+    cp "$work/home/failure.png" "$DAWNRUN_E2E_ARTIFACTS/wayland-failure.png"
+  fi
+  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
+  [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
+  exit 1
+}
+
+# The session; everything the user it runs as reaches must be readable by that user.
+sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
+  'for_window [app_id="dock"] floating enable' || fail "sway did not start"
+for file in "$dock" "$plugin" "$input" "$dawnrun"; do
+  sway_user_can_read "$file" ||
+    fail "$file is not readable by uid $sway_nobody; make the build folder's path o+rx"
+done
+client() { sway_client "$@"; }
+
+# "sync" is what a double press runs: a stand-in on PATH reports it.
+mkfifo "$work/quick" "$work/started" "$work/synced"
+printf '#!/bin/sh\necho sync > %s\n' "$work/synced" >"$work/bin/sync"
+chmod 755 "$work/bin/sync"
+chmod 666 "$work/quick" "$work/started" "$work/synced"
+# Held open both ways for the whole run, so that a writer never blocks (a press taken for a
+# double press runs sync once more than awaited) and a read waits for the next line.
+exec 8<>"$work/quick" 9<>"$work/started" 3<>"$work/synced"
+
+# Window events, one JSON object a line; the first awaited event proves the subscription.
+mkfifo "$work/events"
+"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
+events_pid=$!
+exec 5<"$work/events"
+wait_window() {  # new|close TITLE-OR-APP-ID: waits for that window event
+  local line
+  # A new window may get its title in an event of its own, right after the "new" one.
+  local changes='["new", "title"]'
+  [[ $1 == close ]] && changes='["close"]'
+  while read -r -t 30 line <&5; do
+    jq -e --argjson changes "$changes" --arg who "$2" \
+      '(.change | IN($changes[])) and (.container.name == $who or .container.app_id == $who)' \
+      <<<"$line" >/dev/null && return 0
+  done
+  return 1
+}
+tree_rect() {  # TITLE-OR-APP-ID: "x y width height" of that window
+  client swaymsg -t get_tree | jq -r --arg who "$1" '.. | objects |
+    select((.type? == "con" or .type? == "floating_con") and (.name == $who or .app_id == $who))
+    | "\(.rect.x) \(.rect.y) \(.rect.width) \(.rect.height)"' | head -1
+}
+
+# The input client answers each command once the compositor has handled it. It comes first,
+# so that the seat has its pointer and keyboard before the Dock binds it, as on a desktop.
+coproc INPUT { exec "${sway_run[@]}" "$input"; }
+exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
+line=''
+read -r -t 30 line <&6 || true
+[[ $line == ready ]] || fail "wayland-input did not start: $line"
+do_input() {  # COMMAND...: each must answer ok
+  local command reply
+  for command in "$@"; do
+    echo "$command" >&7
+    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
+    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
+  done
+}
+
+# A terminal first: once the strip is up, it must sit below it.
+"${sway_run[@]}" foot sh >/dev/null 2>&1 &
+foot_pid=$!
+wait_window new foot || fail "foot did not open a window"
+
+# The lists: every program reports on a FIFO; reading it blocks until one has ran.
+export HOME=$work/home
+client "$dawnrun" add startup Probe /bin/sh "-c 'echo started > $work/started'" >/dev/null
+client "$dawnrun" add quick First /bin/sh "-c 'echo first > $work/quick'" >/dev/null
+client "$dawnrun" add quick Second /bin/sh "-c 'echo second > $work/quick'" >/dev/null
+
+mkfifo "$work/dock.out"
+start_dock() {  # what to say when it does not come up
+  "${sway_run[@]}" "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+  dock_pid=$!
+  exec 4<"$work/dock.out"
+  local line
+  while read -r -t 30 line <&4; do
+    [[ $line == "dock: display: Wayland"* ]] && return 0
+  done
+  fail "$1"
+}
+start_dock "the dock did not come up on Wayland"
+read -r -t 30 line <&9 || fail "the start-up list did not run"
+
+# The strip's exclusive zone: the workspace begins right below its 30 pixels, and the
+# terminal with it.
+zone=$(client swaymsg -t get_workspaces | jq -r '.[0].rect | "\(.x) \(.y) \(.width) \(.height)"')
+[[ $zone == "0 30 1280 770" ]] || fail "the workspace is $zone, not the screen below the strip"
+read -r fx fy fw fh <<<"$(tree_rect foot)"
+(( fy >= 30 )) || fail "foot is at $fx $fy $fw $fh, not below the strip"
+
+# The icon over the band, as on X11.
+client grim "$work/home/screen.png"
+problem=$(strip_pixels_problem "$work/home/screen.png" 640)
+[[ -z $problem ]] || fail "$problem"
+
+# Opens a menu with BUTTON on the icon and waits until it is drawn. The menu opens below the
+# strip, under the icon; the rectangle watched is inside every menu and clear of the cursor.
+menu_top=30
+open_menu() {
+  do_input "move 16 12" "arm" "click $1" "wait-damage 30 $((menu_top + 4)) 40 16"
+}
+
+# Left click: the quick-launch pop-up at the pointer; its first row starts "First".
+open_menu left
+do_input "move 46 $((menu_top + 12))" "click left"
+read -r -t 30 line <&8 || fail "clicking the first quick-launch item started nothing"
+[[ $line == first ]] || fail "the first item started \"$line\", not First"
+
+# A double press on the icon runs sync instead of opening the menu twice. (Coming this soon
+# after the click that opened the menu, its first press may run sync already.)
+do_input "move 16 12" "click left" "click left"
+read -r -t 30 line <&3 || fail "a double press did not run sync"
+
+# Closes the open menu with COMMAND (the pointer away from it first) and checks that the
+# terminal's title bar shows again where the menu was, as it does far from it.
+close_menu_with() {  # COMMAND
+  do_input "move 600 400" "arm" "$1" "wait-damage 30 $((menu_top + 4)) 40 16"
+  title_column() {  # X: the pixels of that column across the title bar
+    convert "$work/home/closed.png" -crop "1x16+$1+$((menu_top + 4))" +repage -depth 8 rgb:- |
+      od -An -tx1 | tr -d ' \n'
+  }
+  client grim "$work/home/closed.png"
+  [[ $(title_column 50) == $(title_column 640) ]] || fail "the menu stayed on the screen after $1"
+}
+# A click on another window ends the menu's grab: the compositor dismisses the menu.
+open_menu right
+close_menu_with "click left"
+# Escape: the press on the strip gave the Dock the keyboard, and the menu's grab its keys.
+open_menu right
+close_menu_with "key Escape"
+
+# Right click: the main menu; its fourth row, "Settings...", opens the start-up editor.
+choose_from_main_menu() {  # ROW-OFFSET WINDOW-TITLE
+  open_menu right
+  do_input "move 60 $((menu_top + $1))" "click left"
+  wait_window new "$2" || fail "the main menu's row at +$1 opened no \"$2\" window"
+}
+choose_from_main_menu 90 "Dawnrun Settings"
+read -r ex ey ew _ <<<"$(tree_rect "Dawnrun Settings")"
+[[ -n $ex ]] || fail "\"Dawnrun Settings\" is not a window of sway's tree"
+client grim "$work/home/editor.png"
+
+# An edit lands in the list file: a pause of one second, typed in and added, then the
+# editor closed as the compositor asks. The window saves each change as it handles it, and
+# handles the close after the click, so once it is gone the file holds the pause.
+do_input "move $((ex + 194)) $((ey + 258))" "click left" "type Delay" \
+         "move $((ex + 194)) $((ey + 282))" "click left" "type 1" \
+         "move $((ex + 389)) $((ey + 259))" "arm" "click left" \
+         "wait-damage $((ex + 10)) $((ey + 25)) $((ew - 100)) 80"
+client swaymsg '[title="Dawnrun Settings"] kill' >/dev/null
+wait_window close "Dawnrun Settings" || fail "the editor did not close"
+listed=$(client "$dawnrun" list startup | cut -f 2,4 | tr '\t\n' ' ;')
+[[ $listed == *"Delay 1;"* ]] || fail "the pause added in the editor is not in the list: $listed"
+
+# Ten quick-launch programs: "Find & Add" in their editor says no more fit.
+for n in 3 4 5 6 7 8 9 10; do
+  client "$dawnrun" add quick "Program$n" /bin/true >/dev/null
+done
+choose_from_main_menu 168 "Quick Launch Settings"
+read -r qx qy _ _ <<<"$(tree_rect "Quick Launch Settings")"
+do_input "move $((qx + 389)) $((qy + 259))" "click left"
+wait_window new "Quick Launch" || fail "the eleventh program brought no \"Quick Launch\" alert"
+
+# The compositor goes away: the Dock says so and ends with status 1.
+exec 5<&-
+kill "$events_pid" 2>/dev/null || true
+kill "$sway_pid"
+wait "$sway_pid" 2>/dev/null || true
+sway_pid=
+status=0
+wait "$dock_pid" || status=$?
+dock_pid=
+[[ $status -eq 1 ]] || fail "the dock ended with status $status when the compositor went away"
+grep -q "display went away" "$work/dock.err" || fail "the dock did not say the display went away"
+echo "e2e: ok"

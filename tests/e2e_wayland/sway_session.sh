@@ -1,0 +1,56 @@
+# shellcheck shell=bash
+# A private headless sway session, for the Wayland end-to-end test and the benchmarks.
+# Sourced, not run:
+#   sway_session_start FOLDER [CONFIG_LINE]...  starts sway with FOLDER/run as its runtime
+#       folder and FOLDER/home as the home of the session; sets sway_pid, socket and
+#       swaysock; returns 1 (see FOLDER/sway.log) when it does not come up within 30 s.
+#   sway_client COMMAND...                       runs COMMAND as a client of the session.
+#   "${sway_run[@]}" COMMAND... &                the same in the background: as a simple
+#       command it is exec'd all the way down, so $! is COMMAND's own pid (a function in the
+#       background would leave $! to a subshell, and a kill of it to COMMAND's parent only).
+#   sway_user_can_read FILE                      whether the session's user can read FILE.
+# sway refuses to run as root: as root, sway and every client of it run as nobody, which
+# owns the runtime folder (mode 0700, as the protocol wants) and the home folder.
+# PATH puts FOLDER/bin first, for stand-ins of programs.
+sway_nobody=65534
+sway_as_user=()
+if [[ $(id -u) -eq 0 ]]; then
+  sway_as_user=(setpriv "--reuid=$sway_nobody" "--regid=$sway_nobody" --clear-groups)
+fi
+
+sway_user_can_read() { "${sway_as_user[@]}" test -r "$1"; }
+
+sway_session_start() {
+  local folder=$1; shift
+  chmod 755 "$folder"
+  if ! sway_user_can_read "$folder/."; then
+    echo "sway_session: uid $sway_nobody cannot reach $folder" >"$folder/sway.log"
+    return 1
+  fi
+  mkdir -m 0700 "$folder/run"
+  mkdir -p "$folder/home" "$folder/bin"
+  mkfifo "$folder/run/ready"
+  if [[ ${#sway_as_user[@]} -gt 0 ]]; then
+    chown -R "$sway_nobody:$sway_nobody" "$folder/run" "$folder/home"
+  fi
+  # No bar, one output, no X server, and a word on a FIFO once it is up.
+  {
+    echo "output HEADLESS-1 resolution 1280x800 position 0,0"
+    echo "xwayland disable"
+    printf '%s\n' "$@"
+    echo "exec sh -c 'echo \"\$WAYLAND_DISPLAY \$SWAYSOCK\" > \"\$XDG_RUNTIME_DIR/ready\"'"
+  } >"$folder/sway.conf"
+  sway_session=(env -i PATH="$folder/bin:/usr/bin:/bin" HOME="$folder/home"
+                XDG_RUNTIME_DIR="$folder/run" LANG=C.UTF-8)
+  "${sway_session[@]}" WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    "${sway_as_user[@]}" sway -c "$folder/sway.conf" >"$folder/sway.log" 2>&1 &
+  # shellcheck disable=SC2034 # for the caller
+  sway_pid=$!
+  # Opened both ways, so that the open does not wait for a writer a sway that failed never
+  # brings, and the read's deadline holds.
+  read -r -t 30 socket swaysock <>"$folder/run/ready" || return 1
+  sway_run=("${sway_session[@]}" WAYLAND_DISPLAY="$socket" SWAYSOCK="$swaysock"
+            "${sway_as_user[@]}")
+}
+
+sway_client() { "${sway_run[@]}" "$@"; }
