@@ -17,10 +17,11 @@ configure:
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 
 # Builds the Dock and the plug-in only (no test program) and starts the Dock with Dawnrun:
-# on the X display when DISPLAY is set, headless otherwise.
+# on Wayland when WAYLAND_DISPLAY is set, else on the X display DISPLAY names, headless when
+# neither is set.
 run: configure
 	@cmake --build $(BUILD) -j $(JOBS) --target dock
-	$(BUILD)/bin/dock $(if $(DISPLAY),,--headless) $(DOCK_ARGS)
+	$(BUILD)/bin/dock $(if $(WAYLAND_DISPLAY)$(DISPLAY),,--headless) $(DOCK_ARGS)
 
 # Every test, stopping at the first failure: the normal build, the address + undefined-
 # behaviour sanitizer build, the thread-sanitizer build, a short run of each fuzz target, then

@@ -1,7 +1,4 @@
 // check: what in the two lists will not work as the user probably expects.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -11,10 +8,12 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "cli/ProgramCheck.h"
 #include "core/Translation.h"
 #include "launch/ListChange.h"
 #include "launch/ListTrust.h"
 #include "launch/StartupRun.h"
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 
 namespace {
@@ -25,34 +24,6 @@ struct Problem {
 
 bool HoldsNul(const std::string& text) {
     return text.find('\0') != std::string::npos;
-}
-
-std::optional<std::string> PathProblem(const std::string& path) {
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
-        return os::TrFormat("%s does not exist", path.c_str());
-    if (S_ISDIR(info.st_mode))
-        return os::TrFormat("%s is a folder, not a program", path.c_str());
-    if (access(path.c_str(), X_OK) != 0)
-        return os::TrFormat("%s is not executable", path.c_str());
-    return std::nullopt;
-}
-
-// The shell looks a path without a slash up in PATH, as it would any command name.
-std::optional<std::string> ProgramProblem(const std::string& path) {
-    if (path.empty())
-        return os::Tr("the program path is empty");
-    if (HoldsNul(path))
-        return os::Tr("the path holds a NUL byte, which cuts it short");
-    if (path.find('/') != std::string::npos)
-        return PathProblem(path);
-    const char* searchPath = getenv("PATH");
-    std::istringstream folders(searchPath ? searchPath : "");
-    for (std::string folder; std::getline(folders, folder, ':');) {
-        if (!PathProblem((folder.empty() ? "." : folder) + "/" + path))
-            return std::nullopt;
-    }
-    return os::TrFormat("%s is not found in PATH", path.c_str());
 }
 
 // A NUL byte ends the text where the C library reads it: the label or the command line would
@@ -100,7 +71,7 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
                 problems.push_back(
                     {list, key, os::TrFormat("pause of %lld s is cut to a day (86400 s)", asked)});
         } else if (auto problem = ProgramProblem(entry.path)) {
-            problems.push_back({list, key, entry.name.str() + ": " + *problem});
+            problems.push_back({list, key, entry.name.str() + ": " + problem->text});
         }
         CheckOptions(kind, entry, key, headless, problems);
         if (kind == ListKind::QuickLaunch && int(i) >= QUICK_MENU_KEYS)
@@ -136,6 +107,23 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
             {list, key, os::TrFormat("'%s' is not an entry key and is never read", key.c_str())});
 }
 
+// Every system default of the list must read as a list, also those hidden behind a user's
+// own file or an earlier folder: they are what the next new user gets.
+void CheckSystemDefaults(ListKind kind, std::vector<Problem>& problems) {
+    for (const os::String& path : SystemListPaths(kind)) {
+        try {
+            LoadSystemList(path);
+        } catch (const os::FileError& error) {
+            problems.push_back({ListKindWord(kind), "",
+                                os::TrFormat("cannot read the system default %s: %s", path.c_str(),
+                                             std::strerror(error.GetError()))});
+        } catch (const std::exception& error) {
+            problems.push_back(
+                {ListKindWord(kind), "", os::TrFormat("damaged system default %s", error.what())});
+        }
+    }
+}
+
 // What keeps the list from running, and the copies writers kept next to it.
 void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
     if (std::optional<std::string> reason = UntrustedListReason(kind))
@@ -149,41 +137,59 @@ void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
                           copy.c_str())});
 }
 
-void CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
+// The file the list is read from; nothing when it is the user's own, or missing.
+std::optional<std::string> CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
     os::String path = RequireListPath(kind);
     CheckSurroundings(kind, problems);
+    CheckSystemDefaults(kind, problems);
+    ListSource source = *ListSourceInUse(kind);
     ListFile file;
     try {
-        file = ListFile::LoadPath(path);
+        file = source.systemDefault ? ListFile::FromEntries(LoadSystemList(source.path))
+                                    : ListFile::LoadPath(source.path);
     } catch (const os::FileError& error) {
         if (error.GetError() == os::E_NOT_REGULAR_FILE)
             problems.push_back(
                 {ListKindWord(kind), "", os::TrFormat("%s is not a regular file", path.c_str())});
         else if (error.GetError() != ENOENT)
             problems.push_back({ListKindWord(kind), "",
-                                os::TrFormat("cannot read %s: %s", path.c_str(),
+                                os::TrFormat("cannot read %s: %s", source.path.c_str(),
                                              std::strerror(error.GetError()))});
-        return;
+        return std::nullopt;
     } catch (const std::exception& error) {
-        problems.push_back({ListKindWord(kind), "",
-                            os::TrFormat("damaged file %s: %s", path.c_str(), error.what())});
-        return;
+        if (!source.systemDefault) // reported with the other system defaults
+            problems.push_back(
+                {ListKindWord(kind), "",
+                 os::TrFormat("damaged file %s: %s", source.path.c_str(), error.what())});
+        return std::nullopt;
     }
     CheckEntries(kind, file, headless, problems);
+    if (!source.systemDefault)
+        return std::nullopt;
+    return source.path.str();
 }
 
 } // namespace
 
 int CheckCommand(const CommandLineArgs& args) {
     std::vector<Problem> problems;
-    CheckList(ListKind::Startup, args.Has("--headless"), problems);
-    CheckList(ListKind::QuickLaunch, args.Has("--headless"), problems);
+    std::vector<std::string> notes;
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
+        if (std::optional<std::string> systemFile =
+                CheckList(kind, args.Has("--headless"), problems))
+            notes.push_back(std::string(ListKindWord(kind)) + ": " +
+                            os::TrFormat("read from the system default %s (the first edit "
+                                         "writes %s)",
+                                         systemFile->c_str(), RequireListPath(kind).c_str()));
+    }
     if (args.Has("--json")) {
         std::vector<TableRow> rows;
         for (const Problem& problem : problems)
             rows.push_back({problem.list, problem.key, problem.text});
         PrintJson({"list", "key", "problem"}, rows);
     } else {
+        for (const std::string& note : notes)
+            PrintLine(ShownField(note));
         for (const Problem& problem : problems) {
             std::string where = problem.key.empty()
                                     ? problem.list

@@ -71,8 +71,21 @@ std::string CommandLineArgs::GetOperand(size_t index) const {
     return index < operands.size() ? operands[index] : std::string();
 }
 
+const OptionSpec* CommandLineArgs::FormOption() const {
+    for (const OptionSpec& option : command->options) {
+        if (option.operands && Has(option.name))
+            return &option;
+    }
+    return nullptr;
+}
+
+const std::vector<OperandSpec>& CommandLineArgs::OperandSpecs() const {
+    const OptionSpec* form = FormOption();
+    return form ? *form->operands : command->operands;
+}
+
 void CommandLineArgs::CheckOperandCount() const {
-    const std::vector<OperandSpec>& specs = command->operands;
+    const std::vector<OperandSpec>& specs = OperandSpecs();
     for (size_t i = operands.size(); i < specs.size(); ++i) {
         if (!specs[i].optional)
             UsageError(os::TrFormat("missing %s", specs[i].name));
@@ -83,7 +96,7 @@ void CommandLineArgs::CheckOperandCount() const {
 }
 
 void CommandLineArgs::TooMany(size_t index) const {
-    const std::vector<OperandSpec>& specs = command->operands;
+    const std::vector<OperandSpec>& specs = OperandSpecs();
     const std::string& extra = operands[index];
     if (index > 0 && index <= specs.size() && specs[index - 1].freeText)
         UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs[index - 1].name,
@@ -95,5 +108,5 @@ void CommandLineArgs::TooMany(size_t index) const {
 }
 
 void CommandLineArgs::UsageError(const std::string& what) const {
-    throw CliError(EXIT_USAGE, what + os::Tr("; usage: ") + UsageLine(*command));
+    throw CliError(EXIT_USAGE, what + os::Tr("; usage: ") + UsageLine(*command, FormOption()));
 }

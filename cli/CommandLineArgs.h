@@ -54,6 +54,10 @@ public:
 
 private:
     const OptionSpec* FindOption(const std::string& word) const;
+    // The option given that brings positional words of its own, if any, and the positional
+    // words that hold.
+    const OptionSpec* FormOption() const;
+    const std::vector<OperandSpec>& OperandSpecs() const;
     void CheckOperandCount() const;
 
     const CommandSpec* command;

@@ -11,6 +11,8 @@ const OperandSpec LIST = {"startup|quick", false, Completion::ListKind};
 const OperandSpec STARTUP = {"startup", false, Completion::ListKind};
 const OperandSpec STARTUP_KEY = {"KEY", false, Completion::KeyOfList};
 const OperandSpec ENTRY_OPTIONS = {"OPTION...", false, Completion::EntryOption, false, true};
+const OperandSpec ADD_OPTIONS = {"OPTION...", true, Completion::EntryOption, false, true};
+const std::vector<OperandSpec> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}, ADD_OPTIONS};
 
 const std::vector<CommandSpec> COMMANDS = {
     {"list",
@@ -32,15 +34,25 @@ const std::vector<CommandSpec> COMMANDS = {
       {"NAME"},
       {"PATH", false, Completion::Program},
       {"PARAMETER", true, Completion::Path, true},
-      {"OPTION...", true, Completion::EntryOption, false, true}},
-     {FORCE},
+      ADD_OPTIONS},
+     {FORCE,
+      {"--desktop", "ID|FILE",
+       OS_TEXT("the installed application with this desktop ID\n"
+               "(\"firefox\" or \"firefox.desktop\") or this desktop entry\n"
+               "file: its Exec line becomes PATH and PARAMETER (field\n"
+               "codes dropped), its Name the name unless NAME is given;\n"
+               "also written after the list: 'add quick --desktop ID'"),
+       &DESKTOP_ADD_OPERANDS}},
      OS_TEXT("Appends an entry. PATH is the program, run as one word; PARAMETER is shell\n"
              "text appended to it (words are split and expanded by /bin/sh), given as one\n"
              "word: quote it when it holds blanks. Options go before the list; every word\n"
              "after it is taken as it is, so a PARAMETER may start with a dash, except\n"
-             "that the entry options below may follow PATH or PARAMETER (after a '--'\n"
-             "before the list, the word after PATH is always the PARAMETER).\n"
+             "that the entry options below may follow PATH or PARAMETER, or the NAME of\n"
+             "the --desktop forms (after a '--' before the list, the word after PATH is\n"
+             "always the PARAMETER).\n"
              "The name must not be empty; the quick-launch list takes 10 entries.\n"
+             "A PATH that is not executable is added with a warning saying why it will\n"
+             "not start; a PATH ending in .desktop adds that entry's application.\n"
              "A start-up entry takes these options:\n"
              "  --wait window     go on once the program has mapped its first window\n"
              "  --wait bus NAME   ... once NAME has an owner on the session bus\n"
@@ -111,8 +123,9 @@ const std::vector<CommandSpec> COMMANDS = {
              "cannot be run, pause entries that pause nothing, entries hidden behind an\n"
              "empty name, quick-launch entries past key 9 (never in the menu), fields\n"
              "holding a NUL byte, options that can never hold (a bus name that is not\n"
-             "one, a relative wait path) and files that cannot be read. Exit status 1 if\n"
-             "anything was reported.\n"),
+             "one, a relative wait path) and files that cannot be read, also the system\n"
+             "default lists in $XDG_CONFIG_DIRS. A list read from a system default is\n"
+             "named first. Exit status 1 if anything was reported.\n"),
      CheckCommand},
     {"status",
      {},
@@ -132,11 +145,32 @@ const std::vector<CommandSpec> COMMANDS = {
      OS_TEXT("Arms the once entry under KEY of the start-up list again: it runs at the\n"
              "next start-up run.\n"),
      ResetCommand},
+    {"import",
+     {LIST, {"FILE|-", false, Completion::Path}},
+     {{"--json", nullptr, OS_TEXT("read the JSON of 'dawnrun list --json'")}, FORCE},
+     OS_TEXT("Replaces the list with the entries of FILE (- reads standard input), written\n"
+             "as 'dawnrun list' prints them: KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER lines\n"
+             "with keys from 0, or with --json its JSON. Lines starting with # and empty\n"
+             "lines are skipped. The file is checked whole before the list is replaced,\n"
+             "at once; importing the same file again gives the same list.\n"),
+     ImportCommand},
+    {"import-autostart",
+     {},
+     {{"--dry-run", nullptr, OS_TEXT("say what would be added and switched off, change nothing")},
+      {"--disable", nullptr,
+       OS_TEXT("also switch them off for the desktop's own session (Hidden=true\n"
+               "in ~/.config/autostart), so that they do not start twice")},
+      FORCE},
+     OS_TEXT("Appends the desktop's autostart entries ($XDG_CONFIG_HOME/autostart and the\n"
+             "autostart folder of each $XDG_CONFIG_DIRS folder) that start in this desktop\n"
+             "to the start-up list, by file name, skipping those already in it.\n"),
+     ImportAutostartCommand},
     {"path",
      {},
      {},
      OS_TEXT("Prints the settings folder and the files of the start-up and quick-launch\n"
-             "lists.\n"),
+             "lists. While a list has no file of its own and is read from the system\n"
+             "default in $XDG_CONFIG_DIRS, a further line names that file.\n"),
      PathCommand},
     {"help",
      {{"COMMAND", true, Completion::CommandName}},

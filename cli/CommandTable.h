@@ -22,12 +22,6 @@ enum class Completion {
     EntryOption, // an entry option with its values: "--wait window", "once"...
 };
 
-struct OptionSpec {
-    const char* name;  // "--force"
-    const char* value; // the value's placeholder ("N"), or nullptr for a flag
-    const char* help;  // one line, shown under the command's help
-};
-
 struct OperandSpec {
     const char* name; // placeholder in the usage line: "NAME", "startup|quick"
     bool optional = false;
@@ -37,6 +31,15 @@ struct OperandSpec {
     bool freeText = false;
     // The last operand only: it takes every word that is left (at least one unless optional).
     bool repeats = false;
+};
+
+struct OptionSpec {
+    const char* name;  // "--force"
+    const char* value; // the value's placeholder ("N"), or nullptr for a flag
+    const char* help;  // one line, shown under the command's help
+    // The positional words the command takes instead of its own when this option is given
+    // (an option that brings what they would say); nullptr when they stay the same.
+    const std::vector<OperandSpec>* operands = nullptr;
 };
 
 using CommandFunction = int (*)(const CommandLineArgs&);

@@ -17,4 +17,6 @@ int LaunchCommand(const CommandLineArgs& args);
 int CheckCommand(const CommandLineArgs& args);
 int StatusCommand(const CommandLineArgs& args);
 int ResetCommand(const CommandLineArgs& args);
+int ImportCommand(const CommandLineArgs& args);
+int ImportAutostartCommand(const CommandLineArgs& args);
 int HelpCommand(const CommandLineArgs& args);

@@ -12,11 +12,16 @@ std::string OptionUsage(const OptionSpec& option) {
     return option.value ? std::string(option.name) + " " + option.value : option.name;
 }
 
-std::string Synopsis(const CommandSpec& command) {
+// The command's own form, or the form of `form`, an option with positional words of its own.
+std::string Synopsis(const CommandSpec& command, const OptionSpec* form = nullptr) {
     std::string line = command.name;
-    for (const OptionSpec& option : command.options)
-        line += " [" + OptionUsage(option) + "]";
-    for (const OperandSpec& operand : command.operands)
+    for (const OptionSpec& option : command.options) {
+        if (&option == form)
+            line += " " + OptionUsage(option);
+        else if (!option.operands)
+            line += " [" + OptionUsage(option) + "]";
+    }
+    for (const OperandSpec& operand : form ? *form->operands : command.operands)
         line += operand.optional ? std::string(" [") + operand.name + "]"
                                  : std::string(" ") + operand.name;
     return line;
@@ -29,21 +34,29 @@ std::string OptionLines(const CommandSpec& command) {
     std::string lines;
     for (const OptionSpec& option : command.options) {
         std::string usage = OptionUsage(option);
-        lines +=
-            "  " + usage + std::string(width - usage.size() + 2, ' ') + os::Tr(option.help) + "\n";
+        std::string help = os::Tr(option.help);
+        // A help of several lines goes on below its own first line.
+        for (size_t at = 0; (at = help.find('\n', at)) != std::string::npos; at += width + 5)
+            help.insert(at + 1, std::string(width + 4, ' '));
+        lines += "  " + usage + std::string(width - usage.size() + 2, ' ') + help + "\n";
     }
     return lines;
 }
 
 } // namespace
 
-std::string UsageLine(const CommandSpec& command) {
-    return "dawnrun " + Synopsis(command);
+std::string UsageLine(const CommandSpec& command, const OptionSpec* form) {
+    return "dawnrun " + Synopsis(command, form);
 }
 
 std::string HelpText(const CommandSpec& command) {
-    return os::Tr("usage: ") + UsageLine(command) + "\n\n" + os::Tr(command.text) +
-           OptionLines(command);
+    std::string usage = os::Tr("usage: ");
+    std::string text = usage + UsageLine(command) + "\n";
+    for (const OptionSpec& option : command.options) {
+        if (option.operands)
+            text += std::string(usage.size(), ' ') + UsageLine(command, &option) + "\n";
+    }
+    return text + "\n" + os::Tr(command.text) + OptionLines(command);
 }
 
 std::string OverviewText() {
@@ -53,8 +66,13 @@ std::string OverviewText() {
                "the start-up list and the quick-launch list, kept under\n"
                "$HOME/Settings/Dawnrun. Keys are the entries' positions, from 0.\n\n"
                "Commands:\n");
-    for (const CommandSpec& command : AllCommands())
+    for (const CommandSpec& command : AllCommands()) {
         text += "  " + Synopsis(command) + "\n";
+        for (const OptionSpec& option : command.options) {
+            if (option.operands)
+                text += "  " + Synopsis(command, &option) + "\n";
+        }
+    }
     text += os::Tr("\nOptions come before the positional words; '--' ends them.\n"
                    "'dawnrun help COMMAND' or 'dawnrun COMMAND --help' describes one command;\n"
                    "'dawnrun --version' prints the version.\n"

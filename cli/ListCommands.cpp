@@ -2,13 +2,22 @@
 #include <algorithm>
 
 #include "cli/Commands.h"
+#include "cli/DesktopAdd.h"
 #include "cli/ListEditing.h"
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
+#include "cli/ProgramCheck.h"
 #include "core/Translation.h"
 #include "launch/StartupRun.h"
+#include "launch/SystemDefaults.h"
 
 namespace {
+
+// Where add's words are: `add LIST NAME PATH [PARAMETER]`, `add --desktop ID LIST [NAME]`
+// and `add LIST --desktop ID [NAME]`, each followed by the entry options.
+constexpr size_t PARAMETER_AT = 3;
+constexpr size_t DESKTOP_NAME_AT = 1;
+constexpr size_t DESKTOP_ID_AT = 2;
 
 const TableRow ENTRY_COLUMNS = {"key", "name", "path", "parameter", "options"};
 constexpr size_t OPTIONS_COLUMN = 4;
@@ -73,6 +82,17 @@ void RequireStartup(const CommandLineArgs& args, ListKind kind) {
         args.UsageError(os::Tr("options are for start-up entries only"));
 }
 
+// The application of a desktop entry file under the user's name, with the user's parameter
+// after the entry's own arguments.
+LaunchEntry EntryForDesktopFile(const std::string& file, const LaunchEntry& typed) {
+    LaunchEntry entry =
+        EntryForDesktop(file.find('/') == std::string::npos ? "./" + file : file, typed.name.str());
+    if (!typed.parameter.empty())
+        entry.parameter =
+            entry.parameter.empty() ? typed.parameter : entry.parameter + " " + typed.parameter;
+    return entry;
+}
+
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -97,11 +117,30 @@ int ListCommand(const CommandLineArgs& args) {
 int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
-    std::string parameter;
-    EntryOptions options = TrailingOptionFlags(args, parameter);
+    const std::string* desktop = args.GetValue("--desktop");
+    // The order people write it in, "add quick --desktop ID": no one names an entry
+    // "--desktop".
+    bool desktopAfterList = !desktop && operands[1] == "--desktop";
+    std::string word;
+    EntryOptions options = TrailingOptionFlags(args,
+                                               desktop            ? DESKTOP_NAME_AT
+                                               : desktopAfterList ? DESKTOP_ID_AT + 1
+                                                                  : PARAMETER_AT,
+                                               word);
     if (!options.IsEmpty())
         RequireStartup(args, kind);
-    Append(args, kind, {operands[1], operands[2], parameter, options});
+    LaunchEntry entry;
+    if (desktop || desktopAfterList) {
+        entry = EntryForDesktop(desktop ? *desktop : operands[DESKTOP_ID_AT], word);
+    } else {
+        entry = {operands[1], operands[2], word};
+        // The shell cannot run a desktop entry; what the user means is its application.
+        if (IsDesktopEntryFile(operands[2]))
+            entry = EntryForDesktopFile(operands[2], entry);
+    }
+    entry.options = options;
+    Append(args, kind, entry);
+    WarnIfCannotStart(entry);
     return 0;
 }
 
@@ -160,5 +199,11 @@ int PathCommand(const CommandLineArgs&) {
         throw CliError(EXIT_REFUSED, os::Tr("HOME is not set, so there is no settings folder"));
     printf("%s\n%s\n%s\n", folder->c_str(), ListFilePath(ListKind::Startup)->c_str(),
            ListFilePath(ListKind::QuickLaunch)->c_str());
+    for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
+        std::optional<ListSource> source = ListSourceInUse(kind);
+        if (source && source->systemDefault)
+            PrintLine(os::TrFormat("%s list read from the system default %s until its first edit",
+                                   ListKindWord(kind), source->path.c_str()));
+    }
     return 0;
 }

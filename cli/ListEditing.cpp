@@ -6,6 +6,7 @@
 
 #include "core/Translation.h"
 #include "launch/ListTrust.h"
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 
 ListKind ParseListKind(const CommandLineArgs& args, const std::string& word) {
@@ -39,12 +40,20 @@ std::string FileProblem(const os::FileError& error) {
     return std::strerror(error.GetError());
 }
 
-} // namespace
+void LoadSystemDefault(LoadedList& list) {
+    try {
+        list.file = ListFile::FromEntries(LoadSystemList(list.readFrom));
+    } catch (const os::FileError& error) {
+        throw CliError(EXIT_REFUSED, os::TrFormat("%s: cannot read the system default %s: %s",
+                                                  list.readFrom.c_str(), ListKindTitle(list.kind),
+                                                  std::strerror(error.GetError())));
+    } catch (const std::exception& error) {
+        throw CliError(EXIT_REFUSED, os::TrFormat("not a readable system default %s: %s",
+                                                  ListKindTitle(list.kind), error.what()));
+    }
+}
 
-LoadedList LoadList(ListKind kind) {
-    LoadedList list;
-    list.kind = kind;
-    list.path = RequireListPath(kind);
+void LoadOwnFile(LoadedList& list) {
     try {
         list.file = ListFile::LoadPath(list.path);
         list.exists = true;
@@ -52,12 +61,26 @@ LoadedList LoadList(ListKind kind) {
         if (error.GetError() != ENOENT)
             throw CliError(EXIT_REFUSED,
                            os::TrFormat("%s: cannot read the %s: %s", list.path.c_str(),
-                                        ListKindTitle(kind), FileProblem(error).c_str()));
+                                        ListKindTitle(list.kind), FileProblem(error).c_str()));
     } catch (const std::exception& error) {
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("%s: not a readable %s (%s); the file is left as it is",
-                                    list.path.c_str(), ListKindTitle(kind), error.what()));
+                                    list.path.c_str(), ListKindTitle(list.kind), error.what()));
     }
+}
+
+} // namespace
+
+LoadedList LoadList(ListKind kind) {
+    LoadedList list;
+    list.kind = kind;
+    list.path = RequireListPath(kind);
+    std::optional<ListSource> source = ListSourceInUse(kind);
+    list.readFrom = source ? source->path : list.path;
+    if (source && source->systemDefault)
+        LoadSystemDefault(list);
+    else
+        LoadOwnFile(list);
     list.entries = list.file.Walk();
     return list;
 }

@@ -19,13 +19,15 @@ os::String RequireListPath(ListKind kind);
 
 struct LoadedList {
     ListKind kind = ListKind::Startup;
-    os::String path;
-    bool exists = false;
+    os::String path;     // the user's own file, which every save writes
+    os::String readFrom; // the file read: `path`, or the system default while there is none
+    bool exists = false; // the user's own file exists
     ListFile file;
     std::vector<LaunchEntry> entries; // as walking readers see them
 };
 
-// A missing file is an empty list; one that cannot be read as a list is refused, untouched.
+// A missing file is the system default of the list, if there is one, else an empty list; one
+// that cannot be read as a list is refused, untouched.
 LoadedList LoadList(ListKind kind);
 // As LoadList, for commands that start the list's programs: also refuses a list that other
 // users can change.

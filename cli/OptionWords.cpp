@@ -5,25 +5,23 @@
 
 namespace {
 
-constexpr size_t FIRST_WORD_AFTER_PATH = 3;
-
 bool IsOptionFlag(const std::string& word) {
     return word.rfind("--", 0) == 0 && IsOptionWord(word);
 }
 
 } // namespace
 
-EntryOptions TrailingOptionFlags(const CommandLineArgs& args, std::string& parameter) {
+EntryOptions TrailingOptionFlags(const CommandLineArgs& args, size_t first, std::string& word) {
     const Words& words = args.GetOperands();
-    size_t at = FIRST_WORD_AFTER_PATH;
-    bool tookParameter = at < words.size() && (args.DashesGiven() || !IsOptionFlag(words[at]));
-    if (tookParameter)
-        parameter = words[at++];
+    size_t at = first;
+    bool tookWord = at < words.size() && (args.DashesGiven() || !IsOptionFlag(words[at]));
+    if (tookWord)
+        word = words[at++];
     EntryOptions options;
     while (at < words.size()) {
         if (!IsOptionFlag(words[at])) {
-            // Right after the parameter, the word is likely a part of it.
-            if (tookParameter && at == FIRST_WORD_AFTER_PATH + 1)
+            // Right after the word, the next one is likely a part of it.
+            if (tookWord && at == first + 1)
                 args.TooMany(at);
             args.UsageError(os::TrFormat("unexpected word '%s'", words[at].c_str()));
         }

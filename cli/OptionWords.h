@@ -8,10 +8,11 @@
 #include "cli/Commands.h"
 #include "launch/EntryOptions.h"
 
-// The words of `add` after PATH: the PARAMETER, unless the first of them is an option flag
+// The operands of `add` from index `first` on: one optional positional word (the PARAMETER
+// after PATH, or the NAME of the desktop forms), unless the first of them is an option flag
 // (and no "--" ended the options), and then option flags with their values. Usage errors
 // name the bad option.
-EntryOptions TrailingOptionFlags(const CommandLineArgs& args, std::string& parameter);
+EntryOptions TrailingOptionFlags(const CommandLineArgs& args, size_t first, std::string& word);
 
 // Applies option words ("wait bus NAME", "--once"...) in order; usage errors name the bad one.
 void ApplyOptionOperands(const CommandLineArgs& args, EntryOptions& options, const Words& words);

@@ -75,6 +75,10 @@ private:
     void Exposed(os::surface_id s, const os::Rect& r) override { sink->Exposed(s, r); }
     void Configured(os::surface_id s, const os::Rect& f) override { sink->Configured(s, f); }
     void FocusChanged(os::surface_id s, bool f) override { sink->FocusChanged(s, f); }
+    void FilesDropped(os::surface_id s, const os::Point& p,
+                      const std::vector<os::String>& uris) override {
+        sink->FilesDropped(s, p, uris);
+    }
     void DisplayLost(const os::String& reason) override;
 
     std::unique_ptr<os::DisplayBackend> display;

@@ -86,6 +86,8 @@ private:
     void OpenQuickEditor();
     void ShowAbout();
     void OpenWebsite();
+    void AddDroppedFiles(const os::Message& drop);
+    void ShowQuickLaunchFull();
     void LoadIcon();
     static std::unique_ptr<os::BitmapImage> ReadIcon(os::Resources& archive, const char* name);
     void DrawIcon(os::BitmapImage* image);

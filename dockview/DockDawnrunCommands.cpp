@@ -1,15 +1,22 @@
-// The commands of the view's two menus.
+// The commands of the view's two menus, and files dropped onto it.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 
 #include "core/Translation.h"
+#include "desktop/DroppedFile.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
 #include "editors/DawnrunSettings.h"
 #include "editors/QuickLaunchSettings.h"
+#include "gui/DropMessage.h"
 #include "gui/widgets/Alert.h"
+#include "launch/ListChange.h"
+#include "launch/ListFile.h"
 #include "launch/Process.h"
+#include "storage/File.h"
 
 void DockDawnrun::HandleMessage(os::Message* message) {
     int32_t code = message->GetCode();
@@ -33,6 +40,9 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     case ID_FORCE_RELOAD:
         SetQuickMenu();
         break;
+    case os::M_FILES_DROPPED:
+        AddDroppedFiles(*message);
+        break;
     case ID_QUICK_LIST_CHANGED:
         QuickListChanged();
         break;
@@ -46,6 +56,58 @@ void DockDawnrun::HandleMessage(os::Message* message) {
         // Headings and unknown codes do nothing and go no further.
         break;
     }
+}
+
+namespace {
+
+// The Dock's log is where a drop that changed nothing says why.
+void LogDropRefused(const std::string& reason) {
+    fprintf(stderr, "Dawnrun: %s\n",
+            os::TrFormat("not added to the quick-launch list: %s", reason.c_str()).c_str());
+}
+
+} // namespace
+
+// Programs and desktop entries dropped onto the icon join the quick-launch list, as far as
+// it has room; the menu shows them at once. What cannot be started is left out.
+void DockDawnrun::AddDroppedFiles(const os::Message& drop) {
+    std::vector<LaunchEntry> dropped;
+    os::String uri;
+    for (int i = 0; drop.FindString("uri", &uri, i) == os::OK; ++i) {
+        DroppedEntry found = LaunchEntryForDrop(uri.str());
+        if (found.entry)
+            dropped.push_back(*found.entry);
+        else
+            LogDropRefused(found.error);
+    }
+    if (dropped.empty())
+        return;
+    bool full = false;
+    try {
+        // Against the list as it is at the save, so that no other writer's change is lost
+        // and nothing takes the list past its ten programs.
+        ChangeList(ListKind::QuickLaunch, ChangeRules{}, [&](std::vector<StoredEntry>& entries) {
+            size_t before = entries.size();
+            for (const LaunchEntry& entry : dropped) {
+                full = entries.size() >= size_t(QUICK_MENU_KEYS);
+                if (full)
+                    break;
+                entries.emplace_back(entry);
+            }
+            return entries.size() != before;
+        });
+    } catch (const os::FileError& error) {
+        return LogDropRefused(std::strerror(error.GetError())); // the list stays as it was
+    } catch (const std::exception& error) {
+        return LogDropRefused(error.what()); // a damaged list is not written over
+    }
+    SetQuickMenu();
+    if (full)
+        ShowQuickLaunchFull();
+}
+
+void DockDawnrun::ShowQuickLaunchFull() {
+    ShowQuickLaunchLimitAlert();
 }
 
 void DockDawnrun::OpenWebsite() {

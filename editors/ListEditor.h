@@ -43,6 +43,13 @@ struct EditorTraits {
     int rowLimit;      // "Find & Add" shows the limit alert at this many rows; 0: no limit
 };
 
+// "You can only add 10 programs.": the quick-launch list's alert, shown without waiting
+// (pressing "_Ok" only closes it) and given the focus. Any thread.
+void ShowQuickLaunchLimitAlert();
+
+// The side of the application icons in the file requester's Applications place.
+inline constexpr int REQUESTER_ICON_SIZE = 16;
+
 class ListEditor : public os::Window {
 public:
     enum : int32_t {
@@ -78,6 +85,8 @@ private:
     void CloseRequesters();
     void AddEntry();
     void AddChosenFile(os::Message* reply);
+    void AddChosenApplication(const os::Message& reply, const os::String& typedName,
+                              const os::String& typedParameter);
     void RemoveEntry();
     void MoveEntry(int by);
     void OpenRequester();

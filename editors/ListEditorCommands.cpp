@@ -2,6 +2,8 @@
 #include "core/Translation.h"
 #include "editors/ListEditor.h"
 
+#include "editors/ApplicationsPlace.h"
+#include "gui/Desktop.h"
 #include "gui/widgets/Alert.h"
 
 namespace {
@@ -67,12 +69,18 @@ void ListEditor::OpenRequester() {
     fileRequester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, requesterPath,
                                           os::FileRequester::NODE_FILE, true, nullptr, nullptr,
                                           false, true, "", "");
+    std::string theme = os::Desktop::Get().GetBackend()->GetIconThemeName().str();
+    fileRequester->AddPlace(std::make_unique<ApplicationsPlace>(REQUESTER_ICON_SIZE, theme));
     requesters.emplace_back(fileRequester);
     fileRequester->Show(true);
     fileRequester->MakeFocus(true);
 }
 
 void ListEditor::ShowLimitAlert() {
+    ShowQuickLaunchLimitAlert();
+}
+
+void ShowQuickLaunchLimitAlert() {
     auto* alert = new os::Alert(os::Tr("Quick Launch"), os::Tr("You can only add 10 programs."),
                                 os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
     alert->Go(new os::Invoker());
@@ -88,6 +96,10 @@ void ListEditor::ShowFailureAlert(const char* why) {
 }
 
 void ListEditor::AddChosenFile(os::Message* reply) {
+    if (reply->GetNameInfo(APPLICATION_PATH_FIELD, nullptr, nullptr) == os::OK) {
+        AddChosenApplication(*reply, textAddApp->GetValue(), textAddParm->GetValue());
+        return;
+    }
     os::String chosen;
     // A reply without a path, or while the name field is empty, has nothing to add.
     if (textAddApp->GetValue().empty() || reply->FindString("file/path", chosen, 0) != os::OK)
@@ -112,6 +124,25 @@ void ListEditor::AppendEntry(const LaunchEntry& entry) {
         return; // the fields keep what was typed, for another try
     textAddApp->Clear(true);
     textAddParm->Clear(true);
+}
+
+// An application from the requester's Applications place is added as `dawnrun add
+// --desktop` adds it: its own name unless one was typed, its Exec line as path and parameter,
+// with a typed parameter after the entry's own arguments. The requester path stays where it
+// was: the next requester opens on the folders again.
+void ListEditor::AddChosenApplication(const os::Message& reply, const os::String& typedName,
+                                      const os::String& typedParameter) {
+    LaunchEntry entry;
+    reply.FindString(APPLICATION_NAME_FIELD, entry.name, 0);
+    reply.FindString(APPLICATION_PATH_FIELD, entry.path, 0);
+    reply.FindString(APPLICATION_PARAMETER_FIELD, entry.parameter, 0);
+    if (!typedName.empty())
+        entry.name = typedName;
+    if (!typedParameter.empty())
+        entry.parameter =
+            entry.parameter.empty() ? typedParameter : entry.parameter + " " + typedParameter;
+    if (!entry.name.empty())
+        AppendEntry(entry);
 }
 
 void ListEditor::RemoveEntry() {

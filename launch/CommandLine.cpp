@@ -34,21 +34,6 @@ bool IsPlain(char c) {
     return std::string_view("%+,-./:=@_").find(c) != std::string_view::npos;
 }
 
-// Names the shell runs itself (its builtins and reserved words) rather than looking them up
-// in PATH; `exec NAME` would look them up, so such a path keeps the plain line too.
-bool IsShellOwnName(const std::string& path) {
-    static constexpr std::array names = {
-        ".",       ":",        "[",        "alias",  "bg",    "break",   "cd",     "chdir",
-        "command", "continue", "echo",     "eval",   "exec",  "exit",    "export", "false",
-        "fc",      "fg",       "getopts",  "hash",   "jobs",  "kill",    "local",  "printf",
-        "pwd",     "read",     "readonly", "return", "set",   "shift",   "test",   "times",
-        "trap",    "true",     "type",     "ulimit", "umask", "unalias", "unset",  "wait",
-        "!",       "{",        "}",        "case",   "do",    "done",    "elif",   "else",
-        "esac",    "fi",       "for",      "if",     "in",    "then",    "until",  "while",
-    };
-    return std::find(names.begin(), names.end(), path) != names.end();
-}
-
 std::vector<os::String> PlainWords(const std::string& parameter) {
     std::vector<os::String> words;
     std::string word;
@@ -72,6 +57,50 @@ bool IsOneSimpleCommand(const std::string& parameter) {
 }
 
 } // namespace
+
+// Names the shell runs itself rather than looking them up in PATH: those of POSIX sh and
+// dash, and those bash adds (it may be /bin/sh). `exec NAME` would look them up, so such a
+// path keeps the plain line too.
+bool IsShellOwnName(const std::string& name) {
+    static constexpr std::array names = {
+        ".",        ":",        "[",      "[[",      "]]",    "alias",   "bg",      "bind",
+        "break",    "builtin",  "caller", "cd",      "chdir", "command", "compgen", "complete",
+        "compopt",  "continue", "coproc", "declare", "dirs",  "disown",  "echo",    "enable",
+        "eval",     "exec",     "exit",   "export",  "false", "fc",      "fg",      "function",
+        "getopts",  "hash",     "help",   "history", "jobs",  "kill",    "let",     "local",
+        "logout",   "mapfile",  "popd",   "printf",  "pushd", "pwd",     "read",    "readarray",
+        "readonly", "return",   "select", "set",     "shift", "shopt",   "source",  "suspend",
+        "test",     "time",     "times",  "trap",    "true",  "type",    "typeset", "ulimit",
+        "umask",    "unalias",  "unset",  "wait",    "!",     "{",       "}",       "case",
+        "do",       "done",     "elif",   "else",    "esac",  "fi",      "for",     "if",
+        "in",       "then",     "until",  "while",
+    };
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+std::string ShellQuoteWord(const std::string& word) {
+    // A leading '=' is a plain character to sh but not to every shell; quoting is always safe.
+    if (!word.empty() && word[0] != '=' && std::all_of(word.begin(), word.end(), IsPlain))
+        return word;
+    std::string quoted = "'";
+    for (char c : word) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
+std::string ShellQuoteWords(const std::vector<std::string>& words) {
+    std::string parameter;
+    for (const std::string& word : words) {
+        if (!parameter.empty())
+            parameter += ' ';
+        parameter += ShellQuoteWord(word);
+    }
+    return parameter;
+}
 
 LaunchPlan PlanLaunch(const os::String& path, const os::String& parameter) {
     LaunchPlan plan;

@@ -6,6 +6,7 @@
 // the same program with the same arguments.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/String.h"
@@ -14,6 +15,14 @@
 // interprets there (" $ ` \) are escaped, so the path always reaches the shell as the one
 // literal word it is. An empty path gives `"" ` + parameter.
 os::String BuildLaunchCommandLine(const os::String& path, const os::String& parameter);
+
+// One shell word that the shell turns back into exactly `word`: left bare when it holds only
+// characters no shell treats specially, else in single quotes (a quote inside becomes '\'').
+std::string ShellQuoteWord(const std::string& word);
+
+// The words as a parameter: each quoted as above, joined by blanks, so that the launch
+// command line gives the program exactly these arguments.
+std::string ShellQuoteWords(const std::vector<std::string>& words);
 
 // How an entry's program is started.
 struct LaunchPlan {
@@ -29,3 +38,7 @@ struct LaunchPlan {
 };
 
 LaunchPlan PlanLaunch(const os::String& path, const os::String& parameter);
+
+// True for a name the shell runs itself (one of its builtins or reserved words, in any shell
+// /bin/sh may be) rather than a program it looks up in PATH.
+bool IsShellOwnName(const std::string& name);

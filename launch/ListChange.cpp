@@ -12,6 +12,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/Translation.h"
+#include "launch/SystemDefaults.h"
 #include "storage/AtomicFile.h"
 #include "storage/File.h"
 
@@ -140,13 +142,27 @@ struct ReadList {
     bool damaged = false;
 };
 
-ReadList ReadUnderLock(const os::String& path, const ChangeRules& rules) {
+// While the user has no list of their own, a change starts from the system's default list:
+// the first edit keeps what the user saw.
+ListFile SystemDefaultOrEmpty(ListKind kind) {
+    std::optional<os::String> path = SystemListPath(kind);
+    if (!path)
+        return ListFile();
+    try {
+        return ListFile::FromEntries(LoadSystemList(*path));
+    } catch (const os::DamagedData& error) {
+        throw ListRefused(os::TrFormat("not a readable system default list: %s", error.what()));
+    }
+}
+
+ReadList ReadUnderLock(ListKind kind, const os::String& path, const ChangeRules& rules) {
     ReadList read;
     try {
         read.file = ListFile::LoadPath(path);
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
             throw;
+        read.file = SystemDefaultOrEmpty(kind);
     } catch (const os::DamagedData& error) {
         if (!rules.setAsideDamaged)
             throw ListRefused(path.str() + ": not a readable list (" + error.what() +
@@ -191,7 +207,7 @@ ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
                             const ListChangeFunction& change) {
     const Place place = RequirePlace(kind);
     WritersLock lock(place.folder);
-    ReadList read = ReadUnderLock(place.path, rules);
+    ReadList read = ReadUnderLock(kind, place.path, rules);
     ListChangeResult result;
     result.entries = read.file.WalkStored();
     if (!change(result.entries))

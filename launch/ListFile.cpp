@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "launch/SystemDefaults.h"
 #include "storage/File.h"
 #include "storage/FileWatch.h"
 #include "storage/Settings.h"
@@ -17,13 +18,6 @@
 namespace {
 
 constexpr const char* VALUES_FIELD = "values";
-
-os::String RequirePath(ListKind kind) {
-    std::optional<os::String> path = ListFilePath(kind);
-    if (!path)
-        throw os::FileError("HOME is not set", ENOENT);
-    return *path;
-}
 
 bool HoldsText(const LaunchEntry& entry) {
     return !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
@@ -142,7 +136,23 @@ void StoredEntry::SetOptions(const EntryOptions& options) {
 }
 
 ListFile ListFile::Load(ListKind kind) {
-    return LoadPath(RequirePath(kind));
+    std::optional<ListSource> source = ListSourceInUse(kind);
+    if (!source)
+        throw os::FileError("HOME is not set", ENOENT);
+    if (source->systemDefault)
+        return FromEntries(LoadSystemList(source->path));
+    return LoadPath(source->path);
+}
+
+ListFile ListFile::FromEntries(const std::vector<LaunchEntry>& entries) {
+    os::Message content;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        os::String key = EntryKey(int(i));
+        content.AddString(key.c_str(), entries[i].name);
+        content.AddString(key.c_str(), entries[i].path);
+        content.AddString(key.c_str(), entries[i].parameter);
+    }
+    return ListFile(std::move(content));
 }
 
 ListFile ListFile::LoadPath(const os::String& path) {

@@ -102,8 +102,12 @@ public:
     // have, builds an os::Settings over it and loads it. Throws os::FileError (missing or
     // HOME unset: ENOENT; not a regular file: os::E_NOT_REGULAR_FILE; any other errno) or
     // os::DamagedData (not a list, or too large for one).
+    // Load reads the system default of the list instead while the user has no file of
+    // their own (SystemDefaults.h).
     static ListFile Load(ListKind kind);
     static ListFile LoadPath(const os::String& path);
+    // The snapshot a file holding exactly these entries would give.
+    static ListFile FromEntries(const std::vector<LaunchEntry>& entries);
 
     // The entry under a position or key; each missing value reads as "".
     LaunchEntry Get(int position) const;

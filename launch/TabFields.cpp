@@ -28,8 +28,11 @@ std::string EscapeTabField(const std::string& text) {
 
 namespace {
 
-char Unescaped(char escaped) {
+// The character an escape stands for; nothing for a character that is not an escape.
+std::optional<char> Unescaped(char escaped) {
     switch (escaped) {
+    case '\\':
+        return '\\';
     case 't':
         return '\t';
     case 'n':
@@ -39,7 +42,7 @@ char Unescaped(char escaped) {
     case '0':
         return '\0';
     default:
-        return escaped;
+        return std::nullopt;
     }
 }
 
@@ -48,10 +51,28 @@ char Unescaped(char escaped) {
 std::string UnescapeTabField(const std::string& field) {
     std::string out;
     for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\' || i + 1 == field.size())
+        if (field[i] != '\\' || i + 1 == field.size()) {
             out += field[i];
-        else
-            out += Unescaped(field[++i]);
+        } else {
+            ++i;
+            out += Unescaped(field[i]).value_or(field[i]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> UnescapeTabFieldStrictly(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        std::optional<char> unescaped = i + 1 < field.size() ? Unescaped(field[++i]) : std::nullopt;
+        if (!unescaped)
+            return std::nullopt;
+        out += *unescaped;
     }
     return out;
 }

@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/Geometry.h"
 #include "core/String.h"
@@ -92,6 +93,10 @@ public:
     virtual void FocusChanged(surface_id surface, bool focused) = 0;
     // The connection is gone; no further events come. `reason` is for the log.
     virtual void DisplayLost(const String& reason) = 0;
+    // Another program's drag ended with a drop of files (or other URIs) on `surface` at
+    // `screen`: the URIs as the drag source gave them, usually file:// ones.
+    virtual void FilesDropped(surface_id surface, const Point& screen,
+                              const std::vector<String>& uris) = 0;
 };
 
 class DisplayBackend {
@@ -113,6 +118,9 @@ public:
     // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
     // A backend that cannot tell draws as on an ordinary screen.
     virtual double GetScale() const { return 1.0; }
+    // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
+    // when they name none or the display has no such settings. Fixed from Start() on.
+    virtual String GetIconThemeName() const { return ""; }
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;

@@ -511,6 +511,15 @@ void Desktop::NoteCloseHandled(Window* window) {
     }
 }
 
+void Desktop::FilesDropped(surface_id surface, const Point& screen,
+                           const std::vector<String>& uris) {
+    Message message(WM_FILES_DROPPED);
+    message.AddPoint("where", screen);
+    for (const String& uri : uris)
+        message.AddString("uri", uri);
+    Send(MessengerFor(surface), message);
+}
+
 void Desktop::Exposed(surface_id surface, const Rect& rect) {
     Message message(WM_EXPOSED);
     message.AddRect("rect", scale.CoveringLogical(rect));

@@ -113,6 +113,8 @@ private:
     void KeyUp(surface_id surface, const String& text, const String& rawText,
                uint32_t qualifiers) override;
     void CloseRequested(surface_id surface) override;
+    void FilesDropped(surface_id surface, const Point& screen,
+                      const std::vector<String>& uris) override;
     void Exposed(surface_id surface, const Rect& rect) override;
     void Configured(surface_id surface, const Rect& frame) override;
     void FocusChanged(surface_id surface, bool focused) override;

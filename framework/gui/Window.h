@@ -118,6 +118,7 @@ private:
     void HandleWindowMessage(Message* message);
     View* HitTest(const Point& where) const;
     void PointerMoved(const Point& where, uint32_t buttons);
+    void DeliverDrop(const Message& dropped, const Point& where);
     void PointerLeft();
     void ButtonDown(const Point& where, uint32_t buttons);
     void ButtonUp(const Point& where, uint32_t button, uint32_t buttons);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "gui/Desktop.h"
+#include "gui/DropMessage.h"
 #include "gui/Window.h"
 #include "gui/WindowMessages.h"
 
@@ -11,7 +12,7 @@ namespace os {
 namespace {
 
 bool IsWindowMessage(int32_t code) {
-    return code >= WM_POINTER_MOVED && code <= WM_GRAB_RETRY;
+    return code >= WM_POINTER_MOVED && code <= WM_LAST;
 }
 
 int32_t Int(const Message* message, const char* name) {
@@ -117,6 +118,9 @@ void Window::HandleWindowMessage(Message* message) {
     case WM_KEY_UP:
         KeyEvent(code == WM_KEY_DOWN, text, raw, uint32_t(Int(message, "qualifiers")));
         break;
+    case WM_FILES_DROPPED:
+        DeliverDrop(*message, where);
+        break;
     case WM_CLOSE_REQUESTED: {
         desktop->NoteCloseHandled(this);
         bool ok = false;
@@ -178,6 +182,26 @@ View* Window::HitTest(const Point& where) const {
         local = local - hit->GetFrame().LeftTop() + hit->GetScrollOffset();
         view = hit;
     }
+}
+
+// The drop goes to the view under the point, or to the window where there is none.
+void Window::DeliverDrop(const Message& dropped, const Point& where) {
+    View* view = HitTest(where);
+    Message drop(M_FILES_DROPPED);
+    String uri;
+    for (int i = 0; dropped.FindString("uri", &uri, i) == OK; ++i)
+        drop.AddString("uri", uri);
+    Point screen;
+    dropped.FindPoint("where", &screen);
+    if (view == nullptr) {
+        drop.AddPoint("where", where);
+        CallHook(this, [&] { HandleMessage(&drop); });
+        return;
+    }
+    CallHook(view, [&] {
+        drop.AddPoint("where", view->ConvertFromScreen(screen));
+        view->HandleMessage(&drop);
+    });
 }
 
 void Window::PointerMoved(const Point& where, uint32_t buttons) {

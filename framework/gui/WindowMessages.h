@@ -25,12 +25,14 @@ enum : int32_t {
     WM_CLOSE_REQUESTED,
     WM_EXPOSED,
     WM_CONFIGURED,
-    WM_ACTIVATED,  // "active": the window gained or lost keyboard focus
-    WM_TAKE_FOCUS, // the user clicked an inactive window: make it the active one
-    WM_PAINT,      // a coalesced paint request from Invalidate
-    WM_SYNC,       // WaitIdle's round trip
-    WM_FORCE_QUIT, // the desktop is shutting down: quit without asking OkToQuit
-    WM_GRAB_RETRY, // timer id of a pop-up's retried input grab
+    WM_ACTIVATED,     // "active": the window gained or lost keyboard focus
+    WM_TAKE_FOCUS,    // the user clicked an inactive window: make it the active one
+    WM_PAINT,         // a coalesced paint request from Invalidate
+    WM_SYNC,          // WaitIdle's round trip
+    WM_FORCE_QUIT,    // the desktop is shutting down: quit without asking OkToQuit
+    WM_GRAB_RETRY,    // timer id of a pop-up's retried input grab
+    WM_FILES_DROPPED, // "where" and "uri" (String, one value each): handed to the view there
+    WM_LAST = WM_FILES_DROPPED,
 };
 
 // A press (WM_BUTTON_DOWN) or release (WM_BUTTON_UP) at `where` on the screen: the one way

@@ -105,8 +105,10 @@ TEST_F(CliCompletion, OffersWhatEachWordCanBe) {
     } cases[] = {
         {"commands", {"dawnrun", "he"}, {"help"}},
         {"global options", {"dawnrun", "--v"}, {"--version"}},
-        {"a list or an option", {"dawnrun", "add", ""}, {"--force", "quick", "startup"}},
-        {"options by a dash", {"dawnrun", "add", "-"}, {"--", "--force", "--help"}},
+        {"a list or an option",
+         {"dawnrun", "add", ""},
+         {"--desktop", "--force", "quick", "startup"}},
+        {"options by a dash", {"dawnrun", "add", "-"}, {"--", "--desktop", "--force", "--help"}},
         {"after --, no options", {"dawnrun", "add", "--", ""}, {"quick", "startup"}},
         {"after a positional word, no options", {"dawnrun", "add", "startup", "-"}, {}},
         {"keys of the named list", {"dawnrun", "remove", "--force", "startup", ""}, {"0", "1"}},

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 
+#include "DockOnX11.h"
 #include "Processes.h"
 #include "SaveWatch.h"
 #include "ScreenLayout.h"
@@ -106,27 +107,10 @@ protected:
     }
 
     void StartDock() {
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        const int err = open((work + "/dock.err").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        ASSERT_GE(err, 0);
-        dock = std::make_unique<Process>(
-            std::vector<std::string>{DAWNRUN_DOCK_BINARY, "--plugin", DAWNRUN_PLUGIN_FILE},
-            environment, std::vector<Redirect>{{1, out[1]}, {2, err}});
-        close(out[1]);
-        close(err);
-        dockOut.emplace(out[0]);
-        ASSERT_TRUE(dock->IsStarted());
-        // It names its display once the strip is on the screen (a Dock that could not reach
-        // the server would name the headless one).
-        for (;;) {
-            std::optional<std::string> line = dockOut->ReadLine(WAIT);
-            ASSERT_TRUE(line) << "the Dock did not say it runs on X11";
-            if (line->rfind("dock: display: X11", 0) == 0)
-                break;
-        }
-        const std::optional<xcb_window_t> strip = x.WaitForTitle("Dock", WAIT);
-        ASSERT_TRUE(strip) << "the Dock showed no strip";
+        std::string why;
+        std::optional<xcb_window_t> strip =
+            StartDockOnX11(x, environment, work + "/dock.err", dock, dockOut, &why);
+        ASSERT_TRUE(strip) << why;
         icon = DockIconCenter(x.GetBox(*strip));
     }
 

@@ -390,6 +390,19 @@ void HeadlessDisplay::RequestClose(surface_id id) {
         target->CloseRequested(id);
 }
 
+void HeadlessDisplay::DropFiles(const Point& screen, const std::vector<String>& uris) {
+    std::lock_guard inject(injectLock);
+    DisplaySink* target;
+    surface_id under;
+    {
+        std::lock_guard guard(lock);
+        target = sink;
+        under = SurfaceAtLocked(screen);
+    }
+    if (target && under)
+        target->FilesDropped(under, screen, uris);
+}
+
 void HeadlessDisplay::LoseDisplay(const String& reason) {
     std::lock_guard inject(injectLock);
     DisplaySink* target;

@@ -66,6 +66,8 @@ public:
     void PressKey(const String& text, uint32_t qualifiers = 0); // down and up
     void TypeText(const String& utf8);                          // one key press per character
     void RequestClose(surface_id surface);                      // the window manager's close button
+    // Another program drops `uris` at `screen`, onto the topmost surface there.
+    void DropFiles(const Point& screen, const std::vector<String>& uris);
     void LoseDisplay(const String& reason);
     Point GetPointerPosition() const;
     uint32_t GetButtons() const;

@@ -39,7 +39,6 @@ bool HoldsRgb32(const xcb_visualtype_t& visual) {
 } // namespace
 
 X11Connection::X11Connection(const char* name) {
-    int screenIndex = 0;
     connection = xcb_connect(name, &screenIndex);
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);

@@ -38,6 +38,7 @@ public:
     xcb_connection_t* Get() const { return connection; }
     const xcb_screen_t& GetScreen() const { return *screen; }
     xcb_window_t GetRoot() const { return screen->root; }
+    int GetScreenIndex() const { return screenIndex; }
     xcb_visualid_t GetVisual() const { return visual; }
     uint8_t GetDepth() const { return depth; }
     xcb_colormap_t GetColormap() const { return colormap; }
@@ -63,6 +64,7 @@ private:
 
     xcb_connection_t* connection = nullptr;
     xcb_screen_t* screen = nullptr; // observer into xcb's setup data
+    int screenIndex = 0;
     xcb_visualid_t visual = 0;
     uint8_t depth = 0;
     xcb_colormap_t colormap = 0;

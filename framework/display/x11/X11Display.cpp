@@ -3,15 +3,18 @@
 #include <stdexcept>
 
 #include "display/DesktopScale.h"
+#include "display/XSettings.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11DisplayClaim.h"
+#include "display/x11/X11DropTarget.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Icon.h"
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
+#include "display/x11/X11XSettings.h"
 
 namespace os {
 
@@ -41,6 +44,8 @@ std::string NameToConnect(const char* displayName) {
 X11Display::X11Display(const char* displayName)
     : connection(std::make_unique<X11Connection>(displayName)),
       scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))),
+      iconThemeName(
+          FindXSettingString(ReadXSettings(*connection), XSETTING_ICON_THEME).value_or("")),
       connectName(NameToConnect(displayName)) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };
@@ -50,6 +55,7 @@ X11Display::X11Display(const char* displayName)
     loop = std::make_unique<X11EventLoop>(connection->Get(), std::move(callbacks));
     keyboard = std::make_unique<X11Keyboard>(connection->Get());
     clipboard = std::make_unique<X11Clipboard>(*connection, *loop);
+    dropTarget = std::make_unique<X11DropTarget>(*connection);
     const xcb_screen_t& screen = connection->GetScreen();
     screenSize = {screen.width_in_pixels, screen.height_in_pixels};
     xcb_change_window_attributes(connection->Get(), connection->GetRoot(), XCB_CW_EVENT_MASK,
@@ -108,6 +114,9 @@ surface_id X11Display::CreateSurface(const SurfaceParams& params) {
         xcb_window_t parentWindow = parent == surfaces.end() ? 0 : parent->second->GetWindow();
         auto surface =
             std::make_unique<X11Surface>(*connection, params, parentWindow, applicationIcon);
+        // The Dock's strip takes drops of programs onto its icons.
+        if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
+            dropTarget->Advertise(surface->GetWindow());
         windows[surface->GetWindow()] = id;
         surfaces[id] = std::move(surface);
         xcb_flush(connection->Get());

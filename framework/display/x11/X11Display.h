@@ -25,6 +25,7 @@ namespace x11 {
 class X11Clipboard;
 class X11Connection;
 class X11DisplayClaim;
+class X11DropTarget;
 class X11EventLoop;
 class X11Keyboard;
 class X11Surface;
@@ -44,6 +45,7 @@ public:
     IPoint GetScreenSize() const override;
     // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
     double GetScale() const override { return scale; }
+    String GetIconThemeName() const override { return iconThemeName; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -79,9 +81,11 @@ private:
 
     std::unique_ptr<x11::X11Connection> connection;
     double scale = 1.0;
+    String iconThemeName; // from XSETTINGS, read once
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;
+    std::unique_ptr<x11::X11DropTarget> dropTarget; // event thread only, but for Advertise
     std::unique_ptr<EventTranslator> translator;
     std::map<std::string, std::unique_ptr<x11::X11DisplayClaim>> claims; // by name
     std::string connectName; // as given (host, screen and all), for the claim's connection

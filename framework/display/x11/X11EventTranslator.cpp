@@ -3,6 +3,7 @@
 #include "core/InputCodes.h"
 #include "display/x11/X11Clipboard.h"
 #include "display/x11/X11Connection.h"
+#include "display/x11/X11DropTarget.h"
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Surface.h"
 
@@ -45,7 +46,8 @@ Point RootPosition(int16_t x, int16_t y) {
 } // namespace
 
 void X11Display::EventTranslator::Handle(const xcb_generic_event_t& event) {
-    if (display.keyboard->HandleEvent(event) || display.clipboard->HandleEvent(event))
+    if (display.keyboard->HandleEvent(event) || display.clipboard->HandleEvent(event) ||
+        HandleDrop(event))
         return;
     uint8_t type = event.response_type & 0x7f;
     if (type != XCB_ENTER_NOTIFY)
@@ -92,6 +94,15 @@ void X11Display::EventTranslator::Handle(const xcb_generic_event_t& event) {
     default: // errors of requests nobody waits for, and events we did not ask for
         break;
     }
+}
+
+bool X11Display::EventTranslator::HandleDrop(const xcb_generic_event_t& event) {
+    return display.dropTarget->HandleEvent(
+        event, [this](xcb_window_t window) { return display.FindSurface(window) != 0; },
+        [this](xcb_window_t window, const Point& screen, const std::vector<String>& uris) {
+            if (surface_id surface = display.FindSurface(window))
+                sink->FilesDropped(surface, screen, uris);
+        });
 }
 
 void X11Display::EventTranslator::Lost() {

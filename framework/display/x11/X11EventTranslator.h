@@ -38,6 +38,7 @@ private:
     void Crossing(const xcb_enter_notify_event_t& event, bool enter);
     void Focus(const xcb_focus_in_event_t& event, bool in);
     void FlushLeave();
+    bool HandleDrop(const xcb_generic_event_t& event);
 
     X11Display& display; // observer: owns the translator
     DisplaySink* sink;   // observer

@@ -15,6 +15,7 @@
 #include "gui/layout/LayoutView.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ListView.h"
+#include "gui/widgets/ListViewIconRow.h"
 #include "gui/widgets/StringView.h"
 #include "gui/widgets/TextView.h"
 
@@ -28,7 +29,11 @@ enum : int32_t {
     REQ_UP = 0x6672'7570,     // 'frup'
     REQ_INVOKE = 0x6672'6976, // 'friv': double click or Enter in the list
     REQ_PATH = 0x6672'7074,   // 'frpt': Enter in the path field
+    REQ_PLACE = 0x6672'706c,  // 'frpl': a place's button; "index" is the place
 };
+
+// The second column: a file's size, or the detail of a place's item.
+constexpr int DETAIL_COLUMN = 1;
 
 String HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -102,7 +107,7 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     list = new ListView(none, "FileList",
                         LISTVIEW_RENDER_BORDER | (multiSelect ? LISTVIEW_MULTI_SELECT : 0u));
     list->InsertColumn(Tr("Name"), 300);
-    list->InsertColumn(Tr("Size"), 110);
+    list->InsertColumn(Tr("Size"), 110); // DETAIL_COLUMN
     list->SetInvokeMessage(new Message(REQ_INVOKE));
     statusLine = new StringView(none, "StatusLine", "");
     okButton = new Button(none, "ButtonOk", okLabel, new Message(REQ_OK));
@@ -111,6 +116,7 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     auto* root = new VLayoutNode("Root");
     root->SetBorders(Rect(8, 8, 8, 8));
     auto* top = new HLayoutNode("PathNode", 1.0f, root);
+    pathNode = top;
     top->AddChild(pathField, 1.0f);
     new HLayoutSpacer("PathSpacer", 6, 6, top);
     top->AddChild(upButton, 0.0f);
@@ -122,7 +128,59 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     bottom->AddChild(okButton, 0.0f);
     new HLayoutSpacer("ButtonsGap", 8, 8, bottom, 0.0f);
     bottom->AddChild(cancelButton, 0.0f);
-    AddChild(new LayoutView(GetBounds(), "layout_view", root, FOLLOW_ALL, WID_WILL_DRAW));
+    layoutView = new LayoutView(GetBounds(), "layout_view", root, FOLLOW_ALL, WID_WILL_DRAW);
+    AddChild(layoutView);
+}
+
+void FileRequester::AddPlace(std::unique_ptr<RequesterPlace> place) {
+    auto* message = new Message(REQ_PLACE);
+    message->AddInt32("index", int32_t(places.size()));
+    String name = String::Format("ButtonPlace%zu", places.size());
+    new HLayoutSpacer(name + "Gap", 6, 6, pathNode);
+    pathNode->AddChild(new Button(Rect(), name, place->GetLabel(), message), 0.0f);
+    places.push_back(std::move(place));
+    layoutView->InvalidateLayout();
+}
+
+bool FileRequester::ShowPlace(int index) {
+    if (index < 0 || size_t(index) >= places.size())
+        return false;
+    shownPlace = places[size_t(index)].get();
+    placeItems = shownPlace->GetItems();
+    list->Clear(false);
+    rowIsFolder.assign(placeItems.size(), false);
+    for (const PlaceItem& item : placeItems) {
+        auto* row = new ListViewIconRow(item.icon);
+        row->AppendString(item.label);
+        row->AppendString(item.detail);
+        list->InsertRow(row, false);
+    }
+    std::string label = shownPlace->GetLabel().str();
+    label.erase(std::remove(label.begin(), label.end(), '_'), label.end());
+    pathField->SetValue(String(label));
+    list->SetColumnTitle(DETAIL_COLUMN, shownPlace->GetDetailTitle());
+    statusLine->SetString("");
+    list->Invalidate();
+    return true;
+}
+
+void FileRequester::ChooseItems() {
+    Message reply(*message);
+    bool any = false;
+    for (int i = 0; i < list->GetRowCount() && size_t(i) < placeItems.size(); ++i) {
+        if (!list->IsSelected(i))
+            continue;
+        const PlaceItem& item = placeItems[size_t(i)];
+        reply.AddString("file/path", item.path);
+        for (const auto& [name, value] : item.fields)
+            reply.AddString(name.c_str(), value);
+        any = true;
+    }
+    if (!any)
+        return;
+    target.SendMessage(reply, nullptr, 0);
+    if (hideWhenDone)
+        Hide();
 }
 
 void FileRequester::SetTarget(const Messenger& newTarget) {
@@ -183,6 +241,9 @@ bool FileRequester::GoTo(const String& rawPath) {
 void FileRequester::ShowFolder(const String& path, std::vector<Entry> entries,
                                const String& selected) {
     folder = path;
+    shownPlace = nullptr;
+    placeItems.clear();
+    list->SetColumnTitle(DETAIL_COLUMN, Tr("Size"));
     list->Clear(false);
     rowIsFolder.clear();
     int selectedRow = -1;
@@ -219,6 +280,10 @@ String FileRequester::PathOf(int row) const {
 }
 
 void FileRequester::OpenSelected(bool fromOk) {
+    if (shownPlace != nullptr) {
+        ChooseItems();
+        return;
+    }
     const int current = list->GetLastSelected();
     const bool wantFolders = (nodeType & NODE_DIR) != 0;
     // Opening: one folder selected (or double-clicked) goes into it.
@@ -266,8 +331,15 @@ void FileRequester::HandleMessage(Message* received) {
         OpenSelected(false);
         break;
     case REQ_UP:
-        GoTo(Parent(folder));
+        // From a place, "Up" goes back to the folder shown before it.
+        GoTo(shownPlace != nullptr ? folder : Parent(folder));
         break;
+    case REQ_PLACE: {
+        int32_t index = -1;
+        received->FindInt32("index", &index);
+        ShowPlace(index);
+        break;
+    }
     case REQ_PATH: {
         const String typed = pathField->GetValue();
         struct stat info {};

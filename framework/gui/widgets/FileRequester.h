@@ -7,6 +7,8 @@
 // requester's message (code FILE_REQUESTER_REPLY when none is given) with every chosen path
 // as a string value of "file/path". A folder that cannot be read shows an error line.
 // With `hideWhenDone` the window hides after a choice; otherwise it stays open.
+// Places (RequesterPlace.h) added by its user get a button beside "Up"; pressing it lists the
+// place's items instead of a folder, and "Up" or a typed path goes back to the folders.
 // Threading: construct on any thread; after Show() it belongs to its own thread.
 // Ownership: the requester copies the messenger and owns its message; the filter is an
 // observer that must outlive it.
@@ -18,10 +20,13 @@
 #include "core/Message.h"
 #include "core/Messenger.h"
 #include "gui/Window.h"
+#include "gui/widgets/RequesterPlace.h"
 
 namespace os {
 
 class Button;
+class LayoutNode;
+class LayoutView;
 class ListView;
 class StringView;
 class TextView;
@@ -59,6 +64,12 @@ public:
     // error line shown) when it cannot be listed.
     bool GoTo(const String& path);
     void SetTarget(const Messenger& target);
+    // Adds a place with its button. Call before Show, or with the window locked.
+    void AddPlace(std::unique_ptr<RequesterPlace> place);
+    // Lists the items of the place added `index`-th (from 0); false when there is none.
+    bool ShowPlace(int index);
+    // The place listed now, or null while a folder is.
+    const RequesterPlace* GetShownPlace() const { return shownPlace; }
 
     void HandleMessage(Message* message) override;
 
@@ -71,6 +82,7 @@ private:
     void Choose(const std::vector<String>& paths);
     void ShowError(const String& text);
     String PathOf(int row) const;
+    void ChooseItems();
 
     int mode;
     Messenger target;
@@ -85,6 +97,11 @@ private:
     TextView* pathField = nullptr;
     StringView* statusLine = nullptr;
     Button* okButton = nullptr;
+    LayoutNode* pathNode = nullptr;
+    LayoutView* layoutView = nullptr;
+    std::vector<std::unique_ptr<RequesterPlace>> places;
+    RequesterPlace* shownPlace = nullptr; // one of `places`, or null
+    std::vector<PlaceItem> placeItems;    // the rows while a place is shown
 };
 
 } // namespace os

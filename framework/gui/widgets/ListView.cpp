@@ -36,6 +36,13 @@ int ListView::InsertColumn(const String& title, float width, int position) {
     return position;
 }
 
+void ListView::SetColumnTitle(int column, const String& title) {
+    if (column < 0 || column >= int(columns.size()))
+        return;
+    columns[size_t(column)].title = title;
+    Invalidate();
+}
+
 void ListView::SetColumnWidth(int column, float width) {
     if (column < 0 || column >= int(columns.size()))
         return;

@@ -46,6 +46,7 @@ public:
     int InsertColumn(const String& title, float width, int position = -1);
     int GetColumnCount() const { return int(columns.size()); }
     const String& GetColumnTitle(int column) const { return columns.at(size_t(column)).title; }
+    void SetColumnTitle(int column, const String& title); // a column out of range: nothing
     float GetColumnWidth(int column) const { return columns.at(size_t(column)).width; }
     void SetColumnWidth(int column, float width); // at least 1, as InsertColumn
 

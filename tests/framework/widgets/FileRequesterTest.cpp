@@ -12,6 +12,7 @@
 #include "gui/Desktop.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/ListView.h"
+#include "gui/widgets/ListViewIconRow.h"
 #include "gui/widgets/StringView.h"
 #include "gui/widgets/TextView.h"
 
@@ -232,6 +233,66 @@ TEST_F(FileRequesterTest, CancelHidesWithoutAReply) {
     ClickView(Find<os::Button>("ButtonCancel"), Point(5, 5));
     EXPECT_FALSE(display->IsShown(requester->GetSurface()));
     EXPECT_TRUE(window->TakeMessages().empty());
+}
+
+// A place of the test's own: two items, one with a picture.
+class ThingsPlace : public os::RequesterPlace {
+public:
+    os::String GetLabel() const override { return "_Things"; }
+    os::String GetDetailTitle() const override { return "Kind"; }
+    std::vector<os::PlaceItem> GetItems() override {
+        ++listed;
+        auto icon = std::make_shared<os::BitmapImage>(os::IPoint(16, 16), os::BITMAP_DRAWABLE);
+        return {{"First", "one", "/things/first", {{"thing/kind", "plain"}}, nullptr},
+                {"Second", "two", "/things/second", {{"thing/kind", "pictured"}}, icon}};
+    }
+    int listed = 0;
+};
+
+TEST_F(FileRequesterTest, APlaceListsItsItemsAndRepliesWithTheirFields) {
+    os::Messenger target(window);
+    requester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, root.string());
+    auto* place = new ThingsPlace();
+    requester->AddPlace(std::unique_ptr<os::RequesterPlace>(place));
+    requester->Show(true);
+    requester->MakeFocus(true);
+    Idle();
+    requester->Lock();
+    list = dynamic_cast<os::ListView*>(requester->FindView("FileList"));
+    requester->Unlock();
+    auto* button = Find<os::Button>("ButtonPlace0");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetLabel(), "_Things");
+    EXPECT_EQ(place->listed, 0); // listed only when asked for
+
+    ClickView(button, Point(5, 5));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(Find<os::TextView>("PathField")->GetValue(), "Things");
+    EXPECT_EQ(list->GetColumnTitle(1), "Kind");
+    requester->Lock();
+    auto* pictured = dynamic_cast<os::ListViewIconRow*>(list->GetRow(1));
+    ASSERT_NE(pictured, nullptr);
+    EXPECT_NE(pictured->GetIcon(), nullptr);
+    requester->Unlock();
+
+    SelectRow(1);
+    ClickView(Find<os::Button>("ButtonOk"), Point(5, 5));
+    ASSERT_TRUE(window->WaitForMessages(1));
+    std::vector<os::Message> replies = window->TakeMessages();
+    ASSERT_EQ(replies.size(), 1u);
+    os::String path, kind;
+    EXPECT_EQ(replies[0].FindString("file/path", &path), os::OK);
+    EXPECT_EQ(replies[0].FindString("thing/kind", &kind), os::OK);
+    EXPECT_EQ(path, "/things/second");
+    EXPECT_EQ(kind, "pictured");
+
+    // "Up" goes back to the folder shown before the place.
+    requester->Show(true);
+    Idle();
+    ClickView(Find<os::Button>("ButtonParent"), Point(5, 5));
+    EXPECT_EQ(Folder(), root.string());
+    EXPECT_EQ(Names().front(), "A_dir/");
+    EXPECT_EQ(list->GetColumnTitle(1), "Size");
 }
 
 } // namespace

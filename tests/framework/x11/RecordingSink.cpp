@@ -130,3 +130,11 @@ void RecordingSink::DisplayLost(const os::String& reason) {
     event.text = reason;
     Record(event);
 }
+
+void RecordingSink::FilesDropped(os::surface_id surface, const os::Point& screen,
+                                 const std::vector<os::String>& uris) {
+    SinkEvent event = Make(SinkEvent::DROPPED, surface);
+    event.where = screen;
+    event.uris = uris;
+    Record(event);
+}

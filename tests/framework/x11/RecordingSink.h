@@ -24,7 +24,8 @@ struct SinkEvent {
         EXPOSED,
         CONFIGURED,
         FOCUS,
-        LOST
+        LOST,
+        DROPPED
     } kind = MOVED;
     os::surface_id surface = 0;
     os::Point where;
@@ -36,6 +37,7 @@ struct SinkEvent {
     uint32_t qualifiers = 0;
     os::Rect rect; // exposed rectangle or configured frame
     bool focused = false;
+    std::vector<os::String> uris; // dropped
 };
 
 class RecordingSink : public os::DisplaySink {
@@ -64,6 +66,8 @@ public:
     void Configured(os::surface_id surface, const os::Rect& frame) override;
     void FocusChanged(os::surface_id surface, bool focused) override;
     void DisplayLost(const os::String& reason) override;
+    void FilesDropped(os::surface_id surface, const os::Point& screen,
+                      const std::vector<os::String>& uris) override;
 
 private:
     void Record(SinkEvent event);

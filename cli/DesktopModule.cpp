@@ -1,0 +1,41 @@
+#include "cli/DesktopModule.h"
+
+#include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
+
+#include "cli/CommandLineArgs.h"
+#include "core/Translation.h"
+
+namespace {
+
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (length <= 0)
+        return ".";
+    std::string program(path, size_t(length));
+    return program.substr(0, program.rfind('/'));
+}
+
+const DesktopFunctions& Load() {
+    std::string path = ProgramFolder() + "/" + DAWNRUN_DESKTOP_MODULE_FROM_BIN;
+    // Never closed: GLib and GObject cannot be unloaded once they have run.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        throw CliError(EXIT_REFUSED, os::TrFormat("cannot read desktop entries: %s", dlerror()));
+    auto entry =
+        reinterpret_cast<decltype(&dawnrun_desktop_functions)>(dlsym(module, DESKTOP_MODULE_ENTRY));
+    if (!entry)
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("cannot read desktop entries: %s has no entry point %s",
+                                    path.c_str(), DESKTOP_MODULE_ENTRY));
+    return *entry();
+}
+
+} // namespace
+
+const DesktopFunctions& DesktopModule() {
+    static const DesktopFunctions& functions = Load();
+    return functions;
+}

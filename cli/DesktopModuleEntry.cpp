@@ -1,0 +1,13 @@
+// The module that dawnrun loads to read desktop entries.
+#include "cli/DesktopModule.h"
+
+namespace {
+
+const DesktopFunctions FUNCTIONS = {FindApplication, ScanAutostart, DisableAutostart};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const DesktopFunctions*
+dawnrun_desktop_functions() {
+    return &FUNCTIONS;
+}

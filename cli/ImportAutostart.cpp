@@ -1,0 +1,95 @@
+// import-autostart: the desktop's autostart entries into the start-up list.
+#include <algorithm>
+#include <cstdio>
+
+#include "cli/Commands.h"
+#include "cli/DesktopModule.h"
+#include "cli/ListEditing.h"
+#include "cli/Output.h"
+#include "core/Translation.h"
+
+namespace {
+
+bool InList(const std::vector<StoredEntry>& entries, const LaunchEntry& entry) {
+    return std::any_of(entries.begin(), entries.end(), [&](const StoredEntry& present) {
+        return present.Launch().path == entry.path && present.Launch().parameter == entry.parameter;
+    });
+}
+
+void Report(const std::string& line) {
+    PrintLine(ShownField(line));
+}
+
+// Appends to `entries` the autostart entries not in it yet, and says so line by line.
+std::vector<std::string> AppendAutostart(const AutostartScan& scan,
+                                         std::vector<StoredEntry>& entries, bool dryRun) {
+    std::vector<std::string> lines;
+    for (const AutostartEntry& autostart : scan.entries) {
+        const LaunchEntry& entry = autostart.application.entry;
+        if (InList(entries, entry)) {
+            lines.push_back(os::TrFormat("already in the list: %s", autostart.file.c_str()));
+            continue;
+        }
+        if (entries.size() >= size_t(MAX_LIST_ENTRIES))
+            throw CliError(EXIT_REFUSED, os::Tr("the start-up list is full: only its first 1000 "
+                                                "entries are read; nothing was imported"));
+        if (dryRun)
+            lines.push_back(os::TrFormat("would add key %zu: %s (%s)", entries.size(),
+                                         entry.name.c_str(), autostart.file.c_str()));
+        else
+            lines.push_back(os::TrFormat("added key %zu: %s (%s)", entries.size(),
+                                         entry.name.c_str(), autostart.file.c_str()));
+        entries.emplace_back(entry);
+    }
+    for (const SkippedAutostartEntry& skipped : scan.skipped)
+        lines.push_back(
+            os::TrFormat("skipped %s: %s", skipped.file.c_str(), skipped.reason.c_str()));
+    return lines;
+}
+
+} // namespace
+
+int ImportAutostartCommand(const CommandLineArgs& args) {
+    const DesktopFunctions& desktop = DesktopModule();
+    bool dryRun = args.Has("--dry-run");
+    AutostartScan scan = desktop.scanAutostart();
+    std::vector<std::string> lines;
+    if (dryRun) {
+        std::vector<StoredEntry> entries;
+        for (const LaunchEntry& entry : LoadList(ListKind::Startup).entries)
+            entries.emplace_back(entry);
+        lines = AppendAutostart(scan, entries, true);
+    } else {
+        // Decided against the list as it is under the writers' lock.
+        ChangeListOrRefuse(ListKind::Startup, args.Has("--force"),
+                           [&](std::vector<StoredEntry>& entries) {
+                               size_t before = entries.size();
+                               lines = AppendAutostart(scan, entries, false);
+                               return entries.size() != before;
+                           });
+    }
+    for (const std::string& line : lines)
+        Report(line);
+    std::vector<const AutostartEntry*> toDisable;
+    for (const AutostartEntry& autostart : scan.entries)
+        toDisable.push_back(&autostart);
+    if (!args.Has("--disable"))
+        return 0;
+    int failures = 0;
+    for (const AutostartEntry* autostart : toDisable) {
+        if (dryRun) {
+            Report(os::TrFormat("would switch off %s", autostart->file.c_str()));
+            continue;
+        }
+        DisableResult result = desktop.disableAutostart(*autostart);
+        if (result.error.empty()) {
+            Report(os::TrFormat("switched off with %s", result.file.c_str()));
+        } else {
+            PrintLine("dawnrun: " + os::TrFormat("could not switch off %s: %s",
+                                                 autostart->file.c_str(), result.error.c_str()),
+                      stderr);
+            ++failures;
+        }
+    }
+    return failures ? EXIT_REFUSED : 0;
+}

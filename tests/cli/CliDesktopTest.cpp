@@ -1,0 +1,209 @@
+// dawnrun and the desktop's formats: applications by desktop entry, the warning about
+// programs that will not start, and the autostart entries.
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+#include "desktop/DesktopWorld.h"
+#include "launch/ListFile.h"
+
+namespace {
+
+class CliDesktop : public testing::Test {
+protected:
+    CliResult Run(const std::vector<std::string>& args) { return RunCli(args, &world.home); }
+    std::string List(const std::string& kind) {
+        return WithoutEmptyOptionsColumn(Run({"list", kind}).out);
+    }
+
+    DesktopWorld world;
+};
+
+TEST_F(CliDesktop, AddsAnApplicationByDesktopIdOrFile) {
+    // GIO takes an entry for an application only when its program is installed.
+    std::string program = world.home.path + "/My Editor/edit";
+    std::filesystem::create_directories(world.home.path + "/My Editor");
+    WriteFile(program, "#!/bin/sh\n", 0755);
+    std::string file =
+        world.WriteApplication("org.example.Editor.desktop",
+                               "Name=Editor\nName[de]=Bearbeiter\nIcon=editor\n"
+                               "Exec=\"" +
+                                   program + "\" --new-window --title=\"Dave's notes\" %U\n");
+    EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
+    EXPECT_EQ(Run({"add", "--desktop", "org.example.Editor.desktop", "quick", "Mine"}).status, 0);
+    EXPECT_EQ(Run({"add", "startup", "--desktop", file}).status, 0);
+    // As `list` prints it: the backslash of the shell's '\'' doubled.
+    const std::string parameter = "--new-window '--title=Dave'\\\\''s notes'";
+    EXPECT_EQ(List("quick"), "0\tEditor\t" + program + "\t" + parameter + "\n" + "1\tMine\t" +
+                                 program + "\t" + parameter + "\n");
+    EXPECT_EQ(List("startup"), "0\tEditor\t" + program + "\t" + parameter + "\n");
+
+    // The name is the one of the user's language.
+    world.environment.Set("LANGUAGE", "de");
+    EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
+    EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Get(2).name, "Bearbeiter");
+}
+
+TEST_F(CliDesktop, ADesktopFileGivenAsPathAddsItsApplication) {
+    std::string file = world.WriteEntry(world.home.path + "/Desktop", "term.desktop",
+                                        "Name=Terminal\nExec=xterm -e top\n");
+    CliResult result = Run({"add", "startup", "My terminal", file, "-bg black"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(List("startup"), "0\tMy terminal\txterm\t-e top -bg black\n");
+}
+
+TEST_F(CliDesktop, ApplicationsThatCannotBeAddedAreRefusedWithTheReason) {
+    world.WriteApplication("gone.desktop", "Name=Gone\nTryExec=/nonexistent/gone\nExec=gone\n");
+    world.WriteApplication("dbus.desktop", "Name=Bus only\nDBusActivatable=true\n");
+    world.WriteApplication("broken.desktop", "Name=Broken\nExec=sh \"unterminated\n");
+    world.WriteApplication("uninstalled.desktop", "Name=Uninstalled\nExec=/nonexistent/prog\n");
+    std::string link = world.WriteEntry(world.home.path, "link.desktop", "Name=Link\n");
+    WriteFile(link, "[Desktop Entry]\nType=Link\nName=Link\nURL=file:///\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"unknown ID", {"add", "quick", "--desktop", "nosuch"}, "no installed application"},
+        {"TryExec missing", {"add", "quick", "--desktop", "gone"}, "no installed application"},
+        {"program missing", {"add", "quick", "--desktop", "uninstalled"}, "no installed"},
+        {"no Exec line", {"add", "quick", "--desktop", "dbus"}, ""},
+        {"unreadable Exec", {"add", "quick", "--desktop", "broken"}, ""},
+        {"not an application", {"add", "quick", "--desktop", link}, link + " is not the desktop"},
+        {"missing file", {"add", "quick", "--desktop", "/nonexistent.desktop"}, "/nonexistent"},
+    };
+    for (const Case& c : cases) {
+        CliResult result = Run(c.args);
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_EQ(result.err.rfind("dawnrun: " + c.message, 0), 0u) << c.what << ": " << result.err;
+    }
+    EXPECT_NE(Run({"add", "quick", "--desktop", "dbus"}).err.find("no Exec line"),
+              std::string::npos);
+    EXPECT_EQ(List("quick"), "");
+    EXPECT_EQ(Run({"add", "quick", "--desktop"}).status, 2);
+    EXPECT_EQ(Run({"add", "quick", "--desktop", "a", "b", "c"}).status, 2);
+    EXPECT_EQ(Run({"add", "--desktop", "a", "quick", "b", "c"}).status, 2);
+}
+
+TEST_F(CliDesktop, AProgramThatWillNotStartIsAddedWithAWarningSayingWhy) {
+    std::string script = world.home.path + "/script.sh";
+    WriteFile(script, "#!/bin/sh\n", 0644);
+    std::string folder = world.home.path;
+    struct Case {
+        std::string path;
+        std::string warning; // empty: none
+    };
+    const Case cases[] = {
+        {script, script + " is not executable, so starting 'P' will fail (the shell reports "
+                          "\"Permission denied\")"},
+        {folder, folder + " is a folder, not a program, so starting 'P' will fail (the shell "
+                          "reports \"Permission denied\")"},
+        {"/nonexistent/prog", "/nonexistent/prog does not exist"},
+        {"no-such-program-anywhere", "no-such-program-anywhere is not found in PATH"},
+        {"/bin/sh", ""},
+        {"sh", ""},
+    };
+    for (const Case& c : cases) {
+        CliResult result = Run({"add", "startup", "P", c.path});
+        EXPECT_EQ(result.status, 0) << c.path;
+        if (c.warning.empty())
+            EXPECT_EQ(result.err, "") << c.path;
+        else
+            EXPECT_EQ(result.err.rfind("dawnrun: warning: " + c.warning, 0), 0u)
+                << c.path << ": " << result.err;
+    }
+    EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk().size(), std::size(cases));
+}
+
+// The autostart folders of this desktop: the user's entries override the system's of the
+// same file name, and only what starts in this desktop is taken.
+class CliAutostart : public CliDesktop {
+protected:
+    void SetUp() override {
+        std::string system = world.SystemConfig() + "/autostart";
+        std::string second = world.SecondSystemConfig() + "/autostart";
+        std::string own = world.ConfigHome() + "/autostart";
+        world.WriteEntry(system, "b-plain.desktop", "Name=Plain\nExec=/bin/true --plain %U\n");
+        world.WriteEntry(system, "c-hidden.desktop", "Name=Hidden\nHidden=true\nExec=/bin/true\n");
+        world.WriteEntry(system, "d-kde.desktop", "Name=KDE\nOnlyShowIn=KDE;\nExec=/bin/true\n");
+        world.WriteEntry(system, "e-ours.desktop",
+                         "Name=Ours\nOnlyShowIn=GNOME;Dawnrun;\nExec=/bin/true --ours\n");
+        world.WriteEntry(system, "f-not-here.desktop",
+                         "Name=Not here\nNotShowIn=Dawnrun;\nExec=/bin/true\n");
+        world.WriteEntry(system, "g-tryexec.desktop",
+                         "Name=Missing\nTryExec=/nonexistent/agent\nExec=/nonexistent/agent\n");
+        world.WriteEntry(system, "h-gnome-off.desktop",
+                         "Name=Off\nX-GNOME-Autostart-enabled=false\nExec=/bin/true\n");
+        // The user switched this system entry off; the second system folder's copy of the
+        // plain entry is hidden by the first's.
+        world.WriteEntry(system, "i-overridden.desktop", "Name=Overridden\nExec=/bin/true\n");
+        world.WriteEntry(own, "i-overridden.desktop", "Name=Overridden\nHidden=true\n");
+        world.WriteEntry(second, "b-plain.desktop", "Name=Second plain\nExec=/bin/false\n");
+        world.WriteEntry(second, "j-second.desktop", "Name=Second\nExec=/bin/true --second\n");
+        world.WriteEntry(system, "dawnrun-dock.desktop", "Name=Dawnrun Dock\nExec=/bin/true\n");
+        userEntry = world.WriteEntry(
+            own, "a-own.desktop", "# my comment\nName=Own\nName[de]=Eigen\nExec=/bin/true --own\n");
+    }
+    std::string userEntry;
+};
+
+TEST_F(CliAutostart, AppendsWhatStartsHereInFileNameOrderOnce) {
+    SaveList(ListKind::Startup, {{"Already", "/bin/true", "--ours"}});
+    const std::string expected = "0\tAlready\t/bin/true\t--ours\n"
+                                 "1\tOwn\t/bin/true\t--own\n"
+                                 "2\tPlain\t/bin/true\t--plain\n"
+                                 "3\tSecond\t/bin/true\t--second\n";
+    CliResult dry = Run({"import-autostart", "--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("would add key 1: Own (" + userEntry + ")"), std::string::npos)
+        << dry.out;
+    EXPECT_EQ(List("startup"), "0\tAlready\t/bin/true\t--ours\n");
+
+    CliResult result = Run({"import-autostart"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(List("startup"), expected);
+    for (const char* skipped :
+         {"c-hidden.desktop: switched off (Hidden=true)", "d-kde.desktop: not for this desktop",
+          "f-not-here.desktop: not for this desktop",
+          "g-tryexec.desktop: not an application that can run here",
+          "h-gnome-off.desktop: switched off (X-GNOME-Autostart-enabled",
+          "i-overridden.desktop: switched off (Hidden=true)",
+          "dawnrun-dock.desktop: the Dawnrun Dock itself"})
+        EXPECT_NE(result.out.find(skipped), std::string::npos) << skipped << "\n" << result.out;
+    EXPECT_EQ(Run({"import-autostart"}).status, 0);
+    EXPECT_EQ(List("startup"), expected);
+}
+
+TEST_F(CliAutostart, DisableSwitchesThemOffForTheSessionAndKeepsTheUsersOwnLines) {
+    CliResult result = Run({"import-autostart", "--disable"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    std::string own = ReadFile(userEntry);
+    EXPECT_NE(own.find("# my comment"), std::string::npos) << own;
+    EXPECT_NE(own.find("Name[de]=Eigen"), std::string::npos) << own;
+    EXPECT_NE(own.find("Hidden=true"), std::string::npos) << own;
+    std::string override = ReadFile(world.ConfigHome() + "/autostart/b-plain.desktop");
+    EXPECT_NE(override.find("Hidden=true"), std::string::npos) << override;
+    EXPECT_NE(override.find("Delete this file"), std::string::npos) << override;
+    EXPECT_TRUE(std::filesystem::exists(world.ConfigHome() + "/autostart/e-ours.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(world.ConfigHome() + "/autostart/d-kde.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(world.ConfigHome() + "/autostart/dawnrun-dock.desktop"));
+    // The system's own file is left alone.
+    EXPECT_EQ(ReadFile(world.SystemConfig() + "/autostart/b-plain.desktop").find("Hidden"),
+              std::string::npos);
+    // Now switched off, they are skipped; the list keeps them once.
+    std::string list = List("startup");
+    EXPECT_EQ(Run({"import-autostart", "--disable"}).status, 0);
+    EXPECT_EQ(List("startup"), list);
+    EXPECT_EQ(std::count(list.begin(), list.end(), '\n'), 4);
+}
+
+TEST_F(CliAutostart, DryRunWithDisableWritesNothing) {
+    CliResult result = Run({"import-autostart", "--dry-run", "--disable"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_NE(result.out.find("would switch off"), std::string::npos);
+    EXPECT_EQ(ReadFile(userEntry).find("Hidden"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(world.ConfigHome() + "/autostart/b-plain.desktop"));
+    EXPECT_FALSE(std::filesystem::exists(world.home.Startup()));
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// dawnrun import and the system default lists: what configuration management and
+// administrators use to give users their lists.
+#include <gtest/gtest.h>
+
+#include "CliRunner.h"
+#include "desktop/DesktopWorld.h"
+#include "launch/ListChange.h"
+#include "launch/ListFile.h"
+
+namespace {
+
+class CliImport : public testing::Test {
+protected:
+    CliResult Run(const std::vector<std::string>& args) { return RunCli(args, &world.home); }
+    std::string List(const std::string& kind) {
+        return WithoutEmptyOptionsColumn(Run({"list", kind}).out);
+    }
+    // Runs a pipeline of dawnrun commands through the shell, with this test's environment.
+    int Pipe(const std::string& pipeline) {
+        std::string script = "dawnrun() { '" DAWNRUN_CLI_BINARY "' \"$@\"; }; " + pipeline;
+        return system(("/bin/sh -c '" + Escape(script) + "'").c_str());
+    }
+    static std::string Escape(const std::string& text) {
+        std::string out;
+        for (char c : text)
+            out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        return out;
+    }
+    std::string SystemStartup() const { return world.SystemConfig() + "/dawnrun/startup.tsv"; }
+
+    DesktopWorld world;
+};
+
+const std::vector<LaunchEntry> AWKWARD = {
+    {"Tab\tin name", "/opt/a\\b/run", "-e 'x\ty'"},
+    {"Line\nbreak", "/bin/sh", "-c 'printf \"%s\\n\" a\\\\b'\r"},
+    {"Ünïcode \"quoted\"", "", "\\t literally"},
+    {"Delay", "", "5"},
+};
+
+TEST_F(CliImport, ListPipedIntoImportKeepsEveryEntry) {
+    SaveList(ListKind::Startup, AWKWARD);
+    ASSERT_EQ(Pipe("dawnrun list startup | dawnrun import quick -"), 0);
+    EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Walk(), AWKWARD);
+    ASSERT_EQ(Pipe("dawnrun list --json startup | dawnrun import --json startup -"), 0);
+    EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), AWKWARD);
+}
+
+TEST_F(CliImport, ImportingTheSameFileTwiceGivesTheSameList) {
+    std::string file = world.home.path + "/list.tsv";
+    WriteFile(file, "# kept by configuration management\n"
+                    "0\tTerminal\t/usr/bin/xterm\t-bg black\r\n"
+                    "\n"
+                    "1\tDelay\t\t3\n"
+                    "2\tTop\t/usr/bin/xterm\t-e top\n");
+    SaveList(ListKind::Startup,
+             {{"Old", "/old", ""}, {"Older", "/older", ""}, {"X", "/x", ""}, {"Y", "/y", ""}});
+    ASSERT_EQ(Run({"import", "startup", file}).status, 0);
+    std::string bytes = ReadFile(world.home.Startup());
+    ASSERT_EQ(Run({"import", "startup", file}).status, 0);
+    EXPECT_EQ(ReadFile(world.home.Startup()), bytes);
+    EXPECT_EQ(List("startup"), "0\tTerminal\t/usr/bin/xterm\t-bg black\n"
+                               "1\tDelay\t\t3\n"
+                               "2\tTop\t/usr/bin/xterm\t-e top\n");
+    WriteFile(file, "");
+    ASSERT_EQ(Run({"import", "startup", file}).status, 0);
+    EXPECT_EQ(List("startup"), "");
+}
+
+// The text form carries name, path and parameter only: an entry that stays where it was keeps
+// the further values the file holds for it (a start-up entry's options).
+TEST_F(CliImport, EntriesThatStayKeepTheirFurtherValues) {
+    ChangeList(ListKind::Startup, ChangeRules{}, [](std::vector<StoredEntry>& entries) {
+        entries.emplace_back(LaunchEntry{"Kept", "/kept", ""});
+        entries.back().GetValues().AddString("values", "wait=path:/tmp/ready");
+        entries.emplace_back(LaunchEntry{"Gone", "/gone", ""});
+        return true;
+    });
+    ASSERT_EQ(Pipe("printf '0\\tKept\\t/kept\\t\\n1\\tNew\\t/new\\t\\n' | "
+                   "dawnrun import startup -"),
+              0);
+    std::vector<StoredEntry> stored = ListFile::Load(ListKind::Startup).WalkStored();
+    ASSERT_EQ(stored.size(), 2u);
+    os::String option;
+    EXPECT_EQ(stored[0].GetValues().FindString("values", &option, 3), os::OK);
+    EXPECT_EQ(option, "wait=path:/tmp/ready");
+    EXPECT_EQ(stored[1].Launch(), (LaunchEntry{"New", "/new", ""}));
+}
+
+TEST_F(CliImport, AFileThatIsNotAListChangesNothing) {
+    SaveList(ListKind::QuickLaunch, {{"Keep", "/keep", ""}});
+    std::string bytes = ReadFile(world.home.Quick());
+    std::string file = world.home.path + "/bad";
+    std::string eleven;
+    for (int i = 0; i < 11; ++i)
+        eleven += std::to_string(i) + "\tP\t/p\t\n";
+    struct Case {
+        const char* what;
+        std::string text;
+        bool json;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"three fields", "0\tA\t/a\n", false,
+         "line 1: expected KEY, NAME, PATH, PARAMETER and maybe OPTIONS"},
+        {"key out of order", "0\tA\t/a\t\n2\tB\t/b\t\n", false, "line 2: key '2' where 1"},
+        {"unknown escape", "0\tA\t/a\\q\t\n", false, "line 1: a backslash must be followed"},
+        {"empty name", "0\t\t/a\t\n", false, "line 1: the name is empty"},
+        {"not JSON", "[{\"name\": \"A\"", true, "JSON at byte"},
+        {"JSON empty name", "[{\"name\": \"\", \"path\": \"/a\"}]", true, "entry 0: the name"},
+        {"JSON bad key", "[{\"key\": \"3\", \"name\": \"A\"}]", true, "entry 0: key '3'"},
+        {"eleven quick entries", eleven, false, ""},
+    };
+    for (const Case& c : cases) {
+        WriteFile(file, c.text);
+        std::vector<std::string> args = {"import", "quick", file};
+        if (c.json)
+            args.insert(args.begin() + 1, "--json");
+        CliResult result = Run(args);
+        EXPECT_EQ(result.status, 1) << c.what;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.what << ": " << result.err;
+        EXPECT_EQ(ReadFile(world.home.Quick()), bytes) << c.what;
+    }
+    EXPECT_NE(Run({"import", "quick", file}).err.find("You can only add 10 programs."),
+              std::string::npos);
+    EXPECT_EQ(Run({"import", "quick", "/nonexistent"}).status, 1);
+    EXPECT_EQ(Run({"import", "quick"}).status, 2);
+}
+
+TEST_F(CliImport, JsonEscapesAndSurrogatesRead) {
+    std::string file = world.home.path + "/list.json";
+    WriteFile(file, "[ {\"key\":\"0\",\"name\":\"G\\u00fcnter \\ud83d\\ude00\",\"path\":\"\\/bin\\/"
+                    "sh\",\"parameter\":\"-c \\\"x\\\"\",\"later\":\"ignored\"} ]");
+    ASSERT_EQ(Run({"import", "--json", "startup", file}).status, 0);
+    EXPECT_EQ(ListFile::Load(ListKind::Startup).Get(0),
+              (LaunchEntry{"Günter \xf0\x9f\x98\x80", "/bin/sh", "-c \"x\""}));
+}
+
+TEST_F(CliImport, WithoutOwnFileTheSystemDefaultIsReadAndTheFirstEditWritesTheUsersFile) {
+    std::filesystem::create_directories(world.SystemConfig() + "/dawnrun");
+    WriteFile(SystemStartup(), "0\tTerminal\t/usr/bin/xterm\t\n1\tDelay\t\t2\n");
+    // A later folder's default counts only where the earlier has none.
+    std::filesystem::create_directories(world.SecondSystemConfig() + "/dawnrun");
+    WriteFile(world.SecondSystemConfig() + "/dawnrun/startup.tsv", "0\tOther\t/other\t\n");
+    WriteFile(world.SecondSystemConfig() + "/dawnrun/quick.tsv", "0\tCalc\t/usr/bin/calc\t\n");
+
+    EXPECT_EQ(List("startup"), "0\tTerminal\t/usr/bin/xterm\t\n1\tDelay\t\t2\n");
+    EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\n");
+    EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk().size(), 2u); // what the plug-in reads
+    std::string path = Run({"path"}).out;
+    EXPECT_NE(path.find("startup list read from the system default " + SystemStartup()),
+              std::string::npos)
+        << path;
+    CliResult check = Run({"check"});
+    EXPECT_NE(check.out.find("startup: read from the system default " + SystemStartup()),
+              std::string::npos)
+        << check.out;
+    EXPECT_FALSE(std::filesystem::exists(world.home.Startup()));
+
+    ASSERT_EQ(Run({"add", "startup", "Sh", "/bin/sh"}).status, 0);
+    EXPECT_TRUE(std::filesystem::exists(world.home.Startup()));
+    WriteFile(SystemStartup(), "0\tChanged\t/changed\t\n");
+    EXPECT_EQ(List("startup"), "0\tTerminal\t/usr/bin/xterm\t\n1\tDelay\t\t2\n2\tSh\t/bin/sh\t\n");
+    EXPECT_EQ(Run({"path"}).out.find("startup list read from"), std::string::npos);
+}
+
+TEST_F(CliImport, ADamagedSystemDefaultIsReportedAndNeverWrittenOver) {
+    std::filesystem::create_directories(world.SystemConfig() + "/dawnrun");
+    WriteFile(SystemStartup(), "0\tA\t/a\t\n5\tB\t/b\t\n");
+    CliResult list = Run({"list", "startup"});
+    EXPECT_EQ(list.status, 1);
+    EXPECT_NE(list.err.find(SystemStartup() + ": line 2: key '5'"), std::string::npos) << list.err;
+    EXPECT_EQ(Run({"add", "startup", "C", "/bin/sh"}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(world.home.Startup()));
+    // check reports it, also once the user has a file of their own.
+    SaveList(ListKind::Startup, {{"Own", "/bin/sh", ""}});
+    CliResult check = Run({"check"});
+    EXPECT_EQ(check.status, 1);
+    EXPECT_NE(check.out.find("startup: damaged system default " + SystemStartup()),
+              std::string::npos)
+        << check.out;
+}
+
+} // namespace

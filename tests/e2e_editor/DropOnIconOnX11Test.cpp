@@ -1,0 +1,149 @@
+// Dropping programs onto the Dawnrun icon of the real Dock on a private X server, from a drag
+// source of the test's own that speaks XDND as a file manager does: the quick-launch list
+// takes them, its menu shows them at once and starts them, and a full list shows the
+// ten-program alert.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "DockOnX11.h"
+#include "Processes.h"
+#include "SaveWatch.h"
+#include "ScreenLayout.h"
+#include "XSession.h"
+#include "XdndSource.h"
+
+namespace e2e {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr milliseconds WAIT = 20s;
+constexpr milliseconds TOOL_WAIT = 10s;
+
+class DropOnIconOnX11 : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* tool : {"Xvfb", "xdotool"})
+            if (FindProgram(tool).empty())
+                GTEST_SKIP() << tool << " is not installed";
+        char pattern[] = "/tmp/dawnrun-e2e-drop-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        work = pattern;
+        home = work + "/home";
+        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+        std::string why;
+        ASSERT_TRUE(x.Start("1024x768x24", &why)) << why;
+        environment = EnvironmentWith({"HOME=" + home, "DISPLAY=" + x.GetDisplay()});
+        started = LineReader::OpenFifo(work + "/started");
+        ASSERT_TRUE(started.has_value());
+    }
+    void TearDown() override {
+        if (dock) {
+            dock->Signal(SIGTERM);
+            dock->Wait(TOOL_WAIT);
+            if (HasFailure()) {
+                std::ifstream err(work + "/dock.err");
+                std::cerr << "dock stderr:\n" << err.rdbuf() << "\n";
+            }
+        }
+        dock.reset();
+        if (!work.empty())
+            std::filesystem::remove_all(work);
+    }
+
+    void StartDock() {
+        std::string why;
+        std::optional<xcb_window_t> found =
+            StartDockOnX11(x, environment, work + "/dock.err", dock, dockOut, &why);
+        ASSERT_TRUE(found) << why;
+        strip = *found;
+        icon = DockIconCenter(x.GetBox(strip));
+    }
+    // A program that says its name on the FIFO when it starts.
+    std::string MakeProgram(const std::string& name) {
+        const std::string path = work + "/" + name;
+        std::ofstream(path) << "#!/bin/sh\necho " << name << " > " << work << "/started\n";
+        chmod(path.c_str(), 0755);
+        return path;
+    }
+    std::string Quick() {
+        std::string output;
+        RunProgram({DAWNRUN_CLI_BINARY, "list", "quick"}, environment, TOOL_WAIT, &output);
+        return output;
+    }
+    void Screenshot(const std::string& name) {
+        if (FindProgram("import").empty())
+            return;
+        std::string shots = std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_drop";
+        std::filesystem::create_directories(shots);
+        RunProgram(
+            {"import", "-display", x.GetDisplay(), "-window", "root", shots + "/" + name + ".png"},
+            environment, TOOL_WAIT);
+    }
+
+    std::string work, home;
+    XSession x;
+    std::vector<std::string> environment;
+    std::optional<LineReader> started;
+    std::unique_ptr<Process> dock;
+    std::optional<LineReader> dockOut;
+    xcb_window_t strip = 0;
+    Spot icon;
+};
+
+TEST_F(DropOnIconOnX11, DroppedProgramsJoinTheMenuAtOnceAndAFullListSaysSo) {
+    for (int i = 0; i < 8; ++i)
+        RunProgram({DAWNRUN_CLI_BINARY, "add", "quick", "P" + std::to_string(i), "/bin/true"},
+                   environment, TOOL_WAIT);
+    const std::string tool = MakeProgram("dropped-tool");
+    const std::string entry = work + "/viewer.desktop";
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=Viewer\nExec="
+                         << MakeProgram("viewer") << " %f\n";
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    SaveWatch saves({home + "/Settings/Dawnrun"}, "QuickLaunch");
+    ASSERT_TRUE(saves.IsWatching());
+
+    XdndSource source(x.GetDisplay());
+    XdndSource::Outcome outcome = source.Drop(strip, icon.x, icon.y, {"text/uri-list"},
+                                              "file://" + tool + "\r\nfile://" + entry + "\r\n");
+    EXPECT_TRUE(outcome.accepted);
+    EXPECT_TRUE(outcome.finishedAccepted);
+    ASSERT_TRUE(saves.WaitForSave(WAIT)) << "the drop saved no quick-launch list";
+    const std::string listed = Quick();
+    EXPECT_NE(
+        listed.find("8\tdropped-tool\t" + tool + "\t\t\n9\tViewer\t" + work + "/viewer\t\t\n"),
+        std::string::npos)
+        << listed;
+
+    // The menu has them without a reload: its last row starts the desktop entry's program.
+    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y),
+                            "click", "1"},
+                           environment, TOOL_WAIT) == 0);
+    std::optional<xcb_window_t> menu = x.WaitForPopup(WAIT);
+    ASSERT_TRUE(menu) << "a left click opened no quick-launch menu";
+    Screenshot("quick-menu-after-drop");
+    std::vector<std::string> labels = {"P0", "P1", "P2", "P3",           "P4",
+                                       "P5", "P6", "P7", "dropped-tool", "Viewer"};
+    Spot last = MenuRowCenter(x.GetBox(*menu), labels, 9);
+    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", std::to_string(last.x), std::to_string(last.y),
+                            "click", "1"},
+                           environment, TOOL_WAIT) == 0);
+    EXPECT_EQ(started->ReadLine(WAIT), "viewer");
+
+    // Full: nothing more is taken, and the alert says why.
+    outcome = source.Drop(strip, icon.x, icon.y, {"text/uri-list"}, "file://" + tool + "\n");
+    EXPECT_TRUE(outcome.finished);
+    EXPECT_TRUE(x.WaitForTitle("Quick Launch", WAIT)) << "no ten-program alert";
+    Screenshot("full-alert");
+    const std::string full = Quick();
+    EXPECT_EQ(std::count(full.begin(), full.end(), '\n'), 10) << full;
+}
+
+} // namespace
+} // namespace e2e
