@@ -42,6 +42,12 @@ EntryOptions OptionsFromJson(const JsonObject& object, const std::string& where)
         if (member.rfind(PREFIX, 0) != 0)
             continue;
         std::string name = member.substr(std::strlen(PREFIX));
+        // list --json shows a wait's timeout even when it is the default; reading it back as
+        // no timeout given keeps the entry as it was written.
+        bool defaultTimeout = name == "timeout" && object.count("options.wait") &&
+                              value == std::to_string(DEFAULT_WAIT_TIMEOUT_SECONDS);
+        if (defaultTimeout)
+            continue;
         if (name == "wait" || name == "timeout" || name == "restart")
             words.insert(words.end(), {"--" + name, value});
         else if (name == "target" || name == "once")
