@@ -77,6 +77,9 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
     }
 }
 
+// How long `run` waits at its end for the reaper to record programs that have ended.
+constexpr os::bigtime_t ENDED_PROGRAMS_TIMEOUT_MICROSECONDS = 5000000;
+
 } // namespace
 
 int RunCommand(const CommandLineArgs& args) {
@@ -97,6 +100,9 @@ int RunCommand(const CommandLineArgs& args) {
     };
     BothObservers observers(progress, recorded);
     ExecuteStartupRun(steps, pacer, hooks, &observers);
+    // A program that has ended by now is in the summary and the record before this process
+    // goes; the reaper writes its end within moments.
+    recorded.WaitForEndedPrograms(ENDED_PROGRAMS_TIMEOUT_MICROSECONDS);
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 

@@ -22,6 +22,10 @@ public:
     void FirstSecondsOver() override { recorder.RecordStillRunning(); }
 
     const os::String& GetRunId() const { return recorder.GetRunId(); }
+    // See RunRecorder::WaitForEndedPrograms.
+    bool WaitForEndedPrograms(os::bigtime_t timeout) const {
+        return recorder.WaitForEndedPrograms(timeout);
+    }
 
     // What the hooks' start does: records, starts, marks a once entry as run.
     pid_t Start(const RunStep& step, const ExitCallback& onExit);

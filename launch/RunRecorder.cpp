@@ -1,8 +1,10 @@
 #include "launch/RunRecorder.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "core/Translation.h"
@@ -31,17 +33,23 @@ std::string NotStartedText(const std::string& program, int status) {
 }
 
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
-                     std::shared_ptr<std::atomic<bool>> ended) {
+                     std::shared_ptr<EndMark> end) {
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
-    auto recordExit = [program, onExit = std::move(onExit), ended](pid_t pid,
-                                                                   const ChildExit& exit) {
+    auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
         if (exit.known)
             AppendRecord(OutcomeEvent(program, pid, exit));
-        if (ended)
-            ended->store(true);
+        if (end) {
+            std::lock_guard guard(end->lock);
+            end->recorded = true;
+        }
         if (onExit)
             onExit(pid, exit);
+        if (end) {
+            std::lock_guard guard(end->lock);
+            end->handled = true;
+            end->changed.notify_all();
+        }
     };
     pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
     if (journal >= 0)
@@ -110,7 +118,7 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                             entry.parameter,
                             BuildLaunchCommandLine(entry.path, entry.parameter),
                             JournalIdentifier(entry.name.str())};
-    auto ended = std::make_shared<std::atomic<bool>>(false);
+    auto end = std::make_shared<EndMark>();
     if (restartOnFailure) {
         onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
             if (IsFailure(exit))
@@ -119,19 +127,49 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                 onExit(pid, exit);
         };
     }
-    pid_t pid = StartAndRecord(program, std::move(onExit), ended);
+    pid_t pid = StartAndRecord(program, std::move(onExit), end);
     if (pid >= 0)
-        started.push_back(Started{program, pid, ended});
+        started.push_back(Started{program, pid, end});
     return pid;
 }
 
 void RunRecorder::RecordStillRunning() {
     for (Started& program : started) {
-        if (program.reported || program.ended->load())
+        bool recorded;
+        {
+            std::lock_guard guard(program.end->lock);
+            recorded = program.end->recorded;
+        }
+        if (program.reported || recorded)
             continue;
         program.reported = true;
         AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid));
     }
+}
+
+namespace {
+
+// Whether the child has ended: it is waiting to be reaped (looked at without reaping it), or
+// the reaper has reaped it already.
+bool HasEnded(pid_t pid) {
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
+} // namespace
+
+bool RunRecorder::WaitForEndedPrograms(os::bigtime_t timeout) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+    for (const Started& program : started) {
+        if (!HasEnded(program.pid))
+            continue;
+        std::unique_lock guard(program.end->lock);
+        if (!program.end->changed.wait_until(guard, deadline, [&] { return program.end->handled; }))
+            return false;
+    }
+    return true;
 }
 
 void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,

@@ -10,8 +10,9 @@
 
 #include <sys/types.h>
 
-#include <atomic>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "launch/ListFile.h"
@@ -38,6 +39,14 @@ bool IsFailure(const ChildExit& exit);
 // The microseconds within which a shell's 126/127 means "could not be started".
 constexpr os::bigtime_t FIRST_SECOND_MICROSECONDS = 1000000;
 
+// What has become of a started program's end, set on the reaper thread.
+struct EndMark {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool recorded = false; // its outcome is in the record (guarded by lock)
+    bool handled = false;  // and its exit callback has returned (guarded by lock)
+};
+
 class RunRecorder {
 public:
     // Records the beginning of a run of `list` ("startup" or "quick"), begun by `begunBy`.
@@ -56,12 +65,18 @@ public:
     void RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
                     os::bigtime_t waitedMicroseconds);
     void RecordSkip(const os::String& key, const os::String& name, const char* reason);
+    // Waits, `timeout` microseconds at most, until every program started here that has
+    // already ended has its outcome recorded and its exit callback run: the reaper does that
+    // on its own thread, so a run's process could otherwise end before the record says how
+    // its last program ended. Programs still running are not waited for. False when the
+    // time ran out first.
+    bool WaitForEndedPrograms(os::bigtime_t timeout) const;
 
 private:
     struct Started {
         RecordedProgram program;
         pid_t pid;
-        std::shared_ptr<std::atomic<bool>> ended;
+        std::shared_ptr<EndMark> end;
         bool reported = false;
     };
     RecordEvent Event(const os::String& key, const os::String& name, RecordEventKind kind) const;

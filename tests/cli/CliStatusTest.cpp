@@ -45,10 +45,8 @@ TEST_F(CliStatus, TheLastRunEntryByEntryAndExitOneWhenOneFailed) {
     ASSERT_EQ(Run({"set", "startup", "4", "wait", "exit", "timeout", "86400"}).status, 0);
     EXPECT_EQ(Run({"run", "--pace-ms", "5"}).status, 1);
     // The exit wait wakes on the pidfd, before the reaper has written the exit it reaped:
-    // the run may end first.
-    EXPECT_TRUE(WaitForRecord(home.State(), [](const std::vector<RecordEvent>& events) {
-        return CountEvents(events, RecordEventKind::Exited) == 2;
-    }));
+    // run waits for that record before it ends, so both exits are there at once.
+    EXPECT_EQ(CountEvents(ReadRecord(), RecordEventKind::Exited), 2);
     CliResult status = Run({"status"});
     EXPECT_EQ(status.status, 1);
     std::vector<std::string> outcomes = Outcomes(status.out);
