@@ -151,8 +151,10 @@ const std::vector<CommandSpec> COMMANDS = {
      OS_TEXT("Replaces the list with the entries of FILE (- reads standard input), written\n"
              "as 'dawnrun list' prints them: KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER lines\n"
              "with keys from 0, or with --json its JSON. Lines starting with # and empty\n"
-             "lines are skipped. The file is checked whole before the list is replaced,\n"
-             "at once; importing the same file again gives the same list.\n"),
+             "lines are skipped. A fifth field, OPTIONS, sets a start-up entry's options\n"
+             "as 'add' takes them; without it an entry that stays where it was keeps its\n"
+             "options. The file is checked whole before the list is replaced, at once;\n"
+             "importing the same file again gives the same list.\n"),
      ImportCommand},
     {"import-autostart",
      {},
