@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/Translation.h"
 #include "launch/CommandLine.h"
@@ -34,22 +35,31 @@ std::string NotStartedText(const std::string& program, int status) {
 
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
                      std::shared_ptr<EndMark> end) {
+    if (!end)
+        end = std::make_shared<EndMark>();
+    end->starter = std::this_thread::get_id();
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
     auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
+        // A program that ends at once is reaped while its start is being written: its end
+        // goes after it, or the record would read as if it had started after it ended.
+        // (Called on the starting thread itself only for a child the kernel reaped, whose
+        // end is not known and not written.)
+        if (std::this_thread::get_id() != end->starter) {
+            std::unique_lock guard(end->lock);
+            end->changed.wait(guard, [&] { return end->startRecorded; });
+        }
         if (exit.known)
             AppendRecord(OutcomeEvent(program, pid, exit));
-        if (end) {
+        {
             std::lock_guard guard(end->lock);
             end->recorded = true;
         }
         if (onExit)
             onExit(pid, exit);
-        if (end) {
-            std::lock_guard guard(end->lock);
-            end->handled = true;
-            end->changed.notify_all();
-        }
+        std::lock_guard guard(end->lock);
+        end->handled = true;
+        end->changed.notify_all();
     };
     pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
     if (journal >= 0)
@@ -62,6 +72,9 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
     }
     AppendRecord(event);
+    std::lock_guard guard(end->lock);
+    end->startRecorded = true;
+    end->changed.notify_all();
     return pid;
 }
 

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "launch/ListFile.h"
@@ -39,12 +40,15 @@ bool IsFailure(const ChildExit& exit);
 // The microseconds within which a shell's 126/127 means "could not be started".
 constexpr os::bigtime_t FIRST_SECOND_MICROSECONDS = 1000000;
 
-// What has become of a started program's end, set on the reaper thread.
+// How far the record of a started program has got: its start is written by the starting
+// thread, its end on the reaper thread, which waits for the start.
 struct EndMark {
     std::mutex lock;
     std::condition_variable changed;
-    bool recorded = false; // its outcome is in the record (guarded by lock)
-    bool handled = false;  // and its exit callback has returned (guarded by lock)
+    std::thread::id starter;    // the thread that starts it, set before the start
+    bool startRecorded = false; // its start is in the record (guarded by lock)
+    bool recorded = false;      // its outcome is in the record (guarded by lock)
+    bool handled = false;       // and its exit callback has returned (guarded by lock)
 };
 
 class RunRecorder {

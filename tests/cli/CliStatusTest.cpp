@@ -88,6 +88,10 @@ TEST_F(CliStatus, LaunchReportsAProgramThatCouldNotBeStarted) {
     CliResult ok = Run({"launch", "1"});
     EXPECT_EQ(ok.status, 0);
     EXPECT_EQ(ok.out.rfind("started Ok (pid ", 0), 0u);
+    // launch waits for the first second only: on a loaded machine /bin/true may end later.
+    EXPECT_TRUE(WaitForRecord(home.State(), [](const std::vector<RecordEvent>& events) {
+        return CountEvents(events, RecordEventKind::Exited) == 1;
+    }));
     // Quick launches are runs of their own, shown with --all only.
     CliResult all = Run({"status", "--all"});
     EXPECT_EQ(Outcomes(all.out),
