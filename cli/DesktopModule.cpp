@@ -1,25 +1,16 @@
 #include "cli/DesktopModule.h"
 
 #include <dlfcn.h>
-#include <limits.h>
-#include <unistd.h>
 
 #include "cli/CommandLineArgs.h"
+#include "core/ProgramFolder.h"
 #include "core/Translation.h"
 
 namespace {
 
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return ".";
-    std::string program(path, size_t(length));
-    return program.substr(0, program.rfind('/'));
-}
-
 const DesktopFunctions& Load() {
-    std::string path = ProgramFolder() + "/" + DAWNRUN_DESKTOP_MODULE_FROM_BIN;
+    std::string folder = os::RunningProgramFolder();
+    std::string path = (folder.empty() ? "." : folder) + "/" + DAWNRUN_DESKTOP_MODULE_FROM_BIN;
     // Never closed: GLib and GObject cannot be unloaded once they have run.
     void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module)

@@ -7,6 +7,8 @@
 #include <climits>
 #include <cstring>
 
+#include "core/ProgramFolder.h"
+
 #ifndef DOCK_BUILD_BIN_DIR
 #error "DOCK_BUILD_BIN_DIR must name the build tree's program folder"
 #endif
@@ -104,16 +106,6 @@ std::string DockUsage(const std::string& pluginFolder) {
 
 namespace {
 
-std::string ExecutableFolder() {
-    char buffer[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", buffer, sizeof(buffer) - 1);
-    if (length <= 0)
-        return ".";
-    std::string path(buffer, size_t(length));
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : path.substr(0, slash);
-}
-
 std::string RealPath(const std::string& path) {
     char buffer[PATH_MAX];
     return realpath(path.c_str(), buffer) ? std::string(buffer) : path;
@@ -122,7 +114,9 @@ std::string RealPath(const std::string& path) {
 } // namespace
 
 std::string DefaultPluginFolder() {
-    std::string folder = ExecutableFolder();
+    std::string folder = os::RunningProgramFolder();
+    if (folder.empty())
+        folder = ".";
     if (RealPath(folder) == RealPath(DOCK_BUILD_BIN_DIR))
         return DOCK_BUILD_PLUGIN_DIR;
     return folder + "/../" + DOCK_INSTALL_PLUGIN_DIR;

@@ -1,13 +1,13 @@
 #include "core/Translation.h"
 
 #include <libintl.h>
-#include <unistd.h>
 
-#include <climits>
 #include <clocale>
 #include <cstdarg>
 #include <cstdio>
 #include <string>
+
+#include "core/ProgramFolder.h"
 
 namespace os {
 
@@ -25,15 +25,6 @@ std::string FormatWith(const char* format, va_list arguments) {
         std::vsnprintf(text.data(), text.size() + 1, format, again);
     va_end(again);
     return text;
-}
-
-std::string ProgramFolder() {
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
-    if (length <= 0)
-        return {};
-    std::string program(path, static_cast<size_t>(length));
-    return program.substr(0, program.rfind('/'));
 }
 
 } // namespace
@@ -66,7 +57,7 @@ void UseUserLanguage() {
     // Only messages: LC_NUMERIC would turn "0.5" into "0,5", and LC_CTYPE would change how
     // the parsers classify bytes. The catalogues are read out as UTF-8 whatever LC_CTYPE says.
     std::setlocale(LC_MESSAGES, "");
-    std::string folder = ProgramFolder();
+    std::string folder = RunningProgramFolder();
     if (!folder.empty())
         bindtextdomain(TEXT_DOMAIN, (folder + LOCALE_DIR_FROM_BIN).c_str());
     bind_textdomain_codeset(TEXT_DOMAIN, "UTF-8");

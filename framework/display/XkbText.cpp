@@ -74,4 +74,18 @@ std::string UnshiftedKeyText(xkb_keymap* keymap, xkb_state* state, xkb_keycode_t
     return KeyText(syms[0]);
 }
 
+bool AdoptKeymap(xkb_keymap* newKeymap, xkb_state* newState, xkb_keymap*& keymap,
+                 xkb_state*& state) {
+    if (!newKeymap || !newState) {
+        xkb_state_unref(newState);
+        xkb_keymap_unref(newKeymap);
+        return false;
+    }
+    xkb_state_unref(state);
+    xkb_keymap_unref(keymap);
+    keymap = newKeymap;
+    state = newState;
+    return true;
+}
+
 } // namespace os

@@ -24,6 +24,9 @@ constexpr uint32_t ANCESTOR_EVENTS = IN_CREATE | IN_MOVED_TO | IN_DELETE_SELF | 
 constexpr uint32_t FOLDER_GONE = IN_DELETE_SELF | IN_MOVE_SELF | IN_IGNORED | IN_UNMOUNT;
 // A full port is waited on in slices this long, so the destructor is never kept waiting.
 constexpr bigtime_t SEND_SLICE = 100000;
+// Folders that keep appearing while the watch is set up are followed down this many times;
+// only someone making and removing them in a loop gets further.
+constexpr int MAX_ARM_ATTEMPTS = 16;
 
 int CheckFd(int fd, const char* what) {
     if (fd < 0)
@@ -66,8 +69,13 @@ void FileWatch::Arm() {
     for (const auto& [descriptor, watched] : watches)
         ::inotify_rm_watch(inotifyFd, descriptor);
     watches.clear();
-    for (size_t file = 0; file < paths.size(); ++file) {
-        const Path folder = Path(paths[file]).GetDir();
+    for (size_t file = 0; file < paths.size(); ++file)
+        ArmFile(file);
+}
+
+void FileWatch::ArmFile(size_t file) {
+    const Path folder = Path(paths[file]).GetDir();
+    for (int attempt = 0; attempt < MAX_ARM_ATTEMPTS; ++attempt) {
         // The nearest folder that is there: the file's own, or one above it.
         Path nearest = folder.IsEmpty() ? Path(".") : folder;
         String nextLevel;
@@ -80,9 +88,29 @@ void FileWatch::Arm() {
         const int descriptor = ::inotify_add_watch(
             inotifyFd, nearest.GetPath().c_str(),
             (isFileFolder ? FILE_FOLDER_EVENTS : ANCESTOR_EVENTS) | IN_MASK_ADD);
-        if (descriptor >= 0)
-            watches.emplace(descriptor, Watched{file, isFileFolder, nextLevel});
+        if (descriptor < 0) {
+            // The folder went between the look above and the watch (a removal under way):
+            // without a watch nothing would ever tell of it again, so look again.
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
+            return;
+        }
+        auto added = watches.emplace(descriptor, Watched{file, isFileFolder, nextLevel});
+        // A level made between the look above and the watch (the first save makes the
+        // folders one right after the other) sends no event to it: waiting for that level
+        // would wait for good, so the watch goes down to it now.
+        if (isFileFolder || !IsFolder(Path(nearest).Append(nextLevel).GetPath()))
+            return;
+        Unwatch(added);
     }
+}
+
+void FileWatch::Unwatch(std::multimap<int, Watched>::iterator watched) {
+    const int descriptor = watched->first;
+    watches.erase(watched);
+    // The folder stays watched for any other file that waits in it or lies in it.
+    if (watches.count(descriptor) == 0)
+        ::inotify_rm_watch(inotifyFd, descriptor);
 }
 
 void FileWatch::Run() {

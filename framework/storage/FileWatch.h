@@ -51,6 +51,10 @@ private:
     };
 
     void Arm();
+    // Watches the file's folder, or the nearest folder above it that is there.
+    void ArmFile(size_t file);
+    // Forgets one watch; the folder's inotify watch goes when no other file needs it.
+    void Unwatch(std::multimap<int, Watched>::iterator watched);
     void Run();
     // Reads what is queued and notes it in `pending`; the files that were not pending yet.
     // Lock held.

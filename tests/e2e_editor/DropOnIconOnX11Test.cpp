@@ -1,7 +1,7 @@
 // Dropping programs onto the Dawnrun icon of the real Dock on a private X server, from a drag
 // source of the test's own that speaks XDND as a file manager does: the quick-launch list
 // takes them, its menu shows them at once and starts them, and a full list shows the
-// ten-program alert.
+// ten-program alert. A list made while the Dock runs is in the menu as well.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -143,6 +143,26 @@ TEST_F(DropOnIconOnX11, DroppedProgramsJoinTheMenuAtOnceAndAFullListSaysSo) {
     Screenshot("full-alert");
     const std::string full = Quick();
     EXPECT_EQ(std::count(full.begin(), full.end(), '\n'), 10) << full;
+}
+
+TEST_F(DropOnIconOnX11, AListFirstMadeWhileTheDockRunsIsInTheMenu) {
+    // A new user: no settings folder yet when the Dock starts; the first save makes it.
+    ASSERT_NO_FATAL_FAILURE(StartDock());
+    ASSERT_FALSE(std::filesystem::exists(home + "/Settings"));
+    const std::string first = MakeProgram("first-program");
+    ASSERT_EQ(
+        RunProgram({DAWNRUN_CLI_BINARY, "add", "quick", "First", first}, environment, TOOL_WAIT),
+        0);
+    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", std::to_string(icon.x), std::to_string(icon.y),
+                            "click", "1"},
+                           environment, TOOL_WAIT) == 0);
+    std::optional<xcb_window_t> menu = x.WaitForPopup(WAIT);
+    ASSERT_TRUE(menu) << "a left click opened no quick-launch menu";
+    Spot row = MenuRowCenter(x.GetBox(*menu), {"First"}, 0);
+    ASSERT_TRUE(RunProgram({"xdotool", "mousemove", std::to_string(row.x), std::to_string(row.y),
+                            "click", "1"},
+                           environment, TOOL_WAIT) == 0);
+    EXPECT_EQ(started->ReadLine(WAIT), "first-program");
 }
 
 } // namespace

@@ -3,15 +3,16 @@
 # surface along the top edge that windows keep clear of, the icon's pixels, the quick-launch
 # pop-up and its first item, the double press that runs sync, both menus closed by a click
 # elsewhere and by Escape, the settings editor as a window of its own whose edit is in the
-# list once it is closed, the ten-program alert, and the end of the Dock when the compositor
-# goes away.
-#   dock_on_wayland.sh DOCK DAWNRUN PLUGIN WAYLAND_INPUT
+# list once it is closed, drags from another window onto the icon (a program joins the
+# quick-launch list, other data is refused), the ten-program alert, and the end of the Dock
+# when the compositor goes away.
+#   dock_on_wayland.sh DOCK DAWNRUN PLUGIN WAYLAND_INPUT DRAG_SOURCE
 #
 # sway refuses to run as root: as root, sway and every client of it run as nobody.
 # Nothing here sleeps: each step waits for its own event (sway's start-up command, the
 # Dock's output line, sway's window events, screen damage seen by wayland-input, FIFOs).
 set -euo pipefail
-dock=$1 dawnrun=$2 plugin=$3 input=$4
+dock=$1 dawnrun=$2 plugin=$3 input=$4 drag_source=$5
 for tool in sway swaymsg grim foot jq convert; do
   command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
 done
@@ -25,9 +26,9 @@ source "$(dirname "$0")/sway_session.sh"
 source "$(dirname "$0")/../e2e/strip_pixels.sh"
 
 work=$(mktemp -d)
-sway_pid='' dock_pid='' events_pid='' foot_pid=''
+sway_pid='' dock_pid='' events_pid='' foot_pid='' drag_pid=''
 cleanup() {
-  for pid in $dock_pid $foot_pid $events_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
+  for pid in $dock_pid $foot_pid $drag_pid $events_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
   if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -198,8 +199,50 @@ wait_window close "Dawnrun Settings" || fail "the editor did not close"
 listed=$(client "$dawnrun" list startup | cut -f 2,4 | tr '\t\n' ' ;')
 [[ $listed == *"Delay 1;"* ]] || fail "the pause added in the editor is not in the list: $listed"
 
+# A program dragged from another window onto the icon joins the quick-launch list: its
+# menu's third row then starts it.
+printf '#!/bin/sh\necho dropped > %s\n' "$work/quick" >"$work/bin/dropped"
+chmod 755 "$work/bin/dropped"
+drag_onto_icon() {  # EXPECTED-END DRAG-SOURCE-ARGUMENTS...: drags from a new window to the icon
+  local expected=$1 status=0 want=1 answers=("target none")
+  [[ $expected == finished ]] && want=0 answers=("target text/uri-list" accepted)
+  shift
+  rm -f "$work/drag"
+  mkfifo "$work/drag"
+  "${sway_run[@]}" "$drag_source" "$@" >"$work/drag" &
+  drag_pid=$!
+  exec 10<"$work/drag"
+  read -r -t 30 line <&10 && [[ $line == ready ]] || fail "drag-source did not start: $line"
+  wait_window new drag-source || fail "drag-source opened no window"
+  read -r gx gy gw gh <<<"$(tree_rect drag-source)"
+  do_input "move $((gx + gw / 2)) $((gy + gh / 2))" "down left"
+  read -r -t 30 line <&10 && [[ $line == dragging ]] || fail "no drag started: $line"
+  do_input "move 20 14" "move 16 12"
+  # The release comes once the strip has answered the drag's arrival: it accepts the list and
+  # the copy, or refuses.
+  local answer
+  for answer in "${answers[@]}"; do
+    read -r -t 30 line <&10 && [[ $line == "$answer" ]] || fail "the strip answered $line, not $answer"
+  done
+  do_input "up left"
+  read -r -t 30 line <&10 || fail "the drag of $* did not end"
+  [[ $line == "$expected" ]] || fail "the drag of $* ended $line, not $expected"
+  wait "$drag_pid" || status=$?
+  drag_pid=
+  [[ $status -eq $want ]] || fail "drag-source ended with status $status after $line"
+  exec 10<&-
+  wait_window close drag-source || fail "drag-source's window did not close"
+}
+# Only URI lists are taken; a refused drag leaves nothing behind for the next.
+drag_onto_icon cancelled "file://$work/bin/dropped" text/plain
+drag_onto_icon finished "file://$work/bin/dropped"
+open_menu left
+do_input "move 46 $((menu_top + 64))" "click left"
+read -r -t 30 line <&8 || fail "the dropped program's row started nothing"
+[[ $line == dropped ]] || fail "the third row started \"$line\", not the dropped program"
+
 # Ten quick-launch programs: "Find & Add" in their editor says no more fit.
-for n in 3 4 5 6 7 8 9 10; do
+for n in 4 5 6 7 8 9 10; do
   client "$dawnrun" add quick "Program$n" /bin/true >/dev/null
 done
 choose_from_main_menu 168 "Quick Launch Settings"

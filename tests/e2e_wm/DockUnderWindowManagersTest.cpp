@@ -144,12 +144,20 @@ protected:
     }
 
     // At its place and shown: a window manager that takes the strip over unmaps it for a
-    // moment, and one that lost it would leave it unmapped where it belongs.
-    void ExpectStripAt(const WindowBox& wanted, const std::string& when) {
-        EXPECT_TRUE(desktop->WaitUntil(
-            [&] { return desktop->GetBox(strip) == wanted && desktop->IsViewable(strip); }, WAIT))
+    // moment, and one that lost it would leave it unmapped where it belongs. After a window
+    // manager (re)starts, also taken over by it: the strip the old one handed back to the
+    // root is shown where it was before the new one has it, and the new one is not through
+    // its start until it has.
+    void ExpectStripAt(const WindowBox& wanted, const std::string& when, bool takenOver = false) {
+        const auto there = [&] {
+            return desktop->GetBox(strip) == wanted && desktop->IsViewable(strip) &&
+                   (!takenOver || desktop->IsTakenOver(strip));
+        };
+        EXPECT_TRUE(desktop->WaitUntil(there, WAIT))
             << "the strip " << when << " is at " << Describe(desktop->GetBox(strip))
-            << (desktop->IsViewable(strip) ? "" : ", hidden,") << " not " << Describe(wanted);
+            << (desktop->IsViewable(strip) ? "" : ", hidden,")
+            << (!takenOver || desktop->IsTakenOver(strip) ? "" : ", not taken over,") << " not "
+            << Describe(wanted);
     }
 
     [[nodiscard]] bool Xdo(const std::vector<std::string>& arguments) {
@@ -299,13 +307,14 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
 
             // The window manager crashes and is started again, then another one takes over.
             if (desktop->HasWindowManager()) {
-                desktop->KillWindowManager();
+                ASSERT_TRUE(desktop->KillWindowManager())
+                    << "the server did not clean up after the killed window manager";
                 std::string why;
                 ASSERT_TRUE(desktop->StartWindowManager(&why)) << why;
-                ExpectStripAt(StripPlace(top), "after the window manager restarted");
+                ExpectStripAt(StripPlace(top), "after the window manager restarted", true);
                 if (!desktop->GetReplacement().empty()) {
                     ASSERT_TRUE(desktop->Replace(&why)) << why;
-                    ExpectStripAt(StripPlace(top), "after another window manager took over");
+                    ExpectStripAt(StripPlace(top), "after another window manager took over", true);
                 }
             }
         }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,6 +111,8 @@ bool WmDesktop::Start(const std::string& screen, std::string* why) {
     const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
     clientList = Atom("_NET_CLIENT_LIST");
+    checkAtom = Atom("_NET_SUPPORTING_WM_CHECK");
+    wmState = Atom("WM_STATE");
     if (windowManager == "xfwm4") {
         std::optional<std::string> address =
             StartAnnouncing({"dbus-daemon", "--session", "--nofork", "--nopidfile",
@@ -144,6 +147,7 @@ bool WmDesktop::Launch(const std::string& program, bool replace, std::string* wh
     if (replace)
         command.push_back("--replace");
     clientListSet = false;
+    takenOver.clear();
     auto started = std::make_unique<Process>(command, Environment());
     // Window managers name their check window on the root once they own the screen; openbox
     // and fluxbox set their client list once they have taken over the windows already there
@@ -179,12 +183,19 @@ bool WmDesktop::ResizeScreen(int width, int height, std::string* why) {
     return true;
 }
 
-void WmDesktop::KillWindowManager() {
+bool WmDesktop::KillWindowManager() {
     if (!manager)
-        return;
+        return true;
+    // The process can be gone long before the server has read the end of its connection
+    // (a busy machine). Until then its check window is still there, and the next window
+    // manager, given the same client number, may name a check window of the same id.
+    const xcb_window_t check = GetWindowManagerCheck();
+    if (check != 0)
+        Watch(check); // its DestroyNotify wakes the wait below
     manager->Signal(SIGKILL);
     manager->Wait(START_WAIT);
     manager.reset();
+    return check == 0 || WaitUntil([&] { return GetWindowManagerCheck() != check; }, START_WAIT);
 }
 
 xcb_window_t WmDesktop::GetWindowManagerCheck() const {
@@ -220,10 +231,22 @@ bool WmDesktop::WaitUntil(const std::function<bool()>& done, milliseconds timeou
 }
 
 void WmDesktop::Note(const xcb_generic_event_t& event) {
+    if ((event.response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+        return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
-    if ((event.response_type & 0x7f) == XCB_PROPERTY_NOTIFY && notify.window == root &&
-        notify.atom == clientList)
+    if (notify.window == root && notify.atom == checkAtom) {
+        // A window manager announces itself first, then takes over the windows there.
+        clientListSet = false;
+        takenOver.clear();
+    } else if (notify.window == root && notify.atom == clientList) {
         clientListSet = true;
+    } else if (notify.atom == wmState && notify.state == XCB_PROPERTY_NEW_VALUE) {
+        takenOver.push_back(notify.window);
+    }
+}
+
+bool WmDesktop::IsTakenOver(xcb_window_t window) const {
+    return std::find(takenOver.begin(), takenOver.end(), window) != takenOver.end();
 }
 
 void WmDesktop::Watch(xcb_window_t window) {

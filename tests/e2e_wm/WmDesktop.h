@@ -45,8 +45,9 @@ public:
     // Starts GetReplacement() with --replace and waits until it has taken over.
     bool Replace(std::string* why) { return Launch(GetReplacement(), true, why); }
     // Ends the window manager as a crash would (SIGKILL: fluxbox takes long over SIGTERM
-    // with clients left), and waits for it. The server hands its windows back to the root.
-    void KillWindowManager();
+    // with clients left), and waits until the server has cleaned up after it: its windows
+    // are handed back to the root and its check window is gone. False at the deadline.
+    bool KillWindowManager();
     // The environment for programs on this display.
     std::vector<std::string> Environment(const std::vector<std::string>& more = {}) const;
     const std::string& GetDisplay() const { return display; }
@@ -55,6 +56,11 @@ public:
     bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
     // Sends `window`'s structure and property events to this connection.
     void Watch(xcb_window_t window);
+    // Whether the window manager now running has taken over this watched window (set its
+    // WM_STATE) since it announced itself. A window manager that starts with windows already
+    // there manages them one by one after its announcement; a window mapped before it is
+    // through can be lost (openbox), and the one before leaves WM_STATE behind.
+    bool IsTakenOver(xcb_window_t window) const;
 
     // A client window (not a frame) with this title, anywhere in the tree.
     std::optional<xcb_window_t> FindTitle(const std::string& title) const;
@@ -97,7 +103,12 @@ private:
     xcb_connection_t* connection = nullptr;
     xcb_window_t root = 0;
     xcb_atom_t clientList = XCB_ATOM_NONE;
-    bool clientListSet = false; // the root's _NET_CLIENT_LIST changed since Launch began
+    xcb_atom_t checkAtom = XCB_ATOM_NONE;
+    xcb_atom_t wmState = XCB_ATOM_NONE;
+    // Since the root's _NET_SUPPORTING_WM_CHECK last changed: whether its _NET_CLIENT_LIST
+    // changed, and the windows whose WM_STATE was written.
+    bool clientListSet = false;
+    std::vector<xcb_window_t> takenOver;
 };
 
 } // namespace e2e

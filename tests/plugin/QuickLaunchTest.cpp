@@ -2,8 +2,13 @@
 // what choosing one starts, and the rebuild on "Force reload...".
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include "display/headless/HeadlessDisplay.h"
 #include "dockview/Commands.h"
+#include "gui/DoubleClick.h"
+#include "gui/widgets/FileRequester.h"
+#include "gui/widgets/TextView.h"
 #include "plugin/PluginHarness.h"
 
 namespace {
@@ -204,6 +209,66 @@ TEST_F(QuickLaunchMenu, LaunchAllStartsAnotherRun) {
     testhome::WriteList(ListKind::Startup, {ShellEntry("Run", "touch " + Home() / "ran")});
     Command(ID_LAUNCH_ALL);
     EXPECT_TRUE(WaitForFile(Home() / "ran"));
+}
+
+// A new user: no settings folder when the Dock starts. The folder that the first save
+// makes must not hide the list from the menu, whichever writer makes it and in which order.
+class QuickLaunchMenuOfANewUser : public QuickLaunchMenu {
+protected:
+    static os::bigtime_t SecondsApart() {
+        static std::atomic<os::bigtime_t> now = 0;
+        return now += 10 * os::DOUBLE_CLICK_TIME;
+    }
+    // Adds an entry from the quick-launch editor the view opens, as a requester reply does.
+    void AddFromEditor(const char* name) {
+        Command(ID_QUICK_SETTINGS);
+        os::Window* editor = nullptr;
+        for (os::Window* window : os::Desktop::Get().GetWindows())
+            editor = window->GetName() == "quicklaunch_settings" ? window : editor;
+        ASSERT_NE(editor, nullptr);
+        editor->Lock();
+        dynamic_cast<os::TextView*>(editor->FindView("TextAddApp"))->SetValue(name);
+        editor->Unlock();
+        os::Message reply(os::FILE_REQUESTER_REPLY);
+        reply.AddString("file/path", "/bin/true");
+        editor->PostMessage(reply, editor);
+        os::Desktop::Get().WaitIdle();
+        editor->Quit();
+        os::Desktop::Get().WaitIdle();
+    }
+    // Opens the menu as a click on the icon does; its labels.
+    std::vector<os::String> LabelsOfTheMenuThatOpens() {
+        host->GetWindow()->Lock();
+        View()->SetClock(SecondsApart); // two clicks of a test are never a double press
+        os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
+        host->GetWindow()->Unlock();
+        os::Desktop::GetHeadless()->Click(icon, 1);
+        os::Desktop::Get().WaitIdle();
+        std::vector<os::String> labels = QuickLabels();
+        host->GetWindow()->Lock();
+        View()->GetQuickMenu()->Close();
+        host->GetWindow()->Unlock();
+        os::Desktop::Get().WaitIdle();
+        return labels;
+    }
+};
+
+TEST_F(QuickLaunchMenuOfANewUser, TheEditorsFirstAddShowsInTheMenu) {
+    ASSERT_FALSE(std::filesystem::exists(Home() / "Settings"));
+    Load();
+    AddFromEditor("From the editor");
+    ASSERT_EQ(ListFile::Load(ListKind::QuickLaunch).Walk().size(), 1u)
+        << "the editor saved nothing";
+    EXPECT_EQ(LabelsOfTheMenuThatOpens(), (std::vector<os::String>{"From the editor"}));
+}
+
+TEST_F(QuickLaunchMenuOfANewUser, TheCliFirstThenTheEditorBothShowInTheMenu) {
+    Load();
+    ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "From the CLI", "/bin/true"}), 0);
+    EXPECT_EQ(LabelsOfTheMenuThatOpens(), (std::vector<os::String>{"From the CLI"}));
+    AddFromEditor("From the editor");
+    EXPECT_EQ(LabelsOfTheMenuThatOpens(),
+              (std::vector<os::String>{"From the CLI", "From the editor"}));
 }
 
 } // namespace

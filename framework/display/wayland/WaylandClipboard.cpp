@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "display/wayland/WaylandConnection.h"
+#include "display/wayland/WaylandDropTarget.h"
 
 namespace os::wayland {
 
@@ -18,9 +19,8 @@ constexpr const char* TEXT_TYPES[] = {"text/plain;charset=utf-8", "UTF8_STRING",
                                       "TEXT", "STRING"};
 
 const wl_data_device_listener deviceListener = {
-    WaylandClipboard::OnDataOffer, WaylandClipboard::OnDragEnter,
-    WaylandClipboard::OnDragLeave, [](void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {},
-    [](void*, wl_data_device*) {}, WaylandClipboard::OnSelection,
+    WaylandClipboard::OnDataOffer,  WaylandClipboard::OnDragEnter, WaylandClipboard::OnDragLeave,
+    WaylandClipboard::OnDragMotion, WaylandClipboard::OnDrop,      WaylandClipboard::OnSelection,
 };
 const wl_data_offer_listener offerListener = {
     WaylandClipboard::OnOfferMimeType,
@@ -183,20 +183,40 @@ void WaylandClipboard::OnSelection(void* data, wl_data_device*, wl_data_offer* o
     self->selection = offer;
 }
 
-void WaylandClipboard::OnDragEnter(void* data, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t,
-                                   wl_fixed_t, wl_data_offer* offer) {
+void WaylandClipboard::OnDragEnter(void* data, wl_data_device*, uint32_t serial,
+                                   wl_surface* surface, wl_fixed_t x, wl_fixed_t y,
+                                   wl_data_offer* offer) {
     WaylandClipboard* self = From(data);
-    std::lock_guard guard(self->lock);
-    // Nothing here takes drops; the offer is only kept until the drag leaves.
-    self->ForgetOffer(self->dragOffer);
-    self->dragOffer = offer;
+    std::set<std::string> types;
+    {
+        std::lock_guard guard(self->lock);
+        auto it = self->offers.find(offer);
+        if (it != self->offers.end()) {
+            types = std::move(it->second);
+            self->offers.erase(it); // the drop target owns it from here on
+        }
+    }
+    // Outside the lock: the target asks the display where the surface is.
+    if (self->dropTarget)
+        self->dropTarget->Enter(serial, surface, x, y, offer, types);
+    else if (offer)
+        wl_data_offer_destroy(offer);
 }
 
 void WaylandClipboard::OnDragLeave(void* data, wl_data_device*) {
-    WaylandClipboard* self = From(data);
-    std::lock_guard guard(self->lock);
-    self->ForgetOffer(self->dragOffer);
-    self->dragOffer = nullptr;
+    if (WaylandDropTarget* target = From(data)->dropTarget)
+        target->Leave();
+}
+
+void WaylandClipboard::OnDragMotion(void* data, wl_data_device*, uint32_t, wl_fixed_t x,
+                                    wl_fixed_t y) {
+    if (WaylandDropTarget* target = From(data)->dropTarget)
+        target->Motion(x, y);
+}
+
+void WaylandClipboard::OnDrop(void* data, wl_data_device*) {
+    if (WaylandDropTarget* target = From(data)->dropTarget)
+        target->Drop();
 }
 
 void WaylandClipboard::OnSourceSend(void* data, wl_data_source* source, const char*, int32_t fd) {

@@ -6,6 +6,7 @@
 // Asking: Request() answers at once when the text is ours or no text is offered; else it has
 // the owner write into a pipe, read on a short-lived thread that replies at the end (or after
 // REPLY_TIMEOUT of silence).
+// Drags: the same device brings their offers, which go on to the drop target.
 //
 // Threading: SetText() and Request() may be called from any thread; the listeners run on
 // the event thread. `lock` guards the offers and the text.
@@ -25,6 +26,7 @@
 namespace os::wayland {
 
 class WaylandConnection;
+class WaylandDropTarget;
 
 class WaylandClipboard {
 public:
@@ -37,6 +39,9 @@ public:
     WaylandClipboard& operator=(const WaylandClipboard&) = delete;
 
     bool IsAvailable() const { return device != nullptr; }
+    // Where the seat's drags go (an observer that outlives the event thread; null: offers of
+    // drags are let go). Before the event thread starts.
+    void SetDropTarget(WaylandDropTarget* target) { dropTarget = target; }
     // `serial`: the latest input event's, which the compositor wants as proof of a user action.
     void SetText(const String& text, uint32_t serial);
     void Request(ReplyFunction reply);
@@ -50,6 +55,9 @@ public:
     static void OnDragEnter(void* data, wl_data_device* device, uint32_t serial,
                             wl_surface* surface, wl_fixed_t x, wl_fixed_t y, wl_data_offer* offer);
     static void OnDragLeave(void* data, wl_data_device* device);
+    static void OnDragMotion(void* data, wl_data_device* device, uint32_t time, wl_fixed_t x,
+                             wl_fixed_t y);
+    static void OnDrop(void* data, wl_data_device* device);
 
 private:
     void ForgetOffer(wl_data_offer* offer); // with the lock held
@@ -58,12 +66,12 @@ private:
 
     const WaylandConnection& connection;
     wl_data_device* device = nullptr;
+    WaylandDropTarget* dropTarget = nullptr; // observer
 
     std::mutex lock;
     std::map<wl_data_offer*, std::set<std::string>> offers; // with their types
     wl_data_offer* selection = nullptr;                     // one of `offers`, or null
-    wl_data_offer* dragOffer = nullptr;
-    wl_data_source* source = nullptr; // ours while we own the selection
+    wl_data_source* source = nullptr;                       // ours while we own the selection
     String ownText;
 };
 

@@ -5,6 +5,7 @@
 #include "core/Translation.h"
 #include "display/wayland/WaylandClipboard.h"
 #include "display/wayland/WaylandConnection.h"
+#include "display/wayland/WaylandDropTarget.h"
 #include "display/wayland/WaylandEventLoop.h"
 
 namespace os {
@@ -30,6 +31,7 @@ WaylandDisplay::WaylandDisplay(const char* socketName)
     screenSize = output->LogicalSize();
     input = std::make_unique<WaylandInput>(*connection, static_cast<InputHost&>(*this));
     clipboard = std::make_unique<WaylandClipboard>(*connection);
+    MakeDropTarget();
     // The seat's devices, keymap and repeat rate, before the first window needs them.
     wl_display_roundtrip(connection->GetDisplay());
     wl_display_roundtrip(connection->GetDisplay());
@@ -42,18 +44,21 @@ WaylandDisplay::WaylandDisplay(const char* socketName)
     callbacks.dispatched = [this] { DeliverReports(); };
     callbacks.lost = [this] { ConnectionLost(); };
     callbacks.timer = [this] { input->RepeatTimer(); };
+    callbacks.woken = [this] { dropTarget->TransferDone(); };
     loop = std::make_unique<WaylandEventLoop>(connection->GetDisplay(), std::move(callbacks));
 }
 
 WaylandDisplay::~WaylandDisplay() {
     Stop();
+    // A transfer still being read wakes the loop when it ends, so the loop goes last.
+    clipboard.reset();
+    dropTarget.reset();
     loop.reset();
     std::lock_guard guard(lock);
     for (auto& [id, surface] : surfaces)
         surface->Destroy();
     surfaces.clear();
     retired.clear();
-    clipboard.reset();
     input.reset();
 }
 
@@ -297,6 +302,29 @@ void WaylandDisplay::DeliverReports() {
         return;
     for (auto& report : due)
         report(*to);
+}
+
+void WaylandDisplay::MakeDropTarget() {
+    auto locate = [this](wl_surface* wlSurface, WaylandDropTarget::Place* place) {
+        std::lock_guard guard(lock);
+        for (auto& [id, surface] : surfaces) {
+            // The Dock's strip takes drops of programs onto its icons.
+            if (surface->GetWlSurface() == wlSurface && surface->IsStrip()) {
+                *place = {id, surface->GetOrigin()};
+                return true;
+            }
+        }
+        return false;
+    };
+    auto drop = [this](surface_id surface, const Point& screen, const std::vector<String>& uris) {
+        std::lock_guard guard(lock);
+        Report([=](DisplaySink& to) { to.FilesDropped(surface, screen, uris); });
+    };
+    // Only a strip takes drops, and none exists before the constructor has made the loop.
+    auto wake = [this] { loop->Wake(); };
+    dropTarget = std::make_unique<WaylandDropTarget>(*connection, std::move(locate),
+                                                     std::move(drop), std::move(wake));
+    clipboard->SetDropTarget(dropTarget.get());
 }
 
 void WaylandDisplay::ConnectionLost() {

@@ -31,6 +31,7 @@ namespace os {
 
 namespace wayland {
 class WaylandClipboard;
+class WaylandDropTarget;
 class WaylandConnection;
 class WaylandEventLoop;
 } // namespace wayland
@@ -99,11 +100,13 @@ private:
     // Event thread: makes the queued sink calls and drops surfaces no listener can reach.
     void DeliverReports();
     void ConnectionLost();
+    void MakeDropTarget();
 
     std::unique_ptr<wayland::WaylandConnection> connection;
     std::unique_ptr<wayland::WaylandEventLoop> loop;
     std::unique_ptr<wayland::WaylandInput> input; // event thread only, after construction
     std::unique_ptr<wayland::WaylandClipboard> clipboard;
+    std::unique_ptr<wayland::WaylandDropTarget> dropTarget; // the strip's drops
     IPoint screenSize;
 
     mutable std::mutex lock;

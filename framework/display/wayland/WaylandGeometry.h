@@ -11,18 +11,12 @@
 #include <cstdint>
 
 #include "core/Geometry.h"
+#include "display/PixelArea.h"
 
 namespace os::wayland {
 
-// A rectangle of whole pixels (or buffer pixels): origin and size.
-struct PixelBox {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    bool IsEmpty() const { return width <= 0 || height <= 0; }
-    friend bool operator==(const PixelBox&, const PixelBox&) = default;
-};
+// Whole pixels (or buffer pixels).
+using PixelBox = PixelArea;
 
 // The smallest box holding both; an empty side is ignored.
 PixelBox Union(const PixelBox& a, const PixelBox& b);

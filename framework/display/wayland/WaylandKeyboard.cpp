@@ -31,18 +31,7 @@ bool WaylandKeyboard::LoadKeymap(const char* text, size_t length) {
     std::string keymapText(text, strnlen(text, length));
     xkb_keymap* newKeymap = xkb_keymap_new_from_string(
         context, keymapText.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!newKeymap)
-        return false;
-    xkb_state* newState = xkb_state_new(newKeymap);
-    if (!newState) {
-        xkb_keymap_unref(newKeymap);
-        return false;
-    }
-    xkb_state_unref(state);
-    xkb_keymap_unref(keymap);
-    keymap = newKeymap;
-    state = newState;
-    return true;
+    return AdoptKeymap(newKeymap, newKeymap ? xkb_state_new(newKeymap) : nullptr, keymap, state);
 }
 
 void WaylandKeyboard::UpdateModifiers(uint32_t depressed, uint32_t latched, uint32_t locked,

@@ -250,13 +250,9 @@ void WaylandSurface::Present(Bitmap* backBuffer, const Rect& rect) {
         ResizeShadow(size);
         box = {0, 0, size.x, size.y};
     } else {
-        int left = std::max(0, int(std::floor(rect.left)));
-        int top = std::max(0, int(std::floor(rect.top)));
-        int right = std::min(size.x - 1, int(std::floor(rect.right)));
-        int bottom = std::min(size.y - 1, int(std::floor(rect.bottom)));
-        if (left > right || top > bottom)
+        box = DamagedPixels(rect, size);
+        if (box.IsEmpty())
             return;
-        box = {left, top, right - left + 1, bottom - top + 1};
     }
     const uint8_t* raster = backBuffer->LockRaster();
     int stride = backBuffer->GetBytesPerRow();

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "display/UriList.h"
+
 namespace os::x11 {
 
 namespace {
@@ -144,7 +146,7 @@ void X11DropTarget::Deliver(const xcb_selection_notify_event_t& notify, const Dr
             xcb_get_property_reply(connection.Get(), cookie, nullptr));
         if (reply && reply->format == 8 && reply->bytes_after == 0) {
             const char* bytes = static_cast<const char*>(xcb_get_property_value(reply.get()));
-            uris = ParseUriList(
+            uris = os::ParseUriList(
                 std::string(bytes, size_t(xcb_get_property_value_length(reply.get()))));
         }
     }
@@ -180,26 +182,6 @@ void X11DropTarget::Reset() {
     version = 0;
     acceptable = false;
     dropping = false;
-}
-
-std::vector<String> X11DropTarget::ParseUriList(const std::string& text) {
-    std::vector<String> uris;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        std::string line = text.substr(start, end - start);
-        start = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        // Some sources end the list with a NUL.
-        while (!line.empty() && line.back() == '\0')
-            line.pop_back();
-        if (!line.empty() && line[0] != '#')
-            uris.emplace_back(line);
-    }
-    return uris;
 }
 
 } // namespace os::x11

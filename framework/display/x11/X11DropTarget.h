@@ -41,9 +41,6 @@ public:
     bool HandleEvent(const xcb_generic_event_t& event,
                      const std::function<bool(xcb_window_t)>& isOurs, const DropFunction& drop);
 
-    // The lines of a text/uri-list: comments (#) and empty lines dropped, CR LF or LF ends.
-    static std::vector<String> ParseUriList(const std::string& text);
-
 private:
     enum Name {
         AWARE,

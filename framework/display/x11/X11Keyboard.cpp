@@ -74,18 +74,9 @@ X11Keyboard::~X11Keyboard() {
 bool X11Keyboard::LoadKeymap() {
     xkb_keymap* newKeymap =
         xkb_x11_keymap_new_from_device(context, connection, deviceId, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    if (!newKeymap)
-        return false;
-    xkb_state* newState = xkb_x11_state_new_from_device(newKeymap, connection, deviceId);
-    if (!newState) {
-        xkb_keymap_unref(newKeymap);
-        return false;
-    }
-    xkb_state_unref(state);
-    xkb_keymap_unref(keymap);
-    keymap = newKeymap;
-    state = newState;
-    return true;
+    xkb_state* newState =
+        newKeymap ? xkb_x11_state_new_from_device(newKeymap, connection, deviceId) : nullptr;
+    return AdoptKeymap(newKeymap, newState, keymap, state);
 }
 
 bool X11Keyboard::HandleEvent(const xcb_generic_event_t& event) {

@@ -316,13 +316,9 @@ void X11Surface::Present(Bitmap* backBuffer, const Rect& rect) {
     if (!backBuffer || backBuffer->GetColorSpace() != CS_RGB32 || !rect.IsValid())
         return;
     IPoint size = backBuffer->GetSize();
-    int left = std::max(0, int(std::floor(rect.left)));
-    int top = std::max(0, int(std::floor(rect.top)));
-    int right = std::min(size.x - 1, int(std::floor(rect.right)));
-    int bottom = std::min(size.y - 1, int(std::floor(rect.bottom)));
-    if (left > right || top > bottom)
+    const PixelRect area = DamagedPixels(rect, size);
+    if (area.IsEmpty())
         return;
-    PixelRect area{left, top, right - left + 1, bottom - top + 1};
     const uint8_t* raster = backBuffer->LockRaster();
     for (const PixelRect& piece : PlanPutImages(area, connection.GetMaxRequestBytes()))
         PutImage(raster, backBuffer->GetBytesPerRow(), piece);

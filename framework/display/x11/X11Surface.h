@@ -11,18 +11,12 @@
 #include <vector>
 
 #include "display/Backend.h"
+#include "display/PixelArea.h"
 #include "display/x11/X11Connection.h"
 
 namespace os::x11 {
 
-// A rectangle of whole pixels: left, top, width, height.
-struct PixelRect {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-    friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
+using PixelRect = PixelArea;
 
 // The pixels an inclusive frame covers (at least one in each direction).
 PixelRect PixelsOf(const Rect& frame);

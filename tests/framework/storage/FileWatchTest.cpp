@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <mutex>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "TempFolder.h"
@@ -91,6 +93,26 @@ TEST_F(FileWatchTest, AFolderMovedAwayAndBackIsFollowed) {
     os::WriteFileAtomically(list, "y", 1);
     // Taken right after the save: the kernel queued the event before the rename returned.
     EXPECT_EQ(watch->TakeChanges(), std::vector<os::String>{list});
+}
+
+TEST_F(FileWatchTest, FoldersMadeOneRightAfterTheOtherAreFollowedDown) {
+    // As the first save makes them: the watch's thread may look for the lower folder while
+    // it is still missing and watch the upper one just after the lower one was made. Many
+    // rounds, so that the watch's thread wakes between the two in some of them.
+    constexpr int ROUNDS = 300;
+    const std::string list = folder / "Settings/Dawnrun/List";
+    Watch({list});
+    int unseen = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        ASSERT_EQ(::mkdir((folder / "Settings").c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((folder / "Settings/Dawnrun").c_str(), 0700), 0);
+        watch->TakeChanges(); // the folders' coming
+        os::WriteFileAtomically(list, "w", 1);
+        unseen += watch->TakeChanges() == std::vector<os::String>{list} ? 0 : 1;
+        std::filesystem::remove_all(folder / "Settings");
+        watch->TakeChanges(); // the watch is back on the top folder, waiting again
+    }
+    EXPECT_EQ(unseen, 0) << "saves not seen, of " << ROUNDS;
 }
 
 TEST_F(FileWatchTest, OtherFilesInTheFolderAreNotTold) {

@@ -64,12 +64,4 @@ TEST_F(X11DropTest, ASourceWithoutAUriListIsRefused) {
     EXPECT_EQ(sink.Count(SinkEvent::DROPPED), 1);
 }
 
-TEST(X11DropTarget, UriListLinesAsSourcesWriteThem) {
-    EXPECT_EQ(os::x11::X11DropTarget::ParseUriList("file:///a\r\n#c\r\n\r\nfile:///b\nfile:///c"),
-              (std::vector<os::String>{"file:///a", "file:///b", "file:///c"}));
-    EXPECT_EQ(os::x11::X11DropTarget::ParseUriList(std::string("file:///a\r\n\0", 12)),
-              std::vector<os::String>{"file:///a"});
-    EXPECT_TRUE(os::x11::X11DropTarget::ParseUriList("").empty());
-}
-
 } // namespace
