@@ -100,6 +100,18 @@ single "pacing: mean gap" "$(value pacing_mean_gap_us "$work/pacing")" us
 single "pacing: mean gap, first 10" "$(value pacing_first10_mean_us "$work/pacing")" us
 single "pacing: mean gap, last 10" "$(value pacing_last10_mean_us "$work/pacing")" us
 
+echo "Waits (36 rounds, about 25 s) ..." >&2
+"$bin/bench_waits" 9 >"$work/waits"
+wait_median() { awk -v n="$1" '$1 == n { print $2 }' "$work/waits"; }
+wait_quartiles() { awk -v n="$1" '$1 == n { printf "%s-%s", $3, $4 }' "$work/waits"; }
+for kind in path exit; do
+  median=$(wait_median "${kind}_wait_to_next_start")
+  single "$kind wait: true to next start" "$median" us "<= 5000" "$(verdict "$median" 5000)"
+  single "  quartiles" "$(wait_quartiles "${kind}_wait_to_next_start")" us
+done
+single "  inotify wake-up alone" "$(wait_median inotify_wakeup_alone)" us
+single "  pidfd wake-up alone" "$(wait_median pidfd_wakeup_alone)" us
+
 # Idle: voluntary context switches (all threads) and CPU time of a dock doing nothing.
 threads_switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' /proc/"$1"/stat; }
@@ -110,7 +122,7 @@ measure_dock() {  # label, extra dock arguments...
   mkdir -p "$work/home-$label"
   HOME=$work/home-$label "${launcher[@]}" "$bin/dock" --quiet "$@" &
   local pid=$!
-  sleep 3
+  sleep "${SETTLE_SECONDS:-3}"
   local s0 c0; s0=$(threads_switches $pid); c0=$(cpu_ms $pid)
   sleep 20
   local s1 c1; s1=$(threads_switches $pid); c1=$(cpu_ms $pid)
@@ -121,6 +133,16 @@ measure_dock() {  # label, extra dock arguments...
 }
 echo "Idle and memory, headless (about 25 s) ..." >&2
 measure_dock headless --headless
+
+# The same after a start-up run whose every wait has ended: met (exit, path) or timed out
+# (a bus name nobody owns, a window on a headless Dock).
+echo "Idle after waits, headless (about 30 s) ..." >&2
+mkdir -p "$work/home-after-waits"
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Setup /bin/true --wait exit >/dev/null
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Socket /bin/true --wait path "$work" >/dev/null
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Tray /bin/true --wait bus org.dawnrun.Nobody --timeout 2 >/dev/null
+HOME=$work/home-after-waits "$bin/dawnrun" add startup Panel /bin/true --wait window --timeout 2 >/dev/null
+SETTLE_SECONDS=8 measure_dock after-waits --headless
 
 if command -v Xvfb >/dev/null; then
   mkfifo "$work/display"

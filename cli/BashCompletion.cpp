@@ -25,6 +25,10 @@ const char* CompletionWord(Completion completion) {
         return "key";
     case Completion::QuickKey:
         return "quickkey";
+    case Completion::StartupKey:
+        return "startupkey";
+    case Completion::EntryOption:
+        return "option";
     case Completion::CommandName:
         return "command";
     }
@@ -92,6 +96,26 @@ _dawnrun_keys() {
     esac
 }
 
+# An entry option at the word $1, or a value of the option before it: "--wait window",
+# "wait bus NAME"... The flags are offered with the dashes `add` needs; `set` and `unset`
+# take them with or without.
+_dawnrun_entry_option() {
+    local cur=$1 prev=${COMP_WORDS[COMP_CWORD - 1]} before=""
+    [[ $COMP_CWORD -ge 2 ]] && before=${COMP_WORDS[COMP_CWORD - 2]}
+    case ${before#--} in
+    wait)
+        [[ $prev == path ]] && { _dawnrun_paths "$cur"; return; }
+        [[ $prev == bus ]] && return
+        ;;
+    esac
+    case ${prev#--} in
+    wait) _dawnrun_words "window bus online path exit" "$cur" ;;
+    restart) _dawnrun_words "on-failure" "$cur" ;;
+    timeout | only-on) ;;
+    *) _dawnrun_words "--wait --timeout --only-on --once --restart" "$cur" ;;
+    esac
+}
+
 _dawnrun() {
     COMPREPLY=()
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -120,7 +144,14 @@ _dawnrun() {
         return
     fi
     local index=${#positional[@]}
+    # The last operand of "add", "set" and "unset" takes every word that is left.
+    [[ $index -ge ${#operands[@]} && ${operands[-1]} == option ]] && index=$((${#operands[@]} - 1))
     [[ $index -ge ${#operands[@]} ]] && return
+    # A word that could be add's PARAMETER may as well be its first entry option.
+    if [[ $cur == --* && ${operands[index + 1]:-} == option ]]; then
+        _dawnrun_entry_option "$cur"
+        return
+    fi
     if [[ -z $ended && -z $cur ]]; then
         _dawnrun_words "$options" "$cur"
     fi
@@ -129,6 +160,8 @@ _dawnrun() {
     command) _dawnrun_words "$_dawnrun_commands" "$cur" ;;
     key) _dawnrun_keys "${positional[0]}" "$cur" ;;
     quickkey) _dawnrun_keys quick "$cur" ;;
+    startupkey) _dawnrun_keys startup "$cur" ;;
+    option) _dawnrun_entry_option "$cur" ;;
     path) _dawnrun_paths "$cur" ;;
     program)
         if [[ $cur == */* || ${cur:0:1} == \~ ]]; then

@@ -37,7 +37,23 @@ std::optional<std::string> NulProblem(const LaunchEntry& entry) {
     return std::nullopt;
 }
 
-void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& problems) {
+void CheckOptions(ListKind kind, const LaunchEntry& entry, const std::string& key, bool headless,
+                  std::vector<Problem>& problems) {
+    if (entry.options.IsEmpty())
+        return;
+    std::string list = ListKindWord(kind);
+    if (kind == ListKind::QuickLaunch) {
+        problems.push_back(
+            {list, key,
+             entry.name.str() + os::Tr(": options of a quick-launch entry are never used")});
+        return;
+    }
+    for (const std::string& text : OptionProblems(entry.options, headless))
+        problems.push_back({list, key, entry.name.str() + ": " + text});
+}
+
+void CheckEntries(ListKind kind, const ListFile& file, bool headless,
+                  std::vector<Problem>& problems) {
     std::string list = ListKindWord(kind);
     std::vector<LaunchEntry> entries = file.Walk();
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -57,6 +73,7 @@ void CheckEntries(ListKind kind, const ListFile& file, std::vector<Problem>& pro
         } else if (auto problem = ProgramProblem(entry.path)) {
             problems.push_back({list, key, entry.name.str() + ": " + problem->text});
         }
+        CheckOptions(kind, entry, key, headless, problems);
         if (kind == ListKind::QuickLaunch && int(i) >= QUICK_MENU_KEYS)
             problems.push_back(
                 {list, key, entry.name.str() + os::Tr(": beyond key 9, never shown in the menu")});
@@ -121,7 +138,7 @@ void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
 }
 
 // The file the list is read from; nothing when it is the user's own, or missing.
-std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& problems) {
+std::optional<std::string> CheckList(ListKind kind, bool headless, std::vector<Problem>& problems) {
     os::String path = RequireListPath(kind);
     CheckSurroundings(kind, problems);
     CheckSystemDefaults(kind, problems);
@@ -146,7 +163,7 @@ std::optional<std::string> CheckList(ListKind kind, std::vector<Problem>& proble
                  os::TrFormat("damaged file %s: %s", source.path.c_str(), error.what())});
         return std::nullopt;
     }
-    CheckEntries(kind, file, problems);
+    CheckEntries(kind, file, headless, problems);
     if (!source.systemDefault)
         return std::nullopt;
     return source.path.str();
@@ -158,7 +175,8 @@ int CheckCommand(const CommandLineArgs& args) {
     std::vector<Problem> problems;
     std::vector<std::string> notes;
     for (ListKind kind : {ListKind::Startup, ListKind::QuickLaunch}) {
-        if (std::optional<std::string> systemFile = CheckList(kind, problems))
+        if (std::optional<std::string> systemFile =
+                CheckList(kind, args.Has("--headless"), problems))
             notes.push_back(std::string(ListKindWord(kind)) + ": " +
                             os::TrFormat("read from the system default %s (the first edit "
                                          "writes %s)",

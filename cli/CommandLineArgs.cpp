@@ -36,6 +36,7 @@ CommandLineArgs::CommandLineArgs(const CommandSpec& command, const Words& words)
             operands.push_back(word);
         } else if (word == "--") {
             optionsEnded = true;
+            dashes = true;
         } else if (IsHelpOption(word)) {
             help = true;
         } else if (const OptionSpec* option = FindOption(word)) {
@@ -89,16 +90,17 @@ void CommandLineArgs::CheckOperandCount() const {
         if (!specs[i].optional)
             UsageError(os::TrFormat("missing %s", specs[i].name));
     }
-    if (operands.size() > specs.size())
-        TooMany();
+    bool repeats = !specs.empty() && specs.back().repeats;
+    if (operands.size() > specs.size() && !repeats)
+        TooMany(specs.size());
 }
 
-void CommandLineArgs::TooMany() const {
+void CommandLineArgs::TooMany(size_t index) const {
     const std::vector<OperandSpec>& specs = OperandSpecs();
-    const std::string& extra = operands[specs.size()];
-    if (!specs.empty() && specs.back().freeText)
-        UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs.back().name,
-                                Quoted(operands, specs.size() - 1).c_str()));
+    const std::string& extra = operands[index];
+    if (index > 0 && index <= specs.size() && specs[index - 1].freeText)
+        UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs[index - 1].name,
+                                Quoted(operands, index - 1).c_str()));
     if (FindOption(extra) || IsHelpOption(extra))
         UsageError(
             os::TrFormat("%s is an option: options go before the positional words", extra.c_str()));

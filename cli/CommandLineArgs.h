@@ -40,6 +40,8 @@ public:
 
     const CommandSpec& GetCommand() const { return *command; }
     bool WantsHelp() const { return help; }
+    // True when "--" ended the options: every positional word is then taken as it is.
+    bool DashesGiven() const { return dashes; }
     bool Has(const std::string& option) const { return present.count(option) != 0; }
     const std::string* GetValue(const std::string& option) const;
     const Words& GetOperands() const { return operands; }
@@ -47,6 +49,8 @@ public:
     std::string GetOperand(size_t index) const;
 
     [[noreturn]] void UsageError(const std::string& what) const;
+    // The usage error for the positional word at `index`, the first one too many.
+    [[noreturn]] void TooMany(size_t index) const;
 
 private:
     const OptionSpec* FindOption(const std::string& word) const;
@@ -55,10 +59,10 @@ private:
     const OptionSpec* FormOption() const;
     const std::vector<OperandSpec>& OperandSpecs() const;
     void CheckOperandCount() const;
-    [[noreturn]] void TooMany() const;
 
     const CommandSpec* command;
     bool help = false;
+    bool dashes = false;
     std::set<std::string> present;
     std::map<std::string, std::string> values;
     Words operands;

@@ -8,25 +8,33 @@ namespace {
 const OptionSpec FORCE = {"--force", nullptr,
                           OS_TEXT("rewrite a list whose file holds entries no reader sees")};
 const OperandSpec LIST = {"startup|quick", false, Completion::ListKind};
-const std::vector<OperandSpec> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}};
+const OperandSpec STARTUP = {"startup", false, Completion::ListKind};
+const OperandSpec STARTUP_KEY = {"KEY", false, Completion::KeyOfList};
+const OperandSpec ENTRY_OPTIONS = {"OPTION...", false, Completion::EntryOption, false, true};
+const OperandSpec ADD_OPTIONS = {"OPTION...", true, Completion::EntryOption, false, true};
+const std::vector<OperandSpec> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}, ADD_OPTIONS};
 
 const std::vector<CommandSpec> COMMANDS = {
     {"list",
      {LIST},
      {{"--json", nullptr,
-       OS_TEXT("an array of objects with \"key\", \"name\", \"path\", \"parameter\"")}},
+       OS_TEXT("an array of objects with \"key\", \"name\", \"path\", \"parameter\" and\n"
+               "          \"options\" (an object: \"wait\", \"target\", \"timeout\", \"only-on\",\n"
+               "          \"once\", \"restart\")")}},
      OS_TEXT("Prints the list as the plug-in reads it: from key 0 up to the first entry\n"
              "with an empty name, at most 1000 entries.\n"
              "On a terminal: aligned columns under a header, control characters written\n"
-             "as escapes. Otherwise one line per entry, KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER,\n"
-             "no header; a backslash, tab or line break inside a field is written as \\\\,\n"
-             "\\t or \\n.\n"),
+             "as escapes. Otherwise one line per entry,\n"
+             "KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER<TAB>OPTIONS, no header; a backslash,\n"
+             "tab or line break inside a field is written as \\\\, \\t or \\n. OPTIONS are\n"
+             "the entry's options as 'add' takes them (empty for none).\n"),
      ListCommand},
     {"add",
      {LIST,
       {"NAME"},
       {"PATH", false, Completion::Program},
-      {"PARAMETER", true, Completion::Path, true}},
+      {"PARAMETER", true, Completion::Path, true},
+      ADD_OPTIONS},
      {FORCE,
       {"--desktop", "ID|FILE",
        OS_TEXT("the installed application with this desktop ID\n"
@@ -38,11 +46,39 @@ const std::vector<CommandSpec> COMMANDS = {
      OS_TEXT("Appends an entry. PATH is the program, run as one word; PARAMETER is shell\n"
              "text appended to it (words are split and expanded by /bin/sh), given as one\n"
              "word: quote it when it holds blanks. Options go before the list; every word\n"
-             "after it is taken as it is, so a PARAMETER may start with a dash.\n"
+             "after it is taken as it is, so a PARAMETER may start with a dash, except\n"
+             "that the entry options below may follow PATH or PARAMETER, or the NAME of\n"
+             "the --desktop forms (after a '--' before the list, the word after PATH is\n"
+             "always the PARAMETER).\n"
              "The name must not be empty; the quick-launch list takes 10 entries.\n"
              "A PATH that is not executable is added with a warning saying why it will\n"
-             "not start; a PATH ending in .desktop adds that entry's application.\n"),
+             "not start; a PATH ending in .desktop adds that entry's application.\n"
+             "A start-up entry takes these options:\n"
+             "  --wait window     go on once the program has mapped its first window\n"
+             "  --wait bus NAME   ... once NAME has an owner on the session bus\n"
+             "  --wait online     ... once the machine has a default route\n"
+             "  --wait path P     ... once the absolute path P exists\n"
+             "  --wait exit       ... once the program has exited\n"
+             "  --timeout S       give up waiting after S seconds (default 30); the run\n"
+             "                    never goes on sooner than one second after a start\n"
+             "  --only-on LIST    start only in these session types (x11, wayland) and\n"
+             "                    desktops (as in XDG_CURRENT_DESKTOP), comma-separated\n"
+             "  --once            start at the next run only (see 'dawnrun reset')\n"
+             "  --restart on-failure  while the Dock runs (not in 'dawnrun run'), start it\n"
+             "                    again when it fails (at most 3 times in 60 s)\n"),
      AddCommand},
+    {"set",
+     {STARTUP, STARTUP_KEY, ENTRY_OPTIONS},
+     {FORCE},
+     OS_TEXT("Sets options of the start-up entry under KEY, written as for 'add' (the\n"
+             "leading -- may be left out): dawnrun set startup 1 wait bus org.x.Y\n"),
+     SetCommand},
+    {"unset",
+     {STARTUP, STARTUP_KEY, ENTRY_OPTIONS},
+     {FORCE},
+     OS_TEXT("Removes options (wait, timeout, only-on, once, restart) of the start-up\n"
+             "entry under KEY.\n"),
+     UnsetCommand},
     {"add-delay",
      {{"SECONDS"}},
      {FORCE},
@@ -66,33 +102,59 @@ const std::vector<CommandSpec> COMMANDS = {
       {"--pace-ms", "N", OS_TEXT("testing aid: let each second of the run last N milliseconds")}},
      OS_TEXT("Runs the start-up list in the foreground, as the plug-in does at log-in:\n"
              "each program in turn, one second apart, with the pauses of its pause\n"
-             "entries. Ends with a summary naming every program that could not be run\n"
-             "(reported as status 126 or 127 within its first second); the exit status\n"
-             "is then 1.\n"),
+             "entries and the waits of its entries. Ends with a summary naming every\n"
+             "program that could not be run (reported as status 126 or 127 within its\n"
+             "first second); the exit status is then 1. The run is recorded (see\n"
+             "'dawnrun status'); it restarts nothing.\n"),
      RunCommand},
     {"launch",
      {{"KEY", false, Completion::QuickKey}},
      {},
-     OS_TEXT("Starts the quick-launch entry under KEY, as its menu item in the dock does.\n"),
+     OS_TEXT("Starts the quick-launch entry under KEY, as its menu item in the dock does.\n"
+             "A program that could not be started (status 126 or 127 within its first\n"
+             "second) is reported as such, with exit status 1.\n"),
      LaunchCommand},
     {"check",
      {},
-     {{"--json", nullptr, OS_TEXT("an array of objects with \"list\", \"key\", \"problem\"")}},
+     {{"--json", nullptr, OS_TEXT("an array of objects with \"list\", \"key\", \"problem\"")},
+      {"--headless", nullptr,
+       OS_TEXT("also flag window waits, which a Dock run with --headless never sees met")}},
      OS_TEXT("Reports, one line each with its list and key: programs that do not exist or\n"
              "cannot be run, pause entries that pause nothing, entries hidden behind an\n"
              "empty name, quick-launch entries past key 9 (never in the menu), fields\n"
-             "holding a NUL byte and files that cannot be read, also the system default\n"
-             "lists in $XDG_CONFIG_DIRS. A list read from a system default is named first.\n"
-             "Exit status 1 if anything was reported.\n"),
+             "holding a NUL byte, options that can never hold (a bus name that is not\n"
+             "one, a relative wait path) and files that cannot be read, also the system\n"
+             "default lists in $XDG_CONFIG_DIRS. A list read from a system default is\n"
+             "named first. Exit status 1 if anything was reported.\n"),
      CheckCommand},
+    {"status",
+     {},
+     {{"--json", nullptr, OS_TEXT("an array of objects, one per entry of each run shown")},
+      {"--all", nullptr, OS_TEXT("every run still in the record, quick launches included")}},
+     OS_TEXT("Shows the last start-up run from the record in $XDG_STATE_HOME/dawnrun\n"
+             "(default ~/.local/state/dawnrun): each entry's pid and outcome (running,\n"
+             "exited with status N, could not be started, killed by signal S, skipped),\n"
+             "how its wait ended and its restarts. Exit status 1 when an entry of that\n"
+             "run failed: could not be started, exited with a status other than 0, was\n"
+             "killed, or its wait timed out.\n"
+             "Not on a terminal: RUN<TAB>LIST<TAB>KEY<TAB>NAME<TAB>PID<TAB>OUTCOME lines.\n"),
+     StatusCommand},
+    {"reset",
+     {{"KEY", false, Completion::StartupKey}},
+     {},
+     OS_TEXT("Arms the once entry under KEY of the start-up list again: it runs at the\n"
+             "next start-up run.\n"),
+     ResetCommand},
     {"import",
      {LIST, {"FILE|-", false, Completion::Path}},
      {{"--json", nullptr, OS_TEXT("read the JSON of 'dawnrun list --json'")}, FORCE},
      OS_TEXT("Replaces the list with the entries of FILE (- reads standard input), written\n"
              "as 'dawnrun list' prints them: KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER lines\n"
              "with keys from 0, or with --json its JSON. Lines starting with # and empty\n"
-             "lines are skipped. The file is checked whole before the list is replaced,\n"
-             "at once; importing the same file again gives the same list.\n"),
+             "lines are skipped. A fifth field, OPTIONS, sets a start-up entry's options\n"
+             "as 'add' takes them; without it an entry that stays where it was keeps its\n"
+             "options. The file is checked whole before the list is replaced, at once;\n"
+             "importing the same file again gives the same list.\n"),
      ImportCommand},
     {"import-autostart",
      {},

@@ -17,7 +17,9 @@ enum class Completion {
     Path,        // any path
     KeyOfList,   // a key of the list named by the first positional word
     QuickKey,    // a key of the quick-launch list
+    StartupKey,  // a key of the start-up list
     CommandName, // a dawnrun command
+    EntryOption, // an entry option with its values: "--wait window", "once"...
 };
 
 struct OperandSpec {
@@ -27,6 +29,8 @@ struct OperandSpec {
     // One word of shell text that people tend to give as several: the error then hints at
     // quoting.
     bool freeText = false;
+    // The last operand only: it takes every word that is left (at least one unless optional).
+    bool repeats = false;
 };
 
 struct OptionSpec {

@@ -6,6 +6,8 @@
 
 int ListCommand(const CommandLineArgs& args);
 int AddCommand(const CommandLineArgs& args);
+int SetCommand(const CommandLineArgs& args);
+int UnsetCommand(const CommandLineArgs& args);
 int AddDelayCommand(const CommandLineArgs& args);
 int RemoveCommand(const CommandLineArgs& args);
 int MoveCommand(const CommandLineArgs& args);
@@ -13,6 +15,8 @@ int PathCommand(const CommandLineArgs& args);
 int RunCommand(const CommandLineArgs& args);
 int LaunchCommand(const CommandLineArgs& args);
 int CheckCommand(const CommandLineArgs& args);
+int StatusCommand(const CommandLineArgs& args);
+int ResetCommand(const CommandLineArgs& args);
 int ImportCommand(const CommandLineArgs& args);
 int ImportAutostartCommand(const CommandLineArgs& args);
 int HelpCommand(const CommandLineArgs& args);

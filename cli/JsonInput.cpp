@@ -1,5 +1,7 @@
 #include "cli/JsonInput.h"
 
+#include <cstring>
+
 #include "core/Translation.h"
 
 namespace {
@@ -26,16 +28,60 @@ public:
 private:
     JsonObject ReadObject() {
         JsonObject object;
+        ReadMembers(object, "", true);
+        return object;
+    }
+
+    // The members of an object into `object`, their names after `prefix`. An entry's member
+    // may be an object ("options") whose members are strings, whole numbers, true or false,
+    // or arrays of strings: they are kept as "options.NAME" and "options.NAME.0", ....
+    void ReadMembers(JsonObject& object, const std::string& prefix, bool nestingAllowed) {
         Expect('{');
         if (Accept('}'))
-            return object;
+            return;
         do {
-            std::string name = ReadString();
+            std::string name = prefix + ReadString();
             Expect(':');
-            object[name] = ReadString();
+            SkipBlanks();
+            char next = at < text.size() ? text[at] : '\0';
+            if (next == '{' && nestingAllowed) {
+                object[name] = ""; // that it was there, even when empty
+                ReadMembers(object, name + ".", false);
+            } else if (next == '[' && !nestingAllowed)
+                ReadStringArray(object, name);
+            else if (!nestingAllowed && next != '"')
+                object[name] = ReadWord();
+            else
+                object[name] = ReadString();
         } while (Accept(','));
         Expect('}');
-        return object;
+    }
+
+    void ReadStringArray(JsonObject& object, const std::string& name) {
+        Expect('[');
+        if (Accept(']'))
+            return;
+        size_t index = 0;
+        do {
+            object[name + "." + std::to_string(index++)] = ReadString();
+        } while (Accept(','));
+        Expect(']');
+    }
+
+    // true, false or a whole number, as its text.
+    std::string ReadWord() {
+        for (const char* word : {"true", "false"}) {
+            if (text.compare(at, std::strlen(word), word) == 0) {
+                at += std::strlen(word);
+                return word;
+            }
+        }
+        size_t start = at;
+        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+            ++at;
+        if (at == start)
+            Fail(os::Tr("expected a string, a whole number, true or false"));
+        return text.substr(start, at - start);
     }
 
     std::string ReadString() {

@@ -1,5 +1,5 @@
 // Reading the JSON that `dawnrun list --json` prints back: an array of objects whose members
-// are strings. Only what that output holds is accepted; anything else is an error naming the
+// are strings, or one level of objects below them (an entry's "options"). Only what that output holds is accepted; anything else is an error naming the
 // byte offset.
 #pragma once
 

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/DesktopAdd.h"
 #include "cli/ListEditing.h"
+#include "cli/OptionWords.h"
 #include "cli/Output.h"
 #include "cli/ProgramCheck.h"
 #include "core/Translation.h"
@@ -12,12 +13,35 @@
 
 namespace {
 
-const TableRow ENTRY_COLUMNS = {"key", "name", "path", "parameter"};
+// Where add's words are: `add LIST NAME PATH [PARAMETER]`, `add --desktop ID LIST [NAME]`
+// and `add LIST --desktop ID [NAME]`, each followed by the entry options.
+constexpr size_t PARAMETER_AT = 3;
+constexpr size_t DESKTOP_NAME_AT = 1;
+constexpr size_t DESKTOP_ID_AT = 2;
 
-std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries) {
+const TableRow ENTRY_COLUMNS = {"key", "name", "path", "parameter", "options"};
+constexpr size_t OPTIONS_COLUMN = 4;
+
+std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries, bool json) {
     std::vector<TableRow> rows;
-    for (size_t i = 0; i < entries.size(); ++i)
-        rows.push_back({EntryKey(int(i)), entries[i].name, entries[i].path, entries[i].parameter});
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const EntryOptions& options = entries[i].options;
+        rows.push_back({EntryKey(int(i)), entries[i].name, entries[i].path, entries[i].parameter,
+                        json ? OptionsJson(options) : DescribeOptions(options)});
+    }
+    return rows;
+}
+
+// On a terminal the OPTIONS column is shown only when some entry has options.
+std::vector<TableRow> WithoutEmptyOptions(std::vector<TableRow> rows, TableRow& header) {
+    bool anyOptions = false;
+    for (const TableRow& row : rows)
+        anyOptions = anyOptions || !row[OPTIONS_COLUMN].empty();
+    if (!anyOptions) {
+        header.pop_back();
+        for (TableRow& row : rows)
+            row.pop_back();
+    }
     return rows;
 }
 
@@ -35,6 +59,27 @@ void Append(const CommandLineArgs& args, ListKind kind, LaunchEntry entry) {
         entries.emplace_back(entry);
         return true;
     });
+}
+
+// set and unset: `startup KEY OPTION...`, the options of that entry changed by `edit`.
+template <class Edit> int EditOptions(const CommandLineArgs& args, Edit edit) {
+    const Words& operands = args.GetOperands();
+    ChangeListOrRefuse(
+        ListKind::Startup, args.Has("--force"), [&](std::vector<StoredEntry>& entries) {
+            StoredEntry& entry = entries[size_t(FindKey(ListKind::Startup, entries, operands[1]))];
+            EntryOptions options = entry.Launch().options;
+            edit(options, Words(operands.begin() + 2, operands.end()));
+            if (options == entry.Launch().options)
+                return false;
+            entry.SetOptions(options);
+            return true;
+        });
+    return 0;
+}
+
+void RequireStartup(const CommandLineArgs& args, ListKind kind) {
+    if (kind != ListKind::Startup)
+        args.UsageError(os::Tr("options are for start-up entries only"));
 }
 
 // The application of a desktop entry file under the user's name, with the user's parameter
@@ -57,12 +102,14 @@ bool IsWholeNumber(const std::string& text) {
 
 int ListCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    std::vector<TableRow> rows = EntryRows(list.entries);
-    if (args.Has("--json"))
-        PrintJson(ENTRY_COLUMNS, rows);
-    else if (StdoutIsTerminal())
-        PrintTable({"KEY", "NAME", "PATH", "PARAMETER"}, rows);
-    else
+    std::vector<TableRow> rows = EntryRows(list.entries, args.Has("--json"));
+    if (args.Has("--json")) {
+        PrintJson(ENTRY_COLUMNS, rows, stdout, {OPTIONS_COLUMN});
+    } else if (StdoutIsTerminal()) {
+        TableRow header = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
+        rows = WithoutEmptyOptions(std::move(rows), header);
+        PrintTable(header, rows);
+    } else
         PrintTsv(rows);
     return 0;
 }
@@ -70,24 +117,48 @@ int ListCommand(const CommandLineArgs& args) {
 int AddCommand(const CommandLineArgs& args) {
     const Words& operands = args.GetOperands();
     ListKind kind = ParseListKind(args, operands[0]);
+    const std::string* desktop = args.GetValue("--desktop");
+    // The order people write it in, "add quick --desktop ID": no one names an entry
+    // "--desktop".
+    bool desktopAfterList = !desktop && operands[1] == "--desktop";
+    std::string word;
+    EntryOptions options = TrailingOptionFlags(args,
+                                               desktop            ? DESKTOP_NAME_AT
+                                               : desktopAfterList ? DESKTOP_ID_AT + 1
+                                                                  : PARAMETER_AT,
+                                               word);
+    if (!options.IsEmpty())
+        RequireStartup(args, kind);
     LaunchEntry entry;
-    if (const std::string* desktop = args.GetValue("--desktop")) {
-        entry = EntryForDesktop(*desktop, args.GetOperand(1));
-    } else if (operands[1] == "--desktop") {
-        // The order people write it in, "add quick --desktop ID": no one names an entry
-        // "--desktop".
-        if (operands.size() > 4)
-            args.UsageError(os::TrFormat("unexpected word '%s'", operands[4].c_str()));
-        entry = EntryForDesktop(operands[2], args.GetOperand(3));
+    if (desktop || desktopAfterList) {
+        entry = EntryForDesktop(desktop ? *desktop : operands[DESKTOP_ID_AT], word);
     } else {
-        entry = {operands[1], operands[2], args.GetOperand(3)};
+        entry = {operands[1], operands[2], word};
         // The shell cannot run a desktop entry; what the user means is its application.
         if (IsDesktopEntryFile(operands[2]))
             entry = EntryForDesktopFile(operands[2], entry);
     }
+    entry.options = options;
     Append(args, kind, entry);
     WarnIfCannotStart(entry);
     return 0;
+}
+
+int SetCommand(const CommandLineArgs& args) {
+    RequireStartup(args, ParseListKind(args, args.GetOperands()[0]));
+    return EditOptions(args, [&](EntryOptions& options, const Words& words) {
+        ApplyOptionOperands(args, options, words);
+    });
+}
+
+int UnsetCommand(const CommandLineArgs& args) {
+    RequireStartup(args, ParseListKind(args, args.GetOperands()[0]));
+    return EditOptions(args, [&](EntryOptions& options, const Words& words) {
+        for (const std::string& word : words) {
+            if (auto error = RemoveOption(options, word))
+                args.UsageError(*error);
+        }
+    });
 }
 
 int AddDelayCommand(const CommandLineArgs& args) {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "launch/ListText.h"
+#include "launch/TabFields.h"
 
 bool StdoutIsTerminal() {
     return isatty(STDOUT_FILENO) == 1;
@@ -83,7 +83,7 @@ std::string JsonString(const std::string& text) {
 }
 
 std::string TsvField(const std::string& text) {
-    return EscapeListField(text);
+    return EscapeTabField(text);
 }
 
 std::string TerminalField(const std::string& text) {
@@ -154,13 +154,17 @@ void PrintTable(const TableRow& header, const std::vector<TableRow>& rows, FILE*
         print(row);
 }
 
-void PrintJson(const TableRow& names, const std::vector<TableRow>& rows, FILE* out) {
+void PrintJson(const TableRow& names, const std::vector<TableRow>& rows, FILE* out,
+               const std::vector<size_t>& rawColumns) {
+    auto isRaw = [&](size_t column) {
+        return std::find(rawColumns.begin(), rawColumns.end(), column) != rawColumns.end();
+    };
     fputc('[', out);
     for (size_t r = 0; r < rows.size(); ++r) {
         fprintf(out, "%s\n  {", r ? "," : "");
         for (size_t i = 0; i < names.size() && i < rows[r].size(); ++i)
             fprintf(out, "%s%s: %s", i ? ", " : "", JsonString(names[i]).c_str(),
-                    JsonString(rows[r][i]).c_str());
+                    isRaw(i) ? rows[r][i].c_str() : JsonString(rows[r][i]).c_str());
         fputc('}', out);
     }
     fprintf(out, "%s]\n", rows.empty() ? "" : "\n");

@@ -30,5 +30,7 @@ using TableRow = std::vector<std::string>;
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out = stdout);
 // Columns padded to their widest cell (counted in characters); the last column is not.
 void PrintTable(const TableRow& header, const std::vector<TableRow>& rows, FILE* out = stdout);
-// An array of objects, one per row, with the header's names as keys.
-void PrintJson(const TableRow& names, const std::vector<TableRow>& rows, FILE* out = stdout);
+// An array of objects, one per row, with the header's names as keys. The cells of the
+// columns in `rawColumns` are JSON already and are written as they are.
+void PrintJson(const TableRow& names, const std::vector<TableRow>& rows, FILE* out = stdout,
+               const std::vector<size_t>& rawColumns = {});

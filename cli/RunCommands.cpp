@@ -1,6 +1,7 @@
 // run and launch: starting programs as the plug-in does.
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
@@ -8,6 +9,8 @@
 #include "cli/RunProgress.h"
 #include "core/Translation.h"
 #include "launch/Process.h"
+#include "launch/RecordedStartupRun.h"
+#include "launch/RunRecorder.h"
 #include "launch/StartupRun.h"
 
 namespace {
@@ -23,16 +26,59 @@ double ParsePace(const CommandLineArgs& args) {
     return double(ms) / 1000.0;
 }
 
+// Hands every report of the walk to both: the progress on the terminal and the record.
+class BothObservers : public StartupObserver {
+public:
+    BothObservers(StartupObserver& first, StartupObserver& second) : first(first), second(second) {}
+    void Starting(const RunStep& step, int count) override {
+        first.Starting(step, count);
+        second.Starting(step, count);
+    }
+    void Started(const RunStep& step, pid_t pid) override {
+        first.Started(step, pid);
+        second.Started(step, pid);
+    }
+    void Pausing(const RunStep& step, int count) override {
+        first.Pausing(step, count);
+        second.Pausing(step, count);
+    }
+    void Skipped(const RunStep& step, const char* reason) override {
+        first.Skipped(step, reason);
+        second.Skipped(step, reason);
+    }
+    void WaitEnded(const RunStep& step, pid_t pid, bool met, os::bigtime_t waited) override {
+        first.WaitEnded(step, pid, met, waited);
+        second.WaitEnded(step, pid, met, waited);
+    }
+    void FirstSecondsOver() override {
+        first.FirstSecondsOver();
+        second.FirstSecondsOver();
+    }
+
+private:
+    StartupObserver& first;
+    StartupObserver& second;
+};
+
+// Off a terminal a dry run passes the command line on byte for byte, as the shell would get
+// it; on one, control characters are shown escaped.
+std::string Passed(const std::string& text) {
+    return StdoutIsTerminal() ? TerminalField(text) : text;
+}
+
 void PrintDryRun(const std::vector<RunStep>& steps) {
     for (const RunStep& step : steps) {
+        std::string options = DescribeOptions(step.entry.options);
         if (step.kind == RunStep::Kind::Start)
-            PrintLine(
-                EntryKey(step.position).str() + "\tstart\t" +
-                (StdoutIsTerminal() ? TerminalField(step.commandLine) : step.commandLine.str()));
+            PrintLine(EntryKey(step.position).str() + "\tstart\t" + Passed(step.commandLine.str()) +
+                      (options.empty() ? "" : "\t") + Passed(options));
         else
             printf("%s\tpause\t%d\n", EntryKey(step.position).c_str(), step.seconds);
     }
 }
+
+// How long `run` waits at its end for the reaper to record programs that have ended.
+constexpr os::bigtime_t ENDED_PROGRAMS_TIMEOUT_MICROSECONDS = 5000000;
 
 } // namespace
 
@@ -45,8 +91,18 @@ int RunCommand(const CommandLineArgs& args) {
     }
     RunProgress progress(StdoutIsTerminal());
     CountdownPacer pacer(scale, progress);
-    ExecuteStartupRun(
-        steps, pacer, [&](const RunStep& step) { return progress.Start(step); }, &progress);
+    RecordedStartupRun recorded("dawnrun run", false);
+    RunHooks hooks = recorded.Hooks();
+    hooks.start = [&](const RunStep& step) {
+        return progress.Start(step, [&](const RunStep& started, ExitCallback onExit) {
+            return recorded.Start(started, onExit);
+        });
+    };
+    BothObservers observers(progress, recorded);
+    ExecuteStartupRun(steps, pacer, hooks, &observers);
+    // A program that has ended by now is in the summary and the record before this process
+    // goes; the reaper writes its end within moments.
+    recorded.WaitForEndedPrograms(ENDED_PROGRAMS_TIMEOUT_MICROSECONDS);
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
@@ -58,9 +114,33 @@ int LaunchCommand(const CommandLineArgs& args) {
             EXIT_REFUSED,
             os::TrFormat("the quick-launch list has no entry under key '%s': nothing started",
                          key.c_str()));
-    pid_t pid = StartEntryProgram(entry.path, entry.parameter);
+    struct Ending {
+        std::mutex lock;
+        std::condition_variable ended;
+        std::optional<ChildExit> exit; // guarded by lock
+    };
+    auto ending = std::make_shared<Ending>();
+    pid_t pid =
+        StartQuickLaunch(key, entry, "dawnrun launch", [ending](pid_t, const ChildExit& exit) {
+            std::lock_guard guard(ending->lock);
+            ending->exit = exit;
+            ending->ended.notify_all();
+        });
     if (pid < 0)
         throw CliError(EXIT_REFUSED, os::TrFormat("could not start '%s'", entry.name.c_str()));
+    // As `run` does: a program that could not be started says so within its first second.
+    std::unique_lock guard(ending->lock);
+    ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),
+                           [&] { return ending->exit.has_value(); });
+    if (ending->exit) {
+        RecordedProgram program;
+        program.path = entry.path;
+        RecordEvent outcome = OutcomeEvent(program, pid, *ending->exit);
+        if (outcome.kind == RecordEventKind::NotStarted)
+            throw CliError(EXIT_REFUSED, os::TrFormat("could not start %s: %s (exit status %d)",
+                                                      entry.name.c_str(), outcome.text.c_str(),
+                                                      int(outcome.value)));
+    }
     fputs(os::TrFormat("started %s (pid %d)\n", entry.name.c_str(), int(pid)).c_str(), stdout);
     return 0;
 }

@@ -14,7 +14,7 @@ constexpr int SHELL_NOT_FOUND = 127;
 
 } // namespace
 
-pid_t RunProgress::Start(const RunStep& step) {
+pid_t RunProgress::Start(const RunStep& step, const Starter& start) {
     size_t index;
     {
         std::lock_guard guard(record->lock);
@@ -30,7 +30,7 @@ pid_t RunProgress::Start(const RunStep& step) {
         shared->launched[index].exit = exit;
         shared->ended.notify_all();
     };
-    pid_t pid = StartEntryProgram(step.entry.path, step.entry.parameter, onExit);
+    pid_t pid = start(step, onExit);
     std::lock_guard guard(record->lock);
     Launched& program = record->launched[index];
     program.pid = pid;
@@ -68,6 +68,24 @@ void RunProgress::Pausing(const RunStep& step, int count) {
         printf("%s\n", pauseLabel.c_str());
         fflush(stdout);
     }
+}
+
+void RunProgress::Skipped(const RunStep& step, const char* reason) {
+    fputs(os::TrFormat("[%d/%d] skipped %s (%s)\n", step.position + 1, stepCount,
+                       step.entry.name.c_str(), reason)
+              .c_str(),
+          stdout);
+    fflush(stdout);
+}
+
+void RunProgress::WaitEnded(const RunStep& step, pid_t, bool met, os::bigtime_t waited) {
+    const char* text = met ? OS_TEXT("[%d/%d] %s: wait %s met after %lld ms\n")
+                           : OS_TEXT("[%d/%d] %s: wait %s timed out after %lld ms\n");
+    fputs(os::TrFormat(text, step.position + 1, stepCount, step.entry.name.c_str(),
+                       WaitKindWord(step.entry.options.wait), (long long)(waited / 1000))
+              .c_str(),
+          stdout);
+    fflush(stdout);
 }
 
 void RunProgress::ShowCountdown(int secondsLeft) {

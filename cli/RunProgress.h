@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,12 +20,15 @@ class RunProgress : public StartupObserver {
 public:
     explicit RunProgress(bool terminal) : terminal(terminal) {}
 
-    // Starts the step's command line and keeps track of it.
-    pid_t Start(const RunStep& step);
+    using Starter = std::function<pid_t(const RunStep&, ExitCallback)>;
+    // Starts the step with `start` and keeps track of the program.
+    pid_t Start(const RunStep& step, const Starter& start);
 
     void Starting(const RunStep& step, int stepCount) override;
     void Started(const RunStep& step, pid_t pid) override;
     void Pausing(const RunStep& step, int stepCount) override;
+    void Skipped(const RunStep& step, const char* reason) override;
+    void WaitEnded(const RunStep& step, pid_t pid, bool met, os::bigtime_t waited) override;
 
     // The running pause's seconds still to wait, on a terminal; 0 otherwise.
     int CountdownSeconds() const { return terminal ? pauseSeconds : 0; }
@@ -71,6 +75,10 @@ public:
 
     os::bigtime_t Now() override { return real.Now(); }
     bool WaitUntil(os::bigtime_t due) override;
+    // A wait shows no countdown: it sleeps on its event, as the Dock's does.
+    WaitResult WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) override {
+        return real.WaitFor(condition, deadline);
+    }
 
 private:
     RealPacer real;

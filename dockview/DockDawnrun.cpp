@@ -11,6 +11,7 @@
 #include "launch/ListFile.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
+#include "launch/RunRecorder.h"
 #include "storage/File.h"
 #include "storage/FileWatch.h"
 #include "storage/Resources.h"
@@ -118,7 +119,7 @@ void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::Str
     try {
         if (std::optional<LaunchEntry> entry =
                 EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
-            StartEntryProgram(entry->path, entry->parameter);
+            StartQuickLaunch(key, *entry, "dock");
     } catch (...) {
         // A missing list starts nothing, silently.
     }

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/Translation.h"
+#include "editors/LaunchEntryRow.h"
 #include "gui/layout/LayoutView.h"
 
 namespace {
@@ -190,16 +191,12 @@ bool ListEditor::OkToQuit() {
 }
 
 os::ListViewStringRow* ListEditor::MakeRow(const LaunchEntry& entry) const {
-    auto* row = new os::ListViewStringRow();
-    row->AppendString(entry.name);
-    row->AppendString(entry.path);
-    row->AppendString(entry.parameter);
-    return row;
+    return new LaunchEntryRow(entry);
 }
 
 LaunchEntry ListEditor::EntryAt(int index) const {
-    auto* row = dynamic_cast<os::ListViewStringRow*>(launchList->GetRow(index));
+    auto* row = dynamic_cast<LaunchEntryRow*>(launchList->GetRow(index));
     if (row == nullptr)
         return LaunchEntry{};
-    return LaunchEntry{row->GetString(0), row->GetString(1), row->GetString(2)};
+    return row->GetEntry();
 }

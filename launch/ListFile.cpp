@@ -23,6 +23,15 @@ bool HoldsText(const LaunchEntry& entry) {
     return !entry.name.empty() || !entry.path.empty() || !entry.parameter.empty();
 }
 
+// The options stored after the three values of the field `name` (see EntryOptions.h).
+EntryOptions ReadStoredOptions(const os::Message& message, const char* name) {
+    std::vector<os::String> optionValues;
+    os::String value;
+    for (int index = FIRST_OPTION_INDEX; message.FindString(name, &value, index) == os::OK; ++index)
+        optionValues.push_back(value);
+    return optionValues.empty() ? EntryOptions{} : ReadOptions(optionValues);
+}
+
 } // namespace
 
 std::optional<os::String> HomeFolder() {
@@ -84,6 +93,7 @@ StoredEntry StoredEntry::Read(const os::Message& content, const os::String& key)
     entry.values.FindString(VALUES_FIELD, &entry.launch.name, 0);
     entry.values.FindString(VALUES_FIELD, &entry.launch.path, 1);
     entry.values.FindString(VALUES_FIELD, &entry.launch.parameter, 2);
+    entry.launch.options = ReadStoredOptions(entry.values, VALUES_FIELD);
     return entry;
 }
 
@@ -109,7 +119,20 @@ void StoredEntry::SetLaunch(const LaunchEntry& entry) {
     values.SetString(VALUES_FIELD, entry.name, 0);
     values.SetString(VALUES_FIELD, entry.path, 1);
     values.SetString(VALUES_FIELD, entry.parameter, 2);
+    EntryOptions kept = launch.options;
     launch = entry;
+    launch.options = kept;
+}
+
+void StoredEntry::SetOptions(const EntryOptions& options) {
+    // The three values first, then the options in place of every later value.
+    LaunchEntry entry = launch;
+    values.RemoveName(VALUES_FIELD);
+    SetLaunch(entry);
+    int index = FIRST_OPTION_INDEX;
+    for (const os::String& option : StoreOptions(options))
+        values.SetString(VALUES_FIELD, option, index++);
+    launch.options = ReadStoredOptions(values, VALUES_FIELD);
 }
 
 ListFile ListFile::Load(ListKind kind) {
@@ -157,6 +180,7 @@ LaunchEntry ListFile::Get(const os::String& key) const {
     content.FindString(key.c_str(), &entry.name, 0);
     content.FindString(key.c_str(), &entry.path, 1);
     content.FindString(key.c_str(), &entry.parameter, 2);
+    entry.options = ReadStoredOptions(content, key.c_str());
     return entry;
 }
 

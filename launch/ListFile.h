@@ -1,7 +1,8 @@
 // The two launch lists and their files.
 //
 // A list file is one os::Settings container. The entry at position i is the field named i in
-// decimal ("%i"), holding the name, path and parameter at indexes 0, 1 and 2. The list is the
+// decimal ("%i"), holding the name, path and parameter at indexes 0, 1 and 2, and a
+// start-up entry's options, if any, from index 3 on. The list is the
 // run of entries from "0" up to the first position whose name reads as empty.
 //
 // Reading opens the file afresh and takes no lock, so any thread may read at any time: a save
@@ -16,6 +17,7 @@
 #include "core/Message.h"
 #include "core/Messenger.h"
 #include "core/String.h"
+#include "launch/EntryOptions.h"
 
 namespace os {
 class FileWatch;
@@ -23,6 +25,7 @@ class FileWatch;
 
 struct LaunchEntry {
     os::String name, path, parameter;
+    EntryOptions options = {}; // stored after the three values; see EntryOptions.h
     friend bool operator==(const LaunchEntry&, const LaunchEntry&) = default;
 };
 
@@ -59,15 +62,23 @@ std::optional<long long> EntryPosition(const std::string& key);
 class StoredEntry {
 public:
     StoredEntry() = default;
-    explicit StoredEntry(const LaunchEntry& entry) { SetLaunch(entry); }
+    // A new entry: the three values and the entry's options.
+    explicit StoredEntry(const LaunchEntry& entry) {
+        SetLaunch(entry);
+        if (!entry.options.IsEmpty())
+            SetOptions(entry.options);
+    }
     // The field named `key` of `content`; an empty entry when there is none.
     static StoredEntry Read(const os::Message& content, const os::String& key);
     // Adds the field to `content` under `key`, which `content` must not hold yet.
     void Write(os::Message* content, const os::String& key) const;
 
     const LaunchEntry& Launch() const { return launch; }
-    // Replaces the name, path and parameter and keeps every later value.
+    // Replaces the name, path and parameter and keeps every later value (the options too:
+    // those of `entry` are not looked at).
     void SetLaunch(const LaunchEntry& entry);
+    // Replaces every value after the three with these options.
+    void SetOptions(const EntryOptions& options);
     // Every value of the field, under the name "values" (for tests and writers that extend it).
     const os::Message& GetValues() const { return values; }
     os::Message& GetValues() { return values; }

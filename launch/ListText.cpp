@@ -1,42 +1,19 @@
 #include "launch/ListText.h"
 
 #include "core/Translation.h"
+#include "launch/EntryOptions.h"
+#include "launch/TabFields.h"
 
 namespace {
 
 constexpr size_t FIELDS_PER_LINE = 4;
+constexpr size_t FIELDS_WITH_OPTIONS = 5;
 
 std::string UnescapeField(const std::string& field, size_t lineNumber) {
-    std::string out;
-    out.reserve(field.size());
-    for (size_t i = 0; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            out += field[i];
-            continue;
-        }
-        char next = i + 1 < field.size() ? field[++i] : '\0';
-        switch (next) {
-        case '\\':
-            out += '\\';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        case '0':
-            out += '\0';
-            break;
-        default:
-            throw ListTextError(os::TrFormat(
-                "line %zu: a backslash must be followed by \\, t, n, r or 0", lineNumber));
-        }
-    }
-    return out;
+    if (std::optional<std::string> text = UnescapeTabFieldStrictly(field))
+        return *text;
+    throw ListTextError(
+        os::TrFormat("line %zu: a backslash must be followed by \\, t, n, r or 0", lineNumber));
 }
 
 std::vector<std::string> SplitFields(const std::string& line) {
@@ -48,12 +25,32 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
+// The options as `dawnrun list` shows them: option words separated by blanks.
+EntryOptions ParseOptionsField(const std::string& field, const std::string& where) {
+    std::vector<std::string> words;
+    size_t start = 0;
+    for (size_t blank; start <= field.size(); start = blank + 1) {
+        blank = field.find(' ', start);
+        if (blank == std::string::npos)
+            blank = field.size();
+        if (blank > start)
+            words.push_back(field.substr(start, blank - start));
+    }
+    EntryOptions options;
+    for (size_t at = 0; at < words.size();) {
+        if (std::optional<std::string> error = ApplyOptionWords(options, words, at))
+            throw ListTextError(where + *error);
+    }
+    return options;
+}
+
 LaunchEntry ParseLine(const std::string& line, size_t lineNumber, size_t position) {
     std::vector<std::string> fields = SplitFields(line);
     std::string where = os::TrFormat("line %zu: ", lineNumber);
-    if (fields.size() != FIELDS_PER_LINE)
-        throw ListTextError(where + os::TrFormat("expected KEY, NAME, PATH and PARAMETER "
-                                                 "separated by tabs, found %zu field(s)",
+    if (fields.size() != FIELDS_PER_LINE && fields.size() != FIELDS_WITH_OPTIONS)
+        throw ListTextError(where + os::TrFormat("expected KEY, NAME, PATH, PARAMETER and "
+                                                 "maybe OPTIONS separated by tabs, found %zu "
+                                                 "field(s)",
                                                  fields.size()));
     if (fields[0] != std::to_string(position))
         throw ListTextError(where + os::TrFormat("key '%s' where %zu comes next (keys count up "
@@ -63,50 +60,25 @@ LaunchEntry ParseLine(const std::string& line, size_t lineNumber, size_t positio
                       UnescapeField(fields[3], lineNumber)};
     if (entry.name.empty())
         throw ListTextError(where + os::Tr("the name is empty (an empty name would end the list)"));
+    if (fields.size() == FIELDS_WITH_OPTIONS)
+        entry.options = ParseOptionsField(UnescapeField(fields[4], lineNumber), where);
     return entry;
 }
 
 } // namespace
 
-std::string EscapeListField(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        switch (c) {
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\0':
-            out += "\\0";
-            break;
-        default:
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string FormatListText(const std::vector<LaunchEntry>& entries) {
     std::string text;
     for (size_t i = 0; i < entries.size(); ++i) {
-        text += std::to_string(i) + '\t' + EscapeListField(entries[i].name.str()) + '\t' +
-                EscapeListField(entries[i].path.str()) + '\t' +
-                EscapeListField(entries[i].parameter.str()) + '\n';
+        text += std::to_string(i) + '\t' + EscapeTabField(entries[i].name.str()) + '\t' +
+                EscapeTabField(entries[i].path.str()) + '\t' +
+                EscapeTabField(entries[i].parameter.str()) + '\n';
     }
     return text;
 }
 
-std::vector<LaunchEntry> ParseListText(const std::string& text) {
-    std::vector<LaunchEntry> entries;
+ParsedListText ParseListTextLines(const std::string& text) {
+    ParsedListText parsed;
     size_t lineNumber = 0;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\n', start);
@@ -119,7 +91,12 @@ std::vector<LaunchEntry> ParseListText(const std::string& text) {
             line.pop_back();
         if (line.empty() || line[0] == '#')
             continue;
-        entries.push_back(ParseLine(line, lineNumber, entries.size()));
+        parsed.entries.push_back(ParseLine(line, lineNumber, parsed.entries.size()));
+        parsed.optionsGiven.push_back(SplitFields(line).size() == FIELDS_WITH_OPTIONS);
     }
-    return entries;
+    return parsed;
+}
+
+std::vector<LaunchEntry> ParseListText(const std::string& text) {
+    return ParseListTextLines(text).entries;
 }

@@ -1,8 +1,7 @@
 // The text form of a launch list, as `dawnrun list` prints it for scripts and as the system
 // default lists are kept: one line per entry, KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER, the keys
-// counting up from 0. Inside a field a backslash, tab, line feed, carriage return and NUL
-// byte are written \\, \t, \n, \r and \0, so every entry stays on one line and every text
-// survives.
+// counting up from 0. Each field is escaped as launch/TabFields.h writes it, so every entry
+// stays on one line and every text survives.
 #pragma once
 
 #include <stdexcept>
@@ -17,12 +16,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string EscapeListField(const std::string& text);
-
 std::string FormatListText(const std::vector<LaunchEntry>& entries);
+
+// The entries of a list text, and for each whether its line had the fifth field, OPTIONS: the
+// entry's options as `dawnrun add` takes them ("--wait bus org.x.Y --timeout 20").
+struct ParsedListText {
+    std::vector<LaunchEntry> entries;
+    std::vector<bool> optionsGiven;
+};
+ParsedListText ParseListTextLines(const std::string& text);
 
 // The entries of a list text. Empty lines, lines starting with '#' and the carriage return
 // of a line ending in CR LF are skipped. Throws ListTextError for a line without exactly four
-// fields, a key out of sequence, an unknown escape or an empty name (which would end the
-// list there).
+// or five fields, a key out of sequence, options that are not options, an unknown escape or an
+// empty name (which would end the list there).
 std::vector<LaunchEntry> ParseListText(const std::string& text);

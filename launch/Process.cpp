@@ -22,7 +22,7 @@ namespace {
 // default disposition, whatever the Dock's threads block or ignore.
 class SpawnAttributes {
 public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(int outputFd) {
         posix_spawnattr_init(&attributes);
         sigset_t none, all;
         sigemptyset(&none);
@@ -37,6 +37,11 @@ public:
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF |
                                                   POSIX_SPAWN_SETPGROUP);
         posix_spawn_file_actions_init(&actions);
+        // Before the closing below, which would take the output descriptor with it.
+        if (outputFd >= 0) {
+            posix_spawn_file_actions_adddup2(&actions, outputFd, STDOUT_FILENO);
+            posix_spawn_file_actions_adddup2(&actions, outputFd, STDERR_FILENO);
+        }
         // Our own descriptors are close-on-exec, but a library's may not be.
         posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     }
@@ -85,7 +90,7 @@ private:
 };
 
 pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit,
-            char** envp = environ) {
+            char** envp = environ, int outputFd = -1) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -93,7 +98,7 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
         args.push_back(const_cast<char*>(arg.c_str()));
     args.push_back(nullptr);
 
-    SpawnAttributes spawn;
+    SpawnAttributes spawn(outputFd);
     pid_t pid = -1;
     os::bigtime_t startTime = os::get_system_time();
     int error =
@@ -108,25 +113,27 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
 
 } // namespace
 
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit) {
-    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit));
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd) {
+    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), environ, outputFd);
 }
 
-pid_t StartEntryProgram(const os::String& path, const os::String& parameter, ExitCallback onExit) {
+pid_t StartEntryProgram(const os::String& path, const os::String& parameter, ExitCallback onExit,
+                        int outputFd) {
     LaunchPlan plan = PlanLaunch(path, parameter);
     // Without PATH the shell searches a default of its own, which the C library's differs
     // from; only the shell then finds what the shell would.
     bool searchable = path.str().find('/') != std::string::npos || getenv("PATH") != nullptr;
     if (!plan.argv.empty() && searchable) {
         ShellEnvironment environment;
-        pid_t pid = Spawn(Lookup::SearchPath, plan.argv, onExit, environment.Get());
+        pid_t pid = Spawn(Lookup::SearchPath, plan.argv, onExit, environment.Get(), outputFd);
         if (pid > 0)
             return pid;
         // Missing, not executable, or a script without #!: the shell says so (or runs it)
         // in its usual words.
-        return StartCommandLine(BuildLaunchCommandLine(path, parameter), std::move(onExit));
+        return StartCommandLine(BuildLaunchCommandLine(path, parameter), std::move(onExit),
+                                outputFd);
     }
-    return StartCommandLine(plan.shellLine, std::move(onExit));
+    return StartCommandLine(plan.shellLine, std::move(onExit), outputFd);
 }
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {

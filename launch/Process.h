@@ -33,13 +33,14 @@ struct ChildExit {
 using ExitCallback = std::function<void(pid_t pid, const ChildExit& exit)>;
 
 // Runs `/bin/sh -c LINE`. Returns the child's pid, or -1 when it could not be started.
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {});
+// With an `outputFd`, the program's standard output and error go there instead of to ours.
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int outputFd = -1);
 // Starts an entry's program as `/bin/sh -c '"PATH" PARAMETER'` would, by the shortest way
 // that gives the same result (see PlanLaunch): directly where the parameter holds no shell
 // syntax, else by a shell that makes way for the program where it can. A program that is
 // missing or cannot be executed is left to the shell, which ends with 127 or 126 for it.
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter,
-                        ExitCallback onExit = {});
+                        ExitCallback onExit = {}, int outputFd = -1);
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
 

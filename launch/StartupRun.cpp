@@ -1,6 +1,12 @@
 #include "launch/StartupRun.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,8 +15,52 @@
 #include "launch/CommandLine.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
+#include "launch/RecordedStartupRun.h"
+#include "launch/Restarter.h"
 
-RealPacer::RealPacer(double scale) : scale(scale), origin(Clock::now()) {}
+RealPacer::RealPacer(double scale)
+    : scale(scale), origin(Clock::now()), stopFd(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+RealPacer::~RealPacer() {
+    // The listener goes first (it is the last member), so no Stop() can write to a closed fd.
+    if (stopFd >= 0)
+        close(stopFd);
+}
+
+bool RealPacer::IsStopped() {
+    std::lock_guard guard(lock);
+    return stopped;
+}
+
+Pacer::WaitResult Pacer::WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) {
+    if (condition.Holds())
+        return WaitResult::Met;
+    if (!WaitUntil(deadline))
+        return WaitResult::Stopped;
+    return condition.Holds() ? WaitResult::Met : WaitResult::TimedOut;
+}
+
+Pacer::WaitResult RealPacer::WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) {
+    for (;;) {
+        if (IsStopped())
+            return WaitResult::Stopped;
+        if (condition.Holds())
+            return WaitResult::Met;
+        os::bigtime_t left = deadline - Now();
+        if (left <= 0)
+            return WaitResult::TimedOut;
+        // Rounded up, so a wait never ends just before its deadline and spins once more.
+        long long realMs = std::llround(std::ceil(double(left) * scale / 1000.0));
+        pollfd fds[2] = {{condition.GetFd(), condition.GetEvents(), 0}, {stopFd, POLLIN, 0}};
+        int ready = poll(fds, 2, int(std::min(realMs, 24LL * 60 * 60 * 1000)));
+        if (ready < 0 && errno != EINTR && errno != EAGAIN)
+            return WaitUntil(deadline) ? WaitResult::TimedOut : WaitResult::Stopped;
+        // A condition that came true unseen (no event woke the wait) is a missed wake-up,
+        // not a wait met: it shows as the timeout it was.
+        if (ready == 0)
+            return WaitResult::TimedOut;
+    }
+}
 
 os::bigtime_t RealPacer::Now() {
     auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - origin);
@@ -28,6 +78,10 @@ void RealPacer::Stop() {
     std::lock_guard guard(lock);
     stopped = true;
     wake.notify_all();
+    if (stopFd >= 0) {
+        uint64_t one = 1;
+        (void)!write(stopFd, &one, sizeof one);
+    }
 }
 
 int PauseSeconds(const os::String& parameter) {
@@ -67,30 +121,92 @@ std::vector<RunStep> PlanStartupRun(const std::vector<LaunchEntry>& walked) {
 
 bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const ProgramStarter& start,
                        StartupObserver* observer) {
+    return ExecuteStartupRun(steps, pacer, RunHooks{start, nullptr, nullptr}, observer);
+}
+
+namespace {
+
+// Starts one step and waits as its options ask; returns the due time of the next step, or
+// nothing when the walk was stopped. The condition waited on is handed to `spent`.
+std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigtime_t due,
+                                       Pacer& pacer, const RunHooks& hooks,
+                                       StartupObserver* observer,
+                                       std::unique_ptr<ReadinessCondition>& spent) {
+    if (const char* reason = hooks.skip ? hooks.skip(step) : nullptr) {
+        if (observer)
+            observer->Skipped(step, reason);
+        return due;
+    }
+    // Made before the start, so that what the program does at once is not missed.
+    std::unique_ptr<ReadinessCondition> condition = hooks.watch ? hooks.watch(step) : nullptr;
+    if (observer)
+        observer->Starting(step, count);
+    os::bigtime_t startedAt = pacer.Now();
+    pid_t pid = hooks.start(step);
+    // The one before is ended only now, after this start: closing an inotify descriptor
+    // waits out a kernel grace period of some milliseconds, which must not delay a start.
+    spent.reset();
+    if (observer)
+        observer->Started(step, pid);
+    os::bigtime_t next = due + step.seconds * MICROSECONDS_PER_SECOND;
+    if (!condition || pid < 0)
+        return next;
+    condition->Started(pid);
+    os::bigtime_t deadline =
+        startedAt + step.entry.options.EffectiveTimeoutSeconds() * MICROSECONDS_PER_SECOND;
+    Pacer::WaitResult result = pacer.WaitFor(*condition, deadline);
+    spent = std::move(condition);
+    if (result == Pacer::WaitResult::Stopped)
+        return std::nullopt;
+    os::bigtime_t now = pacer.Now();
+    if (observer)
+        observer->WaitEnded(step, pid, result == Pacer::WaitResult::Met, now - startedAt);
+    return std::max(next, now);
+}
+
+} // namespace
+
+bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const RunHooks& hooks,
+                       StartupObserver* observer) {
     const int count = int(steps.size());
     os::bigtime_t due = pacer.Now();
+    std::unique_ptr<ReadinessCondition> spent; // the last wait's, ended after the next start
     for (const RunStep& step : steps) {
         // Also before the first step: a stopped walk starts nothing more.
         if (!pacer.WaitUntil(due))
             return false;
+        if (observer)
+            observer->FirstSecondsOver();
         if (step.kind == RunStep::Kind::Start) {
+            std::optional<os::bigtime_t> next =
+                StartStep(step, count, due, pacer, hooks, observer, spent);
+            if (!next)
+                return false;
+            due = *next;
+        } else {
             if (observer)
-                observer->Starting(step, count);
-            pid_t pid = start(step);
-            if (observer)
-                observer->Started(step, pid);
-        } else if (observer) {
-            observer->Pausing(step, count);
+                observer->Pausing(step, count);
+            due += step.seconds * MICROSECONDS_PER_SECOND;
         }
-        due += step.seconds * MICROSECONDS_PER_SECOND;
     }
-    return pacer.WaitUntil(due);
+    bool finished = pacer.WaitUntil(due);
+    if (observer)
+        observer->FirstSecondsOver();
+    return finished;
 }
 
-void RunStartupList(Pacer& pacer) {
-    RunStartupList(pacer, [](const RunStep& step) {
-        return StartEntryProgram(step.entry.path, step.entry.parameter);
-    });
+void RunStartupList(Pacer& pacer, const char* begunBy) {
+    if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
+        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
+        return;
+    }
+    try {
+        std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
+        RecordedStartupRun run(begunBy, true);
+        ExecuteStartupRun(steps, pacer, run.Hooks(), &run);
+    } catch (...) {
+        // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
+    }
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {

@@ -121,6 +121,19 @@ TEST_F(CliCompletion, OffersWhatEachWordCanBe) {
         {"help names commands", {"dawnrun", "help", "ad"}, {"add", "add-delay"}},
         {"nothing past the last word", {"dawnrun", "list", "startup", ""}, {}},
         {"unknown command", {"dawnrun", "frob", ""}, {}},
+        {"entry options after the parameter",
+         {"dawnrun", "add", "startup", "N", "/p", "x", "--o"},
+         {"--once", "--only-on"}},
+        {"or in its place", {"dawnrun", "add", "startup", "N", "/p", "--w"}, {"--wait"}},
+        {"the kinds of wait", {"dawnrun", "set", "startup", "0", "wait", "o"}, {"online"}},
+        {"a bus name is the user's", {"dawnrun", "set", "startup", "0", "wait", "bus", ""}, {}},
+        {"options go on after a value",
+         {"dawnrun", "set", "startup", "0", "--timeout", "5", "--r"},
+         {"--restart"}},
+        {"restart takes on-failure",
+         {"dawnrun", "add", "startup", "N", "/p", "--restart", ""},
+         {"on-failure"}},
+        {"reset takes a start-up key", {"dawnrun", "reset", ""}, {"0", "1"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Complete(c.words), c.replies) << c.what;

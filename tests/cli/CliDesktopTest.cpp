@@ -11,7 +11,9 @@ namespace {
 class CliDesktop : public testing::Test {
 protected:
     CliResult Run(const std::vector<std::string>& args) { return RunCli(args, &world.home); }
-    std::string List(const std::string& kind) { return Run({"list", kind}).out; }
+    std::string List(const std::string& kind) {
+        return WithoutEmptyOptionsColumn(Run({"list", kind}).out);
+    }
 
     DesktopWorld world;
 };
@@ -47,6 +49,45 @@ TEST_F(CliDesktop, ADesktopFileGivenAsPathAddsItsApplication) {
     CliResult result = Run({"add", "startup", "My terminal", file, "-bg black"});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(List("startup"), "0\tMy terminal\txterm\t-e top -bg black\n");
+}
+
+// Every form of add takes a start-up entry's options after its last word.
+TEST_F(CliDesktop, EveryFormTakesTheEntryOptionsAfterIt) {
+    std::string file =
+        world.WriteApplication("term.desktop", "Name=Terminal\nExec=/bin/true --term\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string listed; // the line `list startup` prints for it, empty: refused
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"add", "--desktop", "term", "startup", "--wait", "window"},
+              "Terminal\t/bin/true\t--term\t--wait window"},
+             {{"add", "--desktop", "term", "startup", "Named", "--once"},
+              "Named\t/bin/true\t--term\t--once"},
+             {{"add", "startup", "--desktop", "term", "--wait", "exit", "--timeout", "5"},
+              "Terminal\t/bin/true\t--term\t--wait exit --timeout 5"},
+             {{"add", "startup", "--desktop", file, "Mine", "--only-on", "x11"},
+              "Mine\t/bin/true\t--term\t--only-on x11"},
+             {{"add", "startup", "Own", file, "-v", "--restart", "on-failure"},
+              "Own\t/bin/true\t--term -v\t--restart on-failure"},
+             {{"add", "--desktop", "term", "quick", "--once"}, ""},
+             {{"add", "quick", "--desktop", "term", "--wait", "exit"}, ""},
+             {{"add", "--desktop", "term", "startup", "Named", "stray"}, ""},
+             {{"add", "--desktop", "term", "startup", "--wait", "sometimes"}, ""},
+         }) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2] + " " + c.args.back());
+        std::string before = Run({"list", "startup"}).out;
+        CliResult result = Run(c.args);
+        std::string after = Run({"list", "startup"}).out;
+        if (c.listed.empty()) {
+            EXPECT_EQ(result.status, 2) << result.err;
+            EXPECT_EQ(after, before);
+            EXPECT_EQ(Run({"list", "quick"}).out, "");
+        } else {
+            EXPECT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(after.substr(before.size()).substr(2), c.listed + "\n");
+        }
+    }
 }
 
 TEST_F(CliDesktop, ApplicationsThatCannotBeAddedAreRefusedWithTheReason) {

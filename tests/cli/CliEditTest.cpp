@@ -25,13 +25,13 @@ TEST_F(CliEdit, AddAppendsAndListShowsTabSeparatedLines) {
     EXPECT_EQ(Run({"add-delay", "5"}).status, 0);
     // A parameter that looks like an option is still the parameter.
     EXPECT_EQ(Run({"add", "startup", "Probe", "/bin/sh", "-c 'echo hi'"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tTerm\t/usr/bin/x term\t-e 'top -d 1'\n"
-                               "1\tDelay\t\t5\n"
-                               "2\tProbe\t/bin/sh\t-c 'echo hi'\n");
+    EXPECT_EQ(List("startup"), "0\tTerm\t/usr/bin/x term\t-e 'top -d 1'\t\n"
+                               "1\tDelay\t\t5\t\n"
+                               "2\tProbe\t/bin/sh\t-c 'echo hi'\t\n");
     // The same file the plug-in reads.
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Get(1), (LaunchEntry{"Delay", "", "5"}));
     EXPECT_EQ(Run({"add", "quick", "Calc", "/usr/bin/calc"}).status, 0);
-    EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\n");
+    EXPECT_EQ(List("quick"), "0\tCalc\t/usr/bin/calc\t\t\n");
 }
 
 TEST_F(CliEdit, OptionsComeBeforeThePositionalWordsSoEveryParameterCanBeGiven) {
@@ -64,22 +64,22 @@ TEST_F(CliEdit, RemoveAndMoveRenumberTheKeys) {
     SaveList(ListKind::Startup,
              {{"A", "/a", ""}, {"B", "/b", ""}, {"C", "/c", ""}, {"D", "/d", ""}});
     EXPECT_EQ(Run({"remove", "startup", "1"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tC\t/c\t\n2\tD\t/d\t\n");
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tC\t/c\t\t\n2\tD\t/d\t\t\n");
     EXPECT_EQ(Run({"move", "startup", "2", "0"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tD\t/d\t\n1\tA\t/a\t\n2\tC\t/c\t\n");
+    EXPECT_EQ(List("startup"), "0\tD\t/d\t\t\n1\tA\t/a\t\t\n2\tC\t/c\t\t\n");
     EXPECT_EQ(Run({"move", "startup", "0", "2"}).status, 0);
-    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tC\t/c\t\n2\tD\t/d\t\n");
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tC\t/c\t\t\n2\tD\t/d\t\t\n");
     EXPECT_EQ(ListFile::Load(ListKind::Startup).GetKeys().size(), 3u); // no trace of B
 }
 
 TEST_F(CliEdit, FieldsWithTabsAndLineBreaksStayOnOneLine) {
     SaveList(ListKind::QuickLaunch, {{"Two\tcols", "/a\\b", "line\nbreak"}});
-    EXPECT_EQ(List("quick"), "0\tTwo\\tcols\t/a\\\\b\tline\\nbreak\n");
+    EXPECT_EQ(List("quick"), "0\tTwo\\tcols\t/a\\\\b\tline\\nbreak\t\n");
 }
 
 TEST_F(CliEdit, NulBytesAreShownEscapedNotCutOff) {
     SaveList(ListKind::Startup, {{std::string("A\0B", 3), "/bin/tr", std::string("x\0y", 3)}});
-    EXPECT_EQ(List("startup"), "0\tA\\0B\t/bin/tr\tx\\0y\n");
+    EXPECT_EQ(List("startup"), "0\tA\\0B\t/bin/tr\tx\\0y\t\n");
     // A dry run passes the command line on byte for byte, as the shell would get it.
     EXPECT_EQ(Run({"run", "--dry-run"}).out, std::string("0\tstart\t\"/bin/tr\" x\0y\n", 22));
 }
@@ -95,8 +95,9 @@ TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
         result.out,
         "[\n"
         "  {\"key\": \"0\", \"name\": \"Ünï \\\"quoted\\\"\", \"path\": \"C:\\\\path\", "
-        "\"parameter\": \"tab\\tnl\\n\\u0001\\u007f\"},\n"
-        "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\"}\n"
+        "\"parameter\": \"tab\\tnl\\n\\u0001\\u007f\", \"options\": {}},\n"
+        "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\", "
+        "\"options\": {}}\n"
         "]\n");
     EXPECT_EQ(Run({"list", "--json", "quick"}).out, "[]\n");
 }
@@ -105,8 +106,8 @@ TEST_F(CliEdit, PathVersionAndHelp) {
     EXPECT_EQ(Run({"path"}).out,
               home.Folder() + "\n" + home.Startup() + "\n" + home.Quick() + "\n");
     EXPECT_EQ(Run({"--version"}).out, "dawnrun 0.3\n");
-    for (const char* command :
-         {"list", "add", "add-delay", "remove", "move", "run", "launch", "check", "path"}) {
+    for (const char* command : {"list", "add", "add-delay", "remove", "move", "set", "unset", "run",
+                                "launch", "check", "status", "reset", "path"}) {
         CliResult viaHelp = Run({"help", command});
         EXPECT_EQ(viaHelp.status, 0) << command;
         EXPECT_EQ(viaHelp.out.rfind(std::string("usage: dawnrun ") + command, 0), 0u) << command;
@@ -204,7 +205,7 @@ TEST_F(CliEdit, HiddenEntriesAreKeptUnlessForced) {
     EXPECT_EQ(ReadFile(home.Startup()), bytes);
     CliResult forced = Run({"add", "--force", "startup", "B", "/b"});
     EXPECT_EQ(forced.status, 0);
-    EXPECT_EQ(List("startup"), "0\tA\t/a\t\n1\tB\t/b\t\n");
+    EXPECT_EQ(List("startup"), "0\tA\t/a\t\t\n1\tB\t/b\t\t\n");
     // What no reader saw is in a copy next to the list, and check names it.
     const std::string copy = forced.err.substr(forced.err.find(home.Startup() + ".unlisted-"));
     EXPECT_EQ(ListFile::LoadPath(copy.substr(0, copy.find('\n'))).Get(2).name, "Hidden");

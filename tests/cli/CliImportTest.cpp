@@ -12,7 +12,9 @@ namespace {
 class CliImport : public testing::Test {
 protected:
     CliResult Run(const std::vector<std::string>& args) { return RunCli(args, &world.home); }
-    std::string List(const std::string& kind) { return Run({"list", kind}).out; }
+    std::string List(const std::string& kind) {
+        return WithoutEmptyOptionsColumn(Run({"list", kind}).out);
+    }
     // Runs a pipeline of dawnrun commands through the shell, with this test's environment.
     int Pipe(const std::string& pipeline) {
         std::string script = "dawnrun() { '" DAWNRUN_CLI_BINARY "' \"$@\"; }; " + pipeline;
@@ -42,6 +44,73 @@ TEST_F(CliImport, ListPipedIntoImportKeepsEveryEntry) {
     EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Walk(), AWKWARD);
     ASSERT_EQ(Pipe("dawnrun list --json startup | dawnrun import --json startup -"), 0);
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), AWKWARD);
+}
+
+// `list` shows each start-up entry's options in a fifth column and in "options": both come
+// back through import, and an entry that stays keeps what `list` does not show (a once
+// entry's id).
+TEST_F(CliImport, OptionsComeBackWithTheirEntries) {
+    EntryOptions panel;
+    panel.wait = WaitKind::Window;
+    panel.timeoutSeconds = 20;
+    EntryOptions agent;
+    agent.wait = WaitKind::Path;
+    agent.waitTarget = "/run/agent.sock";
+    agent.onlyOn = {"x11", "XFCE"};
+    agent.onceId = "0123456789abcdef";
+    agent.restartOnFailure = true;
+    const std::vector<LaunchEntry> entries = {{"Panel", "/usr/bin/panel", "", panel},
+                                              {"Agent", "/usr/bin/agent", "-a x", agent},
+                                              {"Plain", "/usr/bin/plain", ""}};
+    std::string file = world.home.path + "/saved";
+    for (const char* format : {"", "--json"}) {
+        SCOPED_TRACE(format);
+        SaveList(ListKind::Startup, entries);
+        std::string shown = Run({"list", "startup"}).out;
+        ASSERT_EQ(Pipe(std::string("dawnrun list ") + format + " startup | dawnrun import " +
+                       format + " startup -"),
+                  0);
+        EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), entries);
+        // Into an emptied list the options come from the file alone.
+        ASSERT_EQ(Pipe(std::string("dawnrun list ") + format + " startup > '" + file + "'"), 0);
+        ASSERT_EQ(Pipe("dawnrun import startup /dev/null"), 0);
+        ASSERT_EQ(Pipe(std::string("dawnrun import ") + format + " startup '" + file + "'"), 0);
+        EXPECT_EQ(Run({"list", "startup"}).out, shown);
+    }
+}
+
+// Options written by hand in the fifth column, and what import refuses there.
+TEST_F(CliImport, AnOptionsColumnSetsOptionsOrIsRefusedWhole) {
+    std::string file = world.home.path + "/list.tsv";
+    WriteFile(file, "0\tMail\t/usr/bin/mail\t\t--wait online --timeout 60\n");
+    ASSERT_EQ(Run({"import", "startup", file}).status, 0);
+    EXPECT_EQ(Run({"list", "startup"}).out,
+              "0\tMail\t/usr/bin/mail\t\t--wait online --timeout 60\n");
+    struct Case {
+        const char* kind;
+        std::string text;
+        bool json;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"startup", "0\tA\t/a\t\t--wait sometimes\n", false, "line 1: "},
+             {"startup", "0\tA\t/a\t\t--timeout\n", false, "line 1: "},
+             {"startup", "[{\"name\": \"A\", \"options\": {\"colour\": \"red\"}}]", true,
+              "entry 0: unknown option 'colour'"},
+             {"startup", "[{\"name\": \"A\", \"options\": {\"once\": [1]}}]", true, "JSON at byte"},
+             {"quick", "0\tA\t/a\t\t--once\n", false, "options are for start-up entries only"},
+         }) {
+        SCOPED_TRACE(c.text);
+        std::string before = ReadFile(world.home.Startup());
+        WriteFile(file, c.text);
+        std::vector<std::string> args = {"import", c.kind, file};
+        if (c.json)
+            args.insert(args.begin() + 1, "--json");
+        CliResult result = Run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFile(world.home.Startup()), before);
+    }
 }
 
 TEST_F(CliImport, ImportingTheSameFileTwiceGivesTheSameList) {
@@ -99,7 +168,8 @@ TEST_F(CliImport, AFileThatIsNotAListChangesNothing) {
         std::string message;
     };
     const Case cases[] = {
-        {"three fields", "0\tA\t/a\n", false, "line 1: expected KEY, NAME, PATH and PARAMETER"},
+        {"three fields", "0\tA\t/a\n", false,
+         "line 1: expected KEY, NAME, PATH, PARAMETER and maybe OPTIONS"},
         {"key out of order", "0\tA\t/a\t\n2\tB\t/b\t\n", false, "line 2: key '2' where 1"},
         {"unknown escape", "0\tA\t/a\\q\t\n", false, "line 1: a backslash must be followed"},
         {"empty name", "0\t\t/a\t\n", false, "line 1: the name is empty"},

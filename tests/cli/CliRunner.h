@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,32 @@ struct CliResult {
 };
 
 // `home` null: run without HOME.
+// `dawnrun list` output without the OPTIONS column of lines whose entry has none, for tests
+// about the other four columns.
+inline std::string WithoutEmptyOptionsColumn(const std::string& tsv) {
+    constexpr long FIELDS_WITH_OPTIONS = 5;
+    std::string out;
+    for (size_t start = 0; start < tsv.size();) {
+        size_t end = tsv.find('\n', start);
+        end = end == std::string::npos ? tsv.size() : end;
+        std::string line = tsv.substr(start, end - start);
+        if (std::count(line.begin(), line.end(), '\t') == FIELDS_WITH_OPTIONS - 1 &&
+            !line.empty() && line.back() == '\t')
+            line.pop_back();
+        out += line + (end < tsv.size() ? "\n" : "");
+        start = end + 1;
+    }
+    return out;
+}
+
 inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char* home) {
     std::string outPath = std::string(home ? home : "/tmp") + "/.cli-out-" +
                           std::to_string(getpid()) + "-" + std::to_string(gettid());
     std::string errPath = outPath + "-err";
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (strncmp(*e, "HOME=", 5) != 0)
+        // The record goes to the state folder under the test's HOME.
+        if (strncmp(*e, "HOME=", 5) != 0 && strncmp(*e, "XDG_STATE_HOME=", 15) != 0)
             env.push_back(*e);
     }
     if (home)

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "dock/DockProcess.h"
+#include "launch/RecordWatch.h"
 #include "plugin/TestHome.h"
 
 namespace {
@@ -144,6 +145,44 @@ TEST(DockProgram, SigtermDuringAPauseEndsTheDockAndLeavesItsProgramsRunning) {
     EXPECT_EQ(kill(sleeper, 0), 0) << "the started program was stopped with the Dock";
     EXPECT_TRUE(dock.Out().empty()) << "--quiet prints nothing: " << dock.Out();
     kill(sleeper, SIGKILL);
+}
+
+TEST(DockProgram, TheRecordStaysWholeWhenTheDockIsKilledMidRun) {
+    testhome::ClearLists();
+    const std::string state = Home() / ".local/state/dawnrun";
+    std::filesystem::remove_all(state);
+    MakePrivateFolders(state);
+    LaunchEntry daemon = ShellEntry("Daemon", "exec sleep 60");
+    std::vector<std::string> words{"--wait", "exit", "--timeout", "600"};
+    for (size_t at = 0; at < words.size();)
+        ApplyOptionWords(daemon.options, words, at);
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Quick", "exit 4"), daemon});
+    testhome::TempFolder out;
+    DockProcess dock({"--headless", "--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path);
+    pid_t daemonPid = 0;
+    ASSERT_TRUE(WaitForRecord(state, [&](const std::vector<RecordEvent>& events) {
+        for (const RecordEvent& event : events) {
+            if (event.kind == RecordEventKind::Start && event.name == "Daemon")
+                daemonPid = event.pid;
+        }
+        return daemonPid > 0 && CountEvents(events, RecordEventKind::Exited) == 1;
+    })) << dock.Err();
+    // In the middle of the wait for the daemon's exit.
+    dock.Signal(SIGKILL);
+    dock.Wait(std::chrono::seconds(5));
+    kill(daemonPid, SIGKILL);
+
+    std::ifstream record(state + "/starts");
+    int lines = 0;
+    for (std::string line; std::getline(record, line);)
+        ++lines;
+    std::vector<RecordEvent> events = ReadRecord();
+    EXPECT_EQ(int(events.size()), lines) << "every line whole";
+    ASSERT_GE(events.size(), 4u);
+    EXPECT_EQ(events[0].kind, RecordEventKind::Run);
+    EXPECT_EQ(events[0].text, "dock");
+    EXPECT_EQ(events.back().kind, RecordEventKind::Start);
+    EXPECT_EQ(events.back().name, "Daemon");
 }
 
 } // namespace

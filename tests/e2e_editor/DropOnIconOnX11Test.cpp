@@ -116,8 +116,9 @@ TEST_F(DropOnIconOnX11, DroppedProgramsJoinTheMenuAtOnceAndAFullListSaysSo) {
     EXPECT_TRUE(outcome.finishedAccepted);
     ASSERT_TRUE(saves.WaitForSave(WAIT)) << "the drop saved no quick-launch list";
     const std::string listed = Quick();
-    EXPECT_NE(listed.find("8\tdropped-tool\t" + tool + "\t\n9\tViewer\t" + work + "/viewer\t\n"),
-              std::string::npos)
+    EXPECT_NE(
+        listed.find("8\tdropped-tool\t" + tool + "\t\t\n9\tViewer\t" + work + "/viewer\t\t\n"),
+        std::string::npos)
         << listed;
 
     // The menu has them without a reload: its last row starts the desktop entry's program.

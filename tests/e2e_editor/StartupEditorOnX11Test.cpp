@@ -58,7 +58,7 @@ std::string Tsv(const std::vector<Entry>& entries) {
     std::string text;
     for (size_t i = 0; i < entries.size(); ++i)
         text += std::to_string(i) + "\t" + entries[i].name + "\t" + entries[i].path + "\t" +
-                entries[i].parameter + "\n";
+                entries[i].parameter + "\t\n"; // no options
     return text;
 }
 

@@ -291,5 +291,43 @@ TEST_F(EditorCommands, OtherCodesAreIgnored) {
     EXPECT_EQ(Rows(editor), Entries({"A"}));
 }
 
+TEST_F(EditorCommands, OptionsStayWithTheirEntriesThroughEveryEdit) {
+    std::vector<LaunchEntry> entries = Entries({"A", "B", "C"});
+    std::vector<std::string> words{"--wait", "bus", "org.a.B", "--timeout", "9", "--once"};
+    for (size_t at = 0; at < words.size();)
+        ApplyOptionWords(entries[1].options, words, at);
+    entries[2].options.unknown = {"from a newer version"};
+    SaveList(ListKind::Startup, entries);
+    auto* editor = Open(new DawnrunSettings());
+    auto optionsOf = [&](const char* name) {
+        for (const LaunchEntry& entry : FileList(ListKind::Startup)) {
+            if (entry.name == name)
+                return entry.options;
+        }
+        return EntryOptions{};
+    };
+    auto names = [&] {
+        std::string text;
+        for (const LaunchEntry& entry : FileList(ListKind::Startup))
+            text += entry.name.str();
+        return text;
+    };
+    Select(editor, {1});
+    Command(editor, ListEditor::ID_MOVE_UP); // B A C
+    Select(editor, {2});
+    Command(editor, ListEditor::ID_MOVE_UP); // B C A
+    SetFields(editor, "Delay", "4");
+    Click(editor, "ButtonAdd"); // B C A Delay
+    Select(editor, {2});
+    Command(editor, ListEditor::ID_REMOVE_ENTRY); // B C Delay
+    EXPECT_EQ(names(), "BCDelay");
+    EXPECT_EQ(optionsOf("B"), entries[1].options);
+    EXPECT_EQ(optionsOf("C"), entries[2].options);
+    EXPECT_TRUE(optionsOf("Delay").IsEmpty());
+    editor->Quit(); // and the save on closing
+    Idle();
+    EXPECT_EQ(optionsOf("B"), entries[1].options);
+}
+
 } // namespace
 } // namespace editors_test

@@ -84,7 +84,7 @@ TEST(BadInput, LongAndNonAsciiEntriesRoundTripAndTheCliListsThem) {
     std::string expected;
     for (size_t i = 0; i < list.size(); ++i)
         expected += std::to_string(i) + "\t" + list[i].name.str() + "\t" + list[i].path.str() +
-                    "\t" + list[i].parameter.str() + "\n";
+                    "\t" + list[i].parameter.str() + "\t\n";
     EXPECT_EQ(listed.out, expected);
 }
 

@@ -59,7 +59,7 @@ TEST_F(ListChangeTest, AMoveKeepsValuesAndFieldsTheWriterDoesNotKnow) {
         return true;
     });
     ListFile after = ListFile::Load(ListKind::Startup);
-    EXPECT_EQ(after.Get(1), (LaunchEntry{"A", "/a", ""}));
+    EXPECT_EQ(after.Get(1), (LaunchEntry{"A", "/a", "", ReadOptions({"after=network"})}));
     os::String option;
     EXPECT_EQ(after.GetContent().FindString("1", &option, 3), os::OK);
     EXPECT_EQ(option, "after=network");

@@ -228,14 +228,16 @@ TEST_F(ListFileTest, StoredEntriesKeepTheValuesAfterTheParameter) {
     WriteRawList(home.Startup(), {{"0", {"A", "/a", "", "wait=net"}}, {"1", {"B", "/b", "-x"}}});
     std::vector<StoredEntry> stored = ListFile::Load(ListKind::Startup).WalkStored();
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].Launch(), (LaunchEntry{"A", "/a", ""}));
+    // A value this version does not know reads as an option it keeps as it is.
+    const EntryOptions kept = ReadOptions({"wait=net"});
+    EXPECT_EQ(stored[0].Launch(), (LaunchEntry{"A", "/a", "", kept}));
     stored[0].SetLaunch({"A2", "/a2", "-y"});
     os::Message content;
     stored[0].Write(&content, "5");
     os::String extra;
     EXPECT_EQ(content.FindString("5", &extra, 3), os::OK);
     EXPECT_EQ(extra, "wait=net");
-    EXPECT_EQ(ListFile(content).Get("5"), (LaunchEntry{"A2", "/a2", "-y"}));
+    EXPECT_EQ(ListFile(content).Get("5"), (LaunchEntry{"A2", "/a2", "-y", kept}));
 }
 
 TEST_F(ListFileTest, WithoutHomeNothingIsReadOrWritten) {

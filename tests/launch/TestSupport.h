@@ -20,7 +20,8 @@
 
 #include "launch/Process.h"
 
-// Points HOME at a fresh folder for the life of the object.
+// Points HOME at a fresh folder for the life of the object, and the state folder (the record
+// of starts) at the one below it.
 class TempHome {
 public:
     TempHome() {
@@ -28,13 +29,18 @@ public:
         path = mkdtemp(pattern);
         if (const char* old = getenv("HOME"))
             oldHome = old;
+        if (const char* old = getenv("XDG_STATE_HOME"))
+            oldState = old;
         setenv("HOME", path.c_str(), 1);
+        unsetenv("XDG_STATE_HOME");
     }
     ~TempHome() {
         if (oldHome)
             setenv("HOME", oldHome->c_str(), 1);
         else
             unsetenv("HOME");
+        if (oldState)
+            setenv("XDG_STATE_HOME", oldState->c_str(), 1);
         std::error_code ignored;
         std::filesystem::remove_all(path, ignored);
     }
@@ -44,11 +50,13 @@ public:
     std::string Folder() const { return path + "/Settings/Dawnrun"; }
     std::string Startup() const { return Folder() + "/Dawnrun"; }
     std::string Quick() const { return Folder() + "/QuickLaunch"; }
+    std::string State() const { return path + "/.local/state/dawnrun"; }
+    std::string Record() const { return State() + "/starts"; }
 
     std::string path;
 
 private:
-    std::optional<std::string> oldHome;
+    std::optional<std::string> oldHome, oldState;
 };
 
 inline std::string ReadFile(const std::string& path) {

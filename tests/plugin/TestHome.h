@@ -52,6 +52,7 @@ inline const TempFolder& Home() {
     static TempFolder folder;
     static bool ready = [] {
         setenv("HOME", folder.path.c_str(), 1);
+        unsetenv("XDG_STATE_HOME"); // the record of starts goes below HOME too
         std::string bin = folder / "bin";
         std::filesystem::create_directory(bin);
         for (const char* tool : {"sync", "xdg-open"})

@@ -1,0 +1,123 @@
+#include "launch/RunHistory.h"
+
+#include <map>
+
+#include "core/Translation.h"
+
+namespace {
+
+EntryOutcome& EntryOf(RecordedRun& run, const RecordEvent& event) {
+    for (EntryOutcome& entry : run.entries) {
+        if (entry.key == event.key)
+            return entry;
+    }
+    EntryOutcome& entry = run.entries.emplace_back();
+    entry.key = event.key;
+    entry.name = event.name;
+    return entry;
+}
+
+void Apply(EntryOutcome& entry, const RecordEvent& event) {
+    switch (event.kind) {
+    case RecordEventKind::Run:
+        break;
+    case RecordEventKind::Start:
+        entry.pid = event.pid;
+        entry.commandLine = event.text;
+        entry.outcome = os::Tr("started");
+        entry.failed = false;
+        entry.endKnown = false;
+        break;
+    case RecordEventKind::Running:
+        // A later exit says more; "running" only replaces "started".
+        if (!entry.endKnown)
+            entry.outcome = os::Tr("running");
+        break;
+    case RecordEventKind::Exited:
+        entry.outcome = os::TrFormat("exited with status %lld", (long long)event.value);
+        entry.failed = event.value != 0;
+        entry.endKnown = true;
+        break;
+    case RecordEventKind::NotStarted:
+        entry.outcome = event.value < 0 ? std::string(os::Tr("could not be started"))
+                                        : os::TrFormat("could not be started (status %lld)",
+                                                       (long long)event.value);
+        if (!event.text.empty())
+            entry.outcome += ": " + event.text.str();
+        entry.failed = true;
+        entry.endKnown = true;
+        break;
+    case RecordEventKind::Killed:
+        entry.outcome = os::TrFormat("killed by signal %lld", (long long)event.value);
+        if (!event.text.empty())
+            entry.outcome += " (" + event.text.str() + ")";
+        entry.failed = true;
+        entry.endKnown = true;
+        break;
+    case RecordEventKind::WaitMet:
+        entry.wait = os::TrFormat("wait met after %lld ms", (long long)event.value);
+        entry.waitTimedOut = false;
+        break;
+    case RecordEventKind::WaitTimedOut:
+        entry.wait = os::TrFormat("wait timed out after %lld ms", (long long)event.value);
+        entry.waitTimedOut = true;
+        break;
+    case RecordEventKind::Skipped:
+        entry.outcome = os::TrFormat("skipped (%s)", event.text.c_str());
+        entry.failed = false;
+        entry.endKnown = true;
+        break;
+    case RecordEventKind::Restarted:
+        if (event.value > 0)
+            entry.restarts = int(event.value);
+        else
+            entry.restartGivenUp = true;
+        break;
+    }
+}
+
+} // namespace
+
+bool RecordedRun::Failed() const {
+    for (const EntryOutcome& entry : entries) {
+        if (entry.failed || entry.waitTimedOut)
+            return true;
+    }
+    return false;
+}
+
+std::vector<RecordedRun> GatherRuns(const std::vector<RecordEvent>& events) {
+    std::vector<RecordedRun> runs;
+    std::map<std::string, size_t> byId;
+    for (const RecordEvent& event : events) {
+        auto found = byId.find(event.run.str());
+        if (found == byId.end()) {
+            found = byId.emplace(event.run.str(), runs.size()).first;
+            RecordedRun& run = runs.emplace_back();
+            run.id = event.run;
+            run.list = event.list;
+            run.time = event.time;
+        }
+        RecordedRun& run = runs[found->second];
+        if (event.kind == RecordEventKind::Run) {
+            run.begunBy = event.text;
+            run.time = event.time;
+            continue;
+        }
+        Apply(EntryOf(run, event), event);
+    }
+    return runs;
+}
+
+std::string DescribeOutcome(const EntryOutcome& entry) {
+    std::string text = entry.outcome;
+    auto add = [&](const std::string& part) { text += (text.empty() ? "" : "; ") + part; };
+    if (!entry.wait.empty())
+        add(entry.wait);
+    if (entry.restarts > 0)
+        add(os::TrPluralFormat("restarted %d time", "restarted %d times",
+                               (unsigned long)entry.restarts, entry.restarts));
+    if (entry.restartGivenUp)
+        add(os::Tr("no more restarts (3 within 60 s)"));
+    return text;
+}

@@ -1,0 +1,211 @@
+#include "launch/RunRecorder.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "core/Translation.h"
+#include "launch/CommandLine.h"
+#include "launch/JournalStream.h"
+#include "launch/Restarter.h"
+
+namespace {
+
+constexpr int SHELL_CANNOT_EXECUTE = 126;
+constexpr int SHELL_NOT_FOUND = 127;
+
+// Why the shell could not run the program, as it would say it. The shell's own words are
+// not captured: that would need the program's error output to pass through the Dock, and
+// a program must not lose its output (or die of SIGPIPE) when the Dock ends before it.
+std::string NotStartedText(const std::string& program, int status) {
+    if (program.empty())
+        return status == SHELL_NOT_FOUND ? os::Tr("the program path is empty")
+                                         : os::Tr("cannot be executed");
+    if (access(program.c_str(), F_OK) != 0)
+        return program + ": " + std::strerror(ENOENT);
+    if (access(program.c_str(), X_OK) != 0)
+        return program + ": " + std::strerror(EACCES);
+    return program + (status == SHELL_NOT_FOUND ? os::Tr(": a command it runs was not found")
+                                                : os::Tr(": cannot be executed"));
+}
+
+pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
+                     std::shared_ptr<EndMark> end) {
+    if (!end)
+        end = std::make_shared<EndMark>();
+    end->starter = std::this_thread::get_id();
+    int journal =
+        program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
+    auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
+        // A program that ends at once is reaped while its start is being written: its end
+        // goes after it, or the record would read as if it had started after it ended.
+        // (Called on the starting thread itself only for a child the kernel reaped, whose
+        // end is not known and not written.)
+        if (std::this_thread::get_id() != end->starter) {
+            std::unique_lock guard(end->lock);
+            end->changed.wait(guard, [&] { return end->startRecorded; });
+        }
+        if (exit.known)
+            AppendRecord(OutcomeEvent(program, pid, exit));
+        {
+            std::lock_guard guard(end->lock);
+            end->recorded = true;
+        }
+        if (onExit)
+            onExit(pid, exit);
+        std::lock_guard guard(end->lock);
+        end->handled = true;
+        end->changed.notify_all();
+    };
+    pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
+    if (journal >= 0)
+        close(journal);
+    RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
+    event.text = program.commandLine;
+    if (pid < 0) {
+        event.kind = RecordEventKind::NotStarted;
+        event.value = -1;
+        event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
+    }
+    AppendRecord(event);
+    std::lock_guard guard(end->lock);
+    end->startRecorded = true;
+    end->changed.notify_all();
+    return pid;
+}
+
+} // namespace
+
+RecordEvent ProgramEvent(const RecordedProgram& program, RecordEventKind kind, pid_t pid) {
+    RecordEvent event;
+    event.run = program.run;
+    event.list = program.list;
+    event.key = program.key;
+    event.name = program.name;
+    event.kind = kind;
+    event.pid = pid;
+    return event;
+}
+
+bool IsFailure(const ChildExit& exit) {
+    return exit.known && (exit.signaled || (exit.exited && exit.status != 0));
+}
+
+RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildExit& exit) {
+    RecordEvent event = ProgramEvent(program, RecordEventKind::Exited, pid);
+    event.value = exit.status;
+    if (exit.signaled) {
+        event.kind = RecordEventKind::Killed;
+        event.text = strsignal(exit.status);
+    } else if ((exit.status == SHELL_CANNOT_EXECUTE || exit.status == SHELL_NOT_FOUND) &&
+               exit.ranFor < FIRST_SECOND_MICROSECONDS) {
+        event.kind = RecordEventKind::NotStarted;
+        event.text = NotStartedText(program.path.str(), exit.status);
+    }
+    return event;
+}
+
+RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId()), list(list) {
+    RecordEvent event = Event("", "", RecordEventKind::Run);
+    event.pid = getpid();
+    event.text = begunBy;
+    AppendRecord(event);
+}
+
+RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
+                               RecordEventKind kind) const {
+    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", ""}, kind, 0);
+}
+
+pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
+                         bool restartOnFailure) {
+    RecordedProgram program{runId,
+                            list,
+                            key,
+                            entry.name,
+                            entry.path,
+                            entry.parameter,
+                            BuildLaunchCommandLine(entry.path, entry.parameter),
+                            JournalIdentifier(entry.name.str())};
+    auto end = std::make_shared<EndMark>();
+    if (restartOnFailure) {
+        onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
+            if (IsFailure(exit))
+                Restarter::Get().ProgramFailed(program);
+            if (onExit)
+                onExit(pid, exit);
+        };
+    }
+    pid_t pid = StartAndRecord(program, std::move(onExit), end);
+    if (pid >= 0)
+        started.push_back(Started{program, pid, end});
+    return pid;
+}
+
+void RunRecorder::RecordStillRunning() {
+    for (Started& program : started) {
+        bool recorded;
+        {
+            std::lock_guard guard(program.end->lock);
+            recorded = program.end->recorded;
+        }
+        if (program.reported || recorded)
+            continue;
+        program.reported = true;
+        AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid));
+    }
+}
+
+namespace {
+
+// Whether the child has ended: it is waiting to be reaped (looked at without reaping it), or
+// the reaper has reaped it already.
+bool HasEnded(pid_t pid) {
+    siginfo_t info{};
+    if (waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0)
+        return errno == ECHILD;
+    return info.si_pid == pid;
+}
+
+} // namespace
+
+bool RunRecorder::WaitForEndedPrograms(os::bigtime_t timeout) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::microseconds(timeout);
+    for (const Started& program : started) {
+        if (!HasEnded(program.pid))
+            continue;
+        std::unique_lock guard(program.end->lock);
+        if (!program.end->changed.wait_until(guard, deadline, [&] { return program.end->handled; }))
+            return false;
+    }
+    return true;
+}
+
+void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
+                             os::bigtime_t waitedMicroseconds) {
+    RecordEvent event =
+        Event(key, name, met ? RecordEventKind::WaitMet : RecordEventKind::WaitTimedOut);
+    event.pid = pid;
+    event.value = waitedMicroseconds / 1000;
+    AppendRecord(event);
+}
+
+void RunRecorder::RecordSkip(const os::String& key, const os::String& name, const char* reason) {
+    RecordEvent event = Event(key, name, RecordEventKind::Skipped);
+    event.text = reason;
+    AppendRecord(event);
+}
+
+pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {
+    return StartAndRecord(program, std::move(onExit), nullptr);
+}
+
+pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
+                       ExitCallback onExit) {
+    RunRecorder run("quick", begunBy);
+    return run.Start(key, entry, std::move(onExit));
+}

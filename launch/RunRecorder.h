@@ -1,0 +1,100 @@
+// Starts the programs of one run and writes each start and its outcome to the record
+// (StartRecord.h): the start, "running" after the first second, the exit status or signal,
+// a start that failed (the shell's 126 or 127 within its first second), the end of a wait,
+// a skip.
+//
+// The outcome of a program arrives on the reaper thread, possibly after the run (and this
+// object) are gone; what it records is copied into its callback. Start and the other calls
+// are made from the walking thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "launch/ListFile.h"
+#include "launch/Process.h"
+#include "launch/StartRecord.h"
+
+// What a recorded start is: enough to write its events and to start it again.
+struct RecordedProgram {
+    os::String run, list, key, name;
+    os::String path, parameter;   // what is started
+    os::String commandLine;       // the same as the shell line the record shows
+    os::String journalIdentifier; // "" when the program's output goes where the Dock's goes
+};
+
+// An event about the program, of that kind, with no pid, value or text yet.
+RecordEvent ProgramEvent(const RecordedProgram& program, RecordEventKind kind, pid_t pid = 0);
+
+// How a child's end reads in the record: a shell's 126 or 127 within the first second means
+// the program could not be started at all.
+RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildExit& exit);
+// True when that outcome is a failure ("restart on-failure" restarts it; status reports it).
+bool IsFailure(const ChildExit& exit);
+
+// The microseconds within which a shell's 126/127 means "could not be started".
+constexpr os::bigtime_t FIRST_SECOND_MICROSECONDS = 1000000;
+
+// How far the record of a started program has got: its start is written by the starting
+// thread, its end on the reaper thread, which waits for the start.
+struct EndMark {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread::id starter;    // the thread that starts it, set before the start
+    bool startRecorded = false; // its start is in the record (guarded by lock)
+    bool recorded = false;      // its outcome is in the record (guarded by lock)
+    bool handled = false;       // and its exit callback has returned (guarded by lock)
+};
+
+class RunRecorder {
+public:
+    // Records the beginning of a run of `list` ("startup" or "quick"), begun by `begunBy`.
+    RunRecorder(const char* list, const char* begunBy);
+
+    const os::String& GetRunId() const { return runId; }
+
+    // Starts the entry's program with its output to the journal under the entry's identifier
+    // when there is a journal, records the start and, later, the outcome. `onExit` is called
+    // after the outcome is recorded (on the reaper thread). A program started with
+    // `restartOnFailure` that fails is handed to the Restarter.
+    pid_t Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit = {},
+                bool restartOnFailure = false);
+    // Records "running" for every program started here that has not ended yet.
+    void RecordStillRunning();
+    void RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
+                    os::bigtime_t waitedMicroseconds);
+    void RecordSkip(const os::String& key, const os::String& name, const char* reason);
+    // Waits, `timeout` microseconds at most, until every program started here that has
+    // already ended has its outcome recorded and its exit callback run: the reaper does that
+    // on its own thread, so a run's process could otherwise end before the record says how
+    // its last program ended. Programs still running are not waited for. False when the
+    // time ran out first.
+    bool WaitForEndedPrograms(os::bigtime_t timeout) const;
+
+private:
+    struct Started {
+        RecordedProgram program;
+        pid_t pid;
+        std::shared_ptr<EndMark> end;
+        bool reported = false;
+    };
+    RecordEvent Event(const os::String& key, const os::String& name, RecordEventKind kind) const;
+
+    os::String runId;
+    os::String list;
+    std::vector<Started> started; // on the walking thread only
+};
+
+// Starts a recorded program again (its command line, its journal identifier) and records
+// the start and its outcome under the same run; `onExit` as for RunRecorder::Start.
+pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit);
+
+// A quick launch: a run of one program of the quick-launch list, recorded as begun by
+// `begunBy`. Returns the pid or -1.
+pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
+                       ExitCallback onExit = {});

@@ -1,0 +1,73 @@
+// The record of every start: what was started, when, by which run, and how it went.
+//
+// It lives in $XDG_STATE_HOME/dawnrun/ (default ~/.local/state/dawnrun): the file "starts",
+// one event per line, and "starts.old", the lines before the last rotation. Each event is
+// appended with one write() of one short line to a file opened O_APPEND | O_NONBLOCK, so
+// writers in several processes never tear each other's lines and a run never blocks on it;
+// readers may read at any time and skip a torn or damaged line. A record that cannot be
+// written is left unwritten: it never stops or delays a start.
+//
+// Every function may be called from any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/String.h"
+#include "core/Types.h"
+
+// Rotation starts a fresh file once "starts" has grown past this; with "starts.old" the
+// record holds at most twice this (plus one line), which is a few hundred runs.
+constexpr off_t MAX_RECORD_FILE_BYTES = 128 * 1024;
+// Every line is cut to this, below PIPE_BUF, so one write() is one whole line.
+constexpr size_t MAX_RECORD_LINE_BYTES = 2048;
+
+enum class RecordEventKind {
+    Run,        // a run began; text says what began it ("dock", "dawnrun run", ...)
+    Start,      // a program was started: pid, text = the command line
+    Running,    // still running after its first second
+    Exited,     // value = exit status
+    NotStarted, // could not be started: value = 126/127 from the shell or -1; text = message
+    Killed,     // value = the signal
+    WaitMet,    // value = milliseconds from the start
+    WaitTimedOut,
+    Skipped,   // text = "only-on" or "once"
+    Restarted, // value = the how-many-th restart
+};
+
+struct RecordEvent {
+    os::bigtime_t time = 0; // microseconds since the epoch
+    os::String run;         // the run's id
+    os::String list;        // "startup" or "quick"
+    os::String key;         // the entry's key, "" for a Run event
+    os::String name;
+    RecordEventKind kind = RecordEventKind::Run;
+    pid_t pid = 0;
+    long long value = 0;
+    os::String text;
+    friend bool operator==(const RecordEvent&, const RecordEvent&) = default;
+};
+
+const char* RecordEventWord(RecordEventKind kind);
+
+// $XDG_STATE_HOME/dawnrun, or $HOME/.local/state/dawnrun; nullopt with neither set. Read
+// at every call.
+std::optional<os::String> StateFolder();
+
+// Creates `folder` and every missing level above it, for this user only (0700).
+void MakePrivateFolders(const std::string& folder);
+
+// A new run id, unique on this machine: the time and the pid.
+os::String NewRunId();
+
+// Appends one event; sets its time when it has none. Failures are ignored.
+void AppendRecord(RecordEvent event);
+// Every event still in the record, oldest first; damaged lines are skipped.
+std::vector<RecordEvent> ReadRecord();
+
+// One line of the record, and back; nullopt for a line that is not an event.
+std::string FormatRecordLine(const RecordEvent& event);
+std::optional<RecordEvent> ParseRecordLine(const std::string& line);

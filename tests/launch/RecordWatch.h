@@ -1,0 +1,44 @@
+// Waits until the record of starts holds what a test expects: inotify on the state folder,
+// read again at each change, with a deadline.
+#pragma once
+
+#include <poll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "launch/StartRecord.h"
+
+// True once `holds` is true of the record; false at the deadline. The state folder must
+// exist (MakePrivateFolders).
+inline bool WaitForRecord(const std::string& stateFolder,
+                          const std::function<bool(const std::vector<RecordEvent>&)>& holds,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(fd, stateFolder.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO);
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    bool held = holds(ReadRecord());
+    while (!held) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
+            break;
+        char events[4096];
+        while (read(fd, events, sizeof events) > 0) {
+        }
+        held = holds(ReadRecord());
+    }
+    close(fd);
+    return held;
+}
+
+inline int CountEvents(const std::vector<RecordEvent>& events, RecordEventKind kind) {
+    int count = 0;
+    for (const RecordEvent& event : events)
+        count += event.kind == kind ? 1 : 0;
+    return count;
+}
