@@ -67,16 +67,6 @@ LaunchEntry ParseLine(const std::string& line, size_t lineNumber, size_t positio
 
 } // namespace
 
-std::string FormatListText(const std::vector<LaunchEntry>& entries) {
-    std::string text;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        text += std::to_string(i) + '\t' + EscapeTabField(entries[i].name.str()) + '\t' +
-                EscapeTabField(entries[i].path.str()) + '\t' +
-                EscapeTabField(entries[i].parameter.str()) + '\n';
-    }
-    return text;
-}
-
 ParsedListText ParseListTextLines(const std::string& text) {
     ParsedListText parsed;
     size_t lineNumber = 0;

@@ -16,8 +16,6 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-std::string FormatListText(const std::vector<LaunchEntry>& entries);
-
 // The entries of a list text, and for each whether its line had the fifth field, OPTIONS: the
 // entry's options as `dawnrun add` takes them ("--wait bus org.x.Y --timeout 20").
 struct ParsedListText {
