@@ -32,7 +32,12 @@ struct Client {
     xdg_wm_base* shell = nullptr;
     wl_data_device_manager* manager = nullptr;
     wl_data_device* device = nullptr;
+    wl_data_source* source = nullptr;
+    wl_data_offer* offer = nullptr; // of the drag, while it is over this window
+    wl_pointer* pointer = nullptr;
     wl_surface* surface = nullptr;
+    xdg_surface* xdgSurface = nullptr;
+    xdg_toplevel* toplevel = nullptr;
     wl_buffer* buffer = nullptr;
     std::string uris;
     const char* type = URI_LIST;
@@ -114,11 +119,11 @@ void Button(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t, uint32
     Client& c = *static_cast<Client*>(data);
     if (state != PRESSED || c.dragging)
         return;
-    wl_data_source* source = wl_data_device_manager_create_data_source(c.manager);
-    wl_data_source_add_listener(source, &sourceListener, &c);
-    wl_data_source_offer(source, c.type);
-    wl_data_source_set_actions(source, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
-    wl_data_device_start_drag(c.device, source, c.surface, nullptr, serial);
+    c.source = wl_data_device_manager_create_data_source(c.manager);
+    wl_data_source_add_listener(c.source, &sourceListener, &c);
+    wl_data_source_offer(c.source, c.type);
+    wl_data_source_set_actions(c.source, WL_DATA_DEVICE_MANAGER_DND_ACTION_COPY);
+    wl_data_device_start_drag(c.device, c.source, c.surface, nullptr, serial);
     c.dragging = true;
     Say("dragging");
 }
@@ -133,6 +138,56 @@ wl_pointer_listener PointerListener() {
     return listener;
 }
 const wl_pointer_listener pointerListener = PointerListener();
+
+// The drag passes over this window too, and the compositor offers it the data: not wanted,
+// but kept until the drag leaves (a target that drops its offer early ends the drag).
+void Forget(Client& c) {
+    if (c.offer)
+        wl_data_offer_destroy(c.offer);
+    c.offer = nullptr;
+}
+const wl_data_device_listener deviceListener = {
+    [](void* data, wl_data_device*, wl_data_offer* offer) {
+        Client& c = *static_cast<Client*>(data);
+        Forget(c);
+        c.offer = offer;
+    },
+    [](void*, wl_data_device*, uint32_t, wl_surface*, wl_fixed_t, wl_fixed_t, wl_data_offer*) {},
+    [](void* data, wl_data_device*) { Forget(*static_cast<Client*>(data)); },
+    [](void*, wl_data_device*, uint32_t, wl_fixed_t, wl_fixed_t) {},
+    [](void*, wl_data_device*) {},
+    [](void*, wl_data_device*, wl_data_offer*) {},
+};
+
+// Every object goes before the connection, so a leak checker sees none left.
+void Destroy(Client& c, wl_registry* registry) {
+    Forget(c);
+    if (c.source)
+        wl_data_source_destroy(c.source);
+    if (c.toplevel)
+        xdg_toplevel_destroy(c.toplevel);
+    if (c.xdgSurface)
+        xdg_surface_destroy(c.xdgSurface);
+    if (c.surface)
+        wl_surface_destroy(c.surface);
+    if (c.buffer)
+        wl_buffer_destroy(c.buffer);
+    if (c.device)
+        wl_data_device_destroy(c.device);
+    if (c.pointer)
+        wl_pointer_destroy(c.pointer);
+    if (c.manager)
+        wl_data_device_manager_destroy(c.manager);
+    if (c.shell)
+        xdg_wm_base_destroy(c.shell);
+    if (c.seat)
+        wl_seat_destroy(c.seat);
+    if (c.shm)
+        wl_shm_destroy(c.shm);
+    if (c.compositor)
+        wl_compositor_destroy(c.compositor);
+    wl_registry_destroy(registry);
+}
 
 wl_buffer* MakeBuffer(wl_shm* shm) {
     const int stride = WIDTH * 4, size = stride * HEIGHT;
@@ -176,19 +231,21 @@ int main(int argc, char** argv) {
         return 1;
     }
     xdg_wm_base_add_listener(c.shell, &shellListener, &c);
-    wl_pointer_add_listener(wl_seat_get_pointer(c.seat), &pointerListener, &c);
+    c.pointer = wl_seat_get_pointer(c.seat);
+    wl_pointer_add_listener(c.pointer, &pointerListener, &c);
     c.device = wl_data_device_manager_get_data_device(c.manager, c.seat);
+    wl_data_device_add_listener(c.device, &deviceListener, &c);
     c.buffer = MakeBuffer(c.shm);
     if (!c.buffer) {
         fprintf(stderr, "drag-source: no buffer\n");
         return 1;
     }
     c.surface = wl_compositor_create_surface(c.compositor);
-    xdg_surface* xdgSurface = xdg_wm_base_get_xdg_surface(c.shell, c.surface);
-    xdg_surface_add_listener(xdgSurface, &xdgSurfaceListener, &c);
-    xdg_toplevel* toplevel = xdg_surface_get_toplevel(xdgSurface);
-    xdg_toplevel_set_title(toplevel, "drag-source");
-    xdg_toplevel_set_app_id(toplevel, "drag-source");
+    c.xdgSurface = xdg_wm_base_get_xdg_surface(c.shell, c.surface);
+    xdg_surface_add_listener(c.xdgSurface, &xdgSurfaceListener, &c);
+    c.toplevel = xdg_surface_get_toplevel(c.xdgSurface);
+    xdg_toplevel_set_title(c.toplevel, "drag-source");
+    xdg_toplevel_set_app_id(c.toplevel, "drag-source");
     wl_surface_commit(c.surface);
     while (!c.configured && wl_display_dispatch(display) >= 0) {
     }
@@ -196,6 +253,8 @@ int main(int argc, char** argv) {
     Say("ready");
     while (!c.done && wl_display_dispatch(display) >= 0) {
     }
+    Destroy(c, registry);
+    wl_display_roundtrip(display);
     wl_display_disconnect(display);
     return c.status;
 }
