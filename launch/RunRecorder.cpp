@@ -40,7 +40,8 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
     end->starter = std::this_thread::get_id();
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
-    auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
+    auto recordExit = [program, onExit = std::move(onExit), end,
+                       folder = StateFolder()](pid_t pid, const ChildExit& exit) {
         // A program that ends at once is reaped while its start is being written: its end
         // goes after it, or the record would read as if it had started after it ended.
         // (Called on the starting thread itself only for a child the kernel reaped, whose
@@ -50,7 +51,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
             end->changed.wait(guard, [&] { return end->startRecorded; });
         }
         if (exit.known)
-            AppendRecord(OutcomeEvent(program, pid, exit));
+            AppendRecord(OutcomeEvent(program, pid, exit), folder);
         {
             std::lock_guard guard(end->lock);
             end->recorded = true;

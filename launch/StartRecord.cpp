@@ -165,7 +165,10 @@ std::optional<RecordEvent> ParseRecordLine(const std::string& line) {
 }
 
 void AppendRecord(RecordEvent event) {
-    std::optional<os::String> folder = StateFolder();
+    AppendRecord(std::move(event), StateFolder());
+}
+
+void AppendRecord(RecordEvent event, const std::optional<os::String>& folder) {
     if (!folder)
         return;
     if (event.time == 0)
