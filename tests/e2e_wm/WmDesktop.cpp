@@ -235,9 +235,10 @@ void WmDesktop::Note(const xcb_generic_event_t& event) {
         return;
     const auto& notify = reinterpret_cast<const xcb_property_notify_event_t&>(event);
     if (notify.window == root && notify.atom == checkAtom) {
-        // A window manager announces itself first, then takes over the windows there.
+        // A window manager announces itself first, then takes over the windows there. Some
+        // (fluxbox) write the announcement again after taking a window over, so what was
+        // taken over since the start (Launch) stays noted.
         clientListSet = false;
-        takenOver.clear();
     } else if (notify.window == root && notify.atom == clientList) {
         clientListSet = true;
     } else if (notify.atom == wmState && notify.state == XCB_PROPERTY_NEW_VALUE) {

@@ -57,7 +57,7 @@ public:
     // Sends `window`'s structure and property events to this connection.
     void Watch(xcb_window_t window);
     // Whether the window manager now running has taken over this watched window (set its
-    // WM_STATE) since it announced itself. A window manager that starts with windows already
+    // WM_STATE) since it was started (the one before it is gone by then, or handing over). A window manager that starts with windows already
     // there manages them one by one after its announcement; a window mapped before it is
     // through can be lost (openbox), and the one before leaves WM_STATE behind.
     bool IsTakenOver(xcb_window_t window) const;
