@@ -180,14 +180,14 @@ std::string TableFunction() {
     std::string text = "# The options and positional words of each command.\n"
                        "_dawnrun_table() {\n"
                        "    case $1 in\n";
-    for (const CommandSpec& command : AllCommands()) {
+    for (const CommandRule& command : AllCommands()) {
         std::string options, valued, operands;
-        for (const OptionSpec& option : command.options) {
+        for (const OptionRule& option : command.options) {
             AppendWord(options, option.name);
             if (option.value)
                 AppendWord(valued, option.name);
         }
-        for (const OperandSpec& operand : command.operands)
+        for (const OperandRule& operand : command.operands)
             AppendWord(operands, CompletionWord(operand.completion));
         text += "    " + std::string(command.name) + ")\n";
         text += "        options=\"" + options + "\"\n";
@@ -205,7 +205,7 @@ std::string TableFunction() {
 
 std::string BashCompletionScript() {
     std::string commands;
-    for (const CommandSpec& command : AllCommands())
+    for (const CommandRule& command : AllCommands())
         AppendWord(commands, command.name);
     return "# bash completion for dawnrun, written from its command table when dawnrun is built.\n"
            "# shellcheck shell=bash\n\n"

@@ -26,7 +26,7 @@ std::string Quoted(const Words& words, size_t from) {
 
 } // namespace
 
-CommandLineArgs::CommandLineArgs(const CommandSpec& command, const Words& words)
+CommandLineArgs::CommandLineArgs(const CommandRule& command, const Words& words)
     : command(&command) {
     bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -39,7 +39,7 @@ CommandLineArgs::CommandLineArgs(const CommandSpec& command, const Words& words)
             dashes = true;
         } else if (IsHelpOption(word)) {
             help = true;
-        } else if (const OptionSpec* option = FindOption(word)) {
+        } else if (const OptionRule* option = FindOption(word)) {
             present.insert(option->name);
             if (option->value) {
                 if (i + 1 == words.size())
@@ -54,8 +54,8 @@ CommandLineArgs::CommandLineArgs(const CommandSpec& command, const Words& words)
         CheckOperandCount();
 }
 
-const OptionSpec* CommandLineArgs::FindOption(const std::string& word) const {
-    for (const OptionSpec& option : command->options) {
+const OptionRule* CommandLineArgs::FindOption(const std::string& word) const {
+    for (const OptionRule& option : command->options) {
         if (word == option.name)
             return &option;
     }
@@ -71,35 +71,35 @@ std::string CommandLineArgs::GetOperand(size_t index) const {
     return index < operands.size() ? operands[index] : std::string();
 }
 
-const OptionSpec* CommandLineArgs::FormOption() const {
-    for (const OptionSpec& option : command->options) {
+const OptionRule* CommandLineArgs::FormOption() const {
+    for (const OptionRule& option : command->options) {
         if (option.operands && Has(option.name))
             return &option;
     }
     return nullptr;
 }
 
-const std::vector<OperandSpec>& CommandLineArgs::OperandSpecs() const {
-    const OptionSpec* form = FormOption();
+const std::vector<OperandRule>& CommandLineArgs::OperandRules() const {
+    const OptionRule* form = FormOption();
     return form ? *form->operands : command->operands;
 }
 
 void CommandLineArgs::CheckOperandCount() const {
-    const std::vector<OperandSpec>& specs = OperandSpecs();
-    for (size_t i = operands.size(); i < specs.size(); ++i) {
-        if (!specs[i].optional)
-            UsageError(os::TrFormat("missing %s", specs[i].name));
+    const std::vector<OperandRule>& rules = OperandRules();
+    for (size_t i = operands.size(); i < rules.size(); ++i) {
+        if (!rules[i].optional)
+            UsageError(os::TrFormat("missing %s", rules[i].name));
     }
-    bool repeats = !specs.empty() && specs.back().repeats;
-    if (operands.size() > specs.size() && !repeats)
-        TooMany(specs.size());
+    bool repeats = !rules.empty() && rules.back().repeats;
+    if (operands.size() > rules.size() && !repeats)
+        TooMany(rules.size());
 }
 
 void CommandLineArgs::TooMany(size_t index) const {
-    const std::vector<OperandSpec>& specs = OperandSpecs();
+    const std::vector<OperandRule>& rules = OperandRules();
     const std::string& extra = operands[index];
-    if (index > 0 && index <= specs.size() && specs[index - 1].freeText)
-        UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", specs[index - 1].name,
+    if (index > 0 && index <= rules.size() && rules[index - 1].freeText)
+        UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", rules[index - 1].name,
                                 Quoted(operands, index - 1).c_str()));
     if (FindOption(extra) || IsHelpOption(extra))
         UsageError(

@@ -36,9 +36,9 @@ public:
     // Throws a usage error for an unknown option, a missing value and a positional word
     // too many or too few. "--help" or "-h" among the options asks for help instead, which
     // WantsHelp() tells; the positional words are then not checked.
-    CommandLineArgs(const CommandSpec& command, const Words& words);
+    CommandLineArgs(const CommandRule& command, const Words& words);
 
-    const CommandSpec& GetCommand() const { return *command; }
+    const CommandRule& GetCommand() const { return *command; }
     bool WantsHelp() const { return help; }
     // True when "--" ended the options: every positional word is then taken as it is.
     bool DashesGiven() const { return dashes; }
@@ -53,14 +53,14 @@ public:
     [[noreturn]] void TooMany(size_t index) const;
 
 private:
-    const OptionSpec* FindOption(const std::string& word) const;
+    const OptionRule* FindOption(const std::string& word) const;
     // The option given that brings positional words of its own, if any, and the positional
     // words that hold.
-    const OptionSpec* FormOption() const;
-    const std::vector<OperandSpec>& OperandSpecs() const;
+    const OptionRule* FormOption() const;
+    const std::vector<OperandRule>& OperandRules() const;
     void CheckOperandCount() const;
 
-    const CommandSpec* command;
+    const CommandRule* command;
     bool help = false;
     bool dashes = false;
     std::set<std::string> present;

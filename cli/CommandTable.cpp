@@ -5,16 +5,16 @@
 
 namespace {
 
-const OptionSpec FORCE = {"--force", nullptr,
+const OptionRule FORCE = {"--force", nullptr,
                           OS_TEXT("rewrite a list whose file holds entries no reader sees")};
-const OperandSpec LIST = {"startup|quick", false, Completion::ListKind};
-const OperandSpec STARTUP = {"startup", false, Completion::ListKind};
-const OperandSpec STARTUP_KEY = {"KEY", false, Completion::KeyOfList};
-const OperandSpec ENTRY_OPTIONS = {"OPTION...", false, Completion::EntryOption, false, true};
-const OperandSpec ADD_OPTIONS = {"OPTION...", true, Completion::EntryOption, false, true};
-const std::vector<OperandSpec> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}, ADD_OPTIONS};
+const OperandRule LIST = {"startup|quick", false, Completion::ListKind};
+const OperandRule STARTUP = {"startup", false, Completion::ListKind};
+const OperandRule STARTUP_KEY = {"KEY", false, Completion::KeyOfList};
+const OperandRule ENTRY_OPTIONS = {"OPTION...", false, Completion::EntryOption, false, true};
+const OperandRule ADD_OPTIONS = {"OPTION...", true, Completion::EntryOption, false, true};
+const std::vector<OperandRule> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}, ADD_OPTIONS};
 
-const std::vector<CommandSpec> COMMANDS = {
+const std::vector<CommandRule> COMMANDS = {
     {"list",
      {LIST},
      {{"--json", nullptr,
@@ -183,12 +183,12 @@ const std::vector<CommandSpec> COMMANDS = {
 
 } // namespace
 
-const std::vector<CommandSpec>& AllCommands() {
+const std::vector<CommandRule>& AllCommands() {
     return COMMANDS;
 }
 
-const CommandSpec* FindCommand(const std::string& name) {
-    for (const CommandSpec& command : COMMANDS) {
+const CommandRule* FindCommand(const std::string& name) {
+    for (const CommandRule& command : COMMANDS) {
         if (name == command.name)
             return &command;
     }

@@ -22,7 +22,7 @@ enum class Completion {
     EntryOption, // an entry option with its values: "--wait window", "once"...
 };
 
-struct OperandSpec {
+struct OperandRule {
     const char* name; // placeholder in the usage line: "NAME", "startup|quick"
     bool optional = false;
     Completion completion = Completion::Nothing;
@@ -33,25 +33,25 @@ struct OperandSpec {
     bool repeats = false;
 };
 
-struct OptionSpec {
+struct OptionRule {
     const char* name;  // "--force"
     const char* value; // the value's placeholder ("N"), or nullptr for a flag
     const char* help;  // one line, shown under the command's help
     // The positional words the command takes instead of its own when this option is given
     // (an option that brings what they would say); nullptr when they stay the same.
-    const std::vector<OperandSpec>* operands = nullptr;
+    const std::vector<OperandRule>* operands = nullptr;
 };
 
 using CommandFunction = int (*)(const CommandLineArgs&);
 
-struct CommandSpec {
+struct CommandRule {
     const char* name;
-    std::vector<OperandSpec> operands; // optional ones last
-    std::vector<OptionSpec> options;
+    std::vector<OperandRule> operands; // optional ones last
+    std::vector<OptionRule> options;
     const char* text; // the help text below the usage line
     CommandFunction run;
 };
 
-const std::vector<CommandSpec>& AllCommands();
+const std::vector<CommandRule>& AllCommands();
 // nullptr when there is no such command.
-const CommandSpec* FindCommand(const std::string& name);
+const CommandRule* FindCommand(const std::string& name);

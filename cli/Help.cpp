@@ -8,31 +8,31 @@
 
 namespace {
 
-std::string OptionUsage(const OptionSpec& option) {
+std::string OptionUsage(const OptionRule& option) {
     return option.value ? std::string(option.name) + " " + option.value : option.name;
 }
 
 // The command's own form, or the form of `form`, an option with positional words of its own.
-std::string Synopsis(const CommandSpec& command, const OptionSpec* form = nullptr) {
+std::string Synopsis(const CommandRule& command, const OptionRule* form = nullptr) {
     std::string line = command.name;
-    for (const OptionSpec& option : command.options) {
+    for (const OptionRule& option : command.options) {
         if (&option == form)
             line += " " + OptionUsage(option);
         else if (!option.operands)
             line += " [" + OptionUsage(option) + "]";
     }
-    for (const OperandSpec& operand : form ? *form->operands : command.operands)
+    for (const OperandRule& operand : form ? *form->operands : command.operands)
         line += operand.optional ? std::string(" [") + operand.name + "]"
                                  : std::string(" ") + operand.name;
     return line;
 }
 
-std::string OptionLines(const CommandSpec& command) {
+std::string OptionLines(const CommandRule& command) {
     size_t width = 0;
-    for (const OptionSpec& option : command.options)
+    for (const OptionRule& option : command.options)
         width = std::max(width, OptionUsage(option).size());
     std::string lines;
-    for (const OptionSpec& option : command.options) {
+    for (const OptionRule& option : command.options) {
         std::string usage = OptionUsage(option);
         std::string help = os::Tr(option.help);
         // A help of several lines goes on below its own first line.
@@ -45,14 +45,14 @@ std::string OptionLines(const CommandSpec& command) {
 
 } // namespace
 
-std::string UsageLine(const CommandSpec& command, const OptionSpec* form) {
+std::string UsageLine(const CommandRule& command, const OptionRule* form) {
     return "dawnrun " + Synopsis(command, form);
 }
 
-std::string HelpText(const CommandSpec& command) {
+std::string HelpText(const CommandRule& command) {
     std::string usage = os::Tr("usage: ");
     std::string text = usage + UsageLine(command) + "\n";
-    for (const OptionSpec& option : command.options) {
+    for (const OptionRule& option : command.options) {
         if (option.operands)
             text += std::string(usage.size(), ' ') + UsageLine(command, &option) + "\n";
     }
@@ -66,9 +66,9 @@ std::string OverviewText() {
                "the start-up list and the quick-launch list, kept under\n"
                "$HOME/Settings/Dawnrun. Keys are the entries' positions, from 0.\n\n"
                "Commands:\n");
-    for (const CommandSpec& command : AllCommands()) {
+    for (const CommandRule& command : AllCommands()) {
         text += "  " + Synopsis(command) + "\n";
-        for (const OptionSpec& option : command.options) {
+        for (const OptionRule& option : command.options) {
             if (option.operands)
                 text += "  " + Synopsis(command, &option) + "\n";
         }
@@ -86,7 +86,7 @@ int HelpCommand(const CommandLineArgs& args) {
         fputs(OverviewText().c_str(), stdout);
         return 0;
     }
-    const CommandSpec* command = FindCommand(name);
+    const CommandRule* command = FindCommand(name);
     if (!command)
         args.UsageError(os::TrFormat("no such command '%s'", name.c_str()));
     fputs(HelpText(*command).c_str(), stdout);

@@ -9,8 +9,8 @@ inline constexpr const char* DAWNRUN_VERSION_TEXT = "dawnrun 0.3";
 
 // "dawnrun list [--json] startup|quick" and the like; with `form`, the form that option of
 // the command gives.
-std::string UsageLine(const CommandSpec& command, const OptionSpec* form = nullptr);
+std::string UsageLine(const CommandRule& command, const OptionRule* form = nullptr);
 // The full help of one command.
-std::string HelpText(const CommandSpec& command);
+std::string HelpText(const CommandRule& command);
 // The help of dawnrun itself.
 std::string OverviewText();

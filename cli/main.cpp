@@ -20,7 +20,7 @@ int Dispatch(const Words& words) {
         printf("%s\n", DAWNRUN_VERSION_TEXT);
         return 0;
     }
-    const CommandSpec* command = FindCommand(name);
+    const CommandRule* command = FindCommand(name);
     if (!command) {
         std::string what = name.size() > 1 && name[0] == '-'
                                ? os::TrFormat("unknown option %s", name.c_str())

@@ -18,8 +18,8 @@ IPoint PixelSize(const Rect& frame) {
             std::max(1, int(std::lround(frame.Height())) + 1)};
 }
 
-SurfaceParams MakeSpec(const Rect& frame, const Rect& deviceFrame, const String& name,
-                       const String& title, uint32_t flags, const IPoint& screen) {
+SurfaceParams MakeSurfaceParams(const Rect& frame, const Rect& deviceFrame, const String& name,
+                                const String& title, uint32_t flags, const IPoint& screen) {
     SurfaceParams params;
     params.frame = deviceFrame;
     params.title = title;
@@ -100,7 +100,7 @@ Window::Window(const Rect& frame, const String& name, const String& title, uint3
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
     SurfaceParams params =
-        MakeSpec(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize());
+        MakeSurfaceParams(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize());
     params.parent = OpenerSurface(flags);
     params.anchor = scale.ToDevice(anchor); // the surface's coordinates, as its frame
     surface = desktop->AddWindow(this, params);

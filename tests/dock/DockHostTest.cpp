@@ -39,10 +39,10 @@ protected:
         os::Desktop::Get().WaitIdle();
     }
     os::HeadlessDisplay& Display() { return *os::Desktop::GetHeadless(); }
-    os::SurfaceParams StripSpec() {
+    os::SurfaceParams StripParams() {
         for (os::surface_id surface : Display().GetStacking())
-            if (Display().GetSurfaceSpec(surface).name == "dock")
-                return Display().GetSurfaceSpec(surface);
+            if (Display().GetSurfaceParams(surface).name == "dock")
+                return Display().GetSurfaceParams(surface);
         ADD_FAILURE() << "no strip on the display";
         return {};
     }
@@ -63,7 +63,7 @@ protected:
 TEST_F(DockHostTest, StripSpansTheTopEdgeAsADock) {
     Start();
     os::IPoint screen = os::Desktop::Get().GetScreenSize();
-    os::SurfaceParams strip = StripSpec();
+    os::SurfaceParams strip = StripParams();
     EXPECT_EQ(strip.frame, os::Rect(0, 0, float(screen.x - 1), 29));
     EXPECT_EQ(strip.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_TOP));
     EXPECT_EQ(strip.strut, 30);
@@ -72,7 +72,7 @@ TEST_F(DockHostTest, StripSpansTheTopEdgeAsADock) {
 TEST_F(DockHostTest, StripCanSitOnTheBottomEdge) {
     Start(DockEdge::Bottom);
     os::IPoint screen = os::Desktop::Get().GetScreenSize();
-    os::SurfaceParams strip = StripSpec();
+    os::SurfaceParams strip = StripParams();
     EXPECT_EQ(strip.frame,
               os::Rect(0, float(screen.y - 30), float(screen.x - 1), float(screen.y - 1)));
     EXPECT_EQ(strip.flags & os::SURFACE_KIND_MASK, uint32_t(os::SURFACE_DOCK_BOTTOM));

@@ -34,11 +34,11 @@ protected:
         host->WaitIdle();
         os::Desktop::Get().WaitIdle();
     }
-    os::SurfaceParams StripSpec() {
+    os::SurfaceParams StripParams() {
         os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
         for (os::surface_id surface : display.GetStacking())
-            if (display.GetSurfaceSpec(surface).name == "dock")
-                return display.GetSurfaceSpec(surface);
+            if (display.GetSurfaceParams(surface).name == "dock")
+                return display.GetSurfaceParams(surface);
         ADD_FAILURE() << "no strip on the display";
         return {};
     }
@@ -63,7 +63,7 @@ TEST_F(ScaledStrip, IsScaledInHeightAndCoversTheScreenFromEdgeToEdge) {
     for (const Case& c : cases) {
         UseScale(c.scale);
         Start(c.edge);
-        os::SurfaceParams strip = StripSpec();
+        os::SurfaceParams strip = StripParams();
         EXPECT_EQ(strip.frame, c.frame) << c.scale;
         EXPECT_EQ(strip.strut, c.strut) << c.scale;
         host->Shutdown();

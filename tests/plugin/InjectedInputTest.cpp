@@ -73,9 +73,9 @@ TEST_F(InjectedInput, EachButtonOpensItsMenuBesideTheIconAwayFromTheEdge) {
             EXPECT_EQ(frame.bottom, strip.top - 1);
         // The pop-up names the strip that opened it and what it opened beside, so a display
         // that places pop-ups itself puts it in the same place.
-        const os::SurfaceParams spec = Display().GetSurfaceSpec(popup->GetSurface());
-        EXPECT_EQ(spec.parent, host->GetWindow()->GetSurface());
-        EXPECT_EQ(spec.anchor, os::Rect(icon.left, strip.top, icon.right, strip.bottom));
+        const os::SurfaceParams params = Display().GetSurfaceParams(popup->GetSurface());
+        EXPECT_EQ(params.parent, host->GetWindow()->GetSurface());
+        EXPECT_EQ(params.anchor, os::Rect(icon.left, strip.top, icon.right, strip.bottom));
         Close(opened);
         host->Shutdown();
         host.reset();

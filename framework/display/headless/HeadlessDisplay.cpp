@@ -491,7 +491,7 @@ Rect HeadlessDisplay::GetSurfaceFrame(surface_id id) const {
     return it == surfaces.end() ? Rect() : it->second.params.frame;
 }
 
-SurfaceParams HeadlessDisplay::GetSurfaceSpec(surface_id id) const {
+SurfaceParams HeadlessDisplay::GetSurfaceParams(surface_id id) const {
     std::lock_guard guard(lock);
     auto it = surfaces.find(id);
     return it == surfaces.end() ? SurfaceParams() : it->second.params;

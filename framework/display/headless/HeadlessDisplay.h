@@ -84,7 +84,7 @@ public:
     std::vector<surface_id> GetStacking() const; // visible surfaces, bottom first
     bool IsShown(surface_id surface) const;
     Rect GetSurfaceFrame(surface_id surface) const; // invalid for an unknown surface
-    SurfaceParams GetSurfaceSpec(surface_id surface) const;
+    SurfaceParams GetSurfaceParams(surface_id surface) const;
     surface_id GetGrab() const;
     surface_id GetFocus() const;
     surface_id SurfaceAt(const Point& screen) const; // topmost visible, or 0

@@ -116,7 +116,7 @@ TEST_F(MenuTest, OpensAtThePointAboveEverythingAndGrabs) {
     EXPECT_GE(frame.Width() + 1, MenuView::MIN_WIDTH);
     EXPECT_EQ(display->GetGrab(), popup->GetSurface());
     EXPECT_EQ(display->GetStacking().back(), popup->GetSurface());
-    EXPECT_EQ(display->GetSurfaceSpec(popup->GetSurface()).flags & SURFACE_KIND_MASK,
+    EXPECT_EQ(display->GetSurfaceParams(popup->GetSurface()).flags & SURFACE_KIND_MASK,
               SURFACE_POPUP);
     EXPECT_NE(Desktop::Get().GetActiveWindow(), popup); // pop-ups never take the focus
 }
