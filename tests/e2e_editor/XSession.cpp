@@ -210,18 +210,23 @@ std::vector<uint32_t> XSession::GetScreenPixels(const WindowBox& area) const {
     return pixels;
 }
 
-void XSession::AskToClose(xcb_window_t window) const {
+void SendDeleteWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t protocols,
+                      xcb_atom_t deleteWindow) {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = Atom("WM_PROTOCOLS");
-    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
+    message.type = protocols;
+    message.data.data32[0] = deleteWindow;
     message.data.data32[1] = XCB_CURRENT_TIME;
     // With no event mask the message goes to the client that made the window.
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(connection);
+}
+
+void XSession::AskToClose(xcb_window_t window) const {
+    SendDeleteWindow(connection, window, Atom("WM_PROTOCOLS"), Atom("WM_DELETE_WINDOW"));
 }
 
 } // namespace e2e

@@ -23,6 +23,11 @@ namespace e2e {
 
 using std::chrono::milliseconds;
 
+// Asks the client that made `window` to close it (WM_DELETE_WINDOW), as a window manager's
+// close button does; `protocols` and `deleteWindow` are the two atoms.
+void SendDeleteWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t protocols,
+                      xcb_atom_t deleteWindow);
+
 struct WindowBox {
     int x = 0, y = 0, width = 0, height = 0; // on the screen, outer edges
 };

@@ -384,16 +384,7 @@ void WmDesktop::Close(xcb_window_t window) const {
         SendToRoot(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, SOURCE_PAGER});
         return;
     }
-    xcb_client_message_event_t message{};
-    message.response_type = XCB_CLIENT_MESSAGE;
-    message.format = 32;
-    message.window = window;
-    message.type = Atom("WM_PROTOCOLS");
-    message.data.data32[0] = Atom("WM_DELETE_WINDOW");
-    message.data.data32[1] = XCB_CURRENT_TIME;
-    xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    SendDeleteWindow(connection, window, Atom("WM_PROTOCOLS"), Atom("WM_DELETE_WINDOW"));
 }
 
 void WmDesktop::Maximise(xcb_window_t window) const {
