@@ -6,6 +6,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+
+# As root, some tests run the built programs as nobody (sway refuses to run as root; a limit
+# on threads binds only other users), who must be able to pass through the checkout even
+# when it lies in a private folder as `mktemp -d` makes it. Passing through is all: the
+# folder's listing stays private.
+if [[ $(id -u) -eq 0 && -O . ]]; then
+  chmod o+x .
+fi
 flavours=${DAWNRUN_TEST_FLAVOURS:-normal asan tsan fuzz deb}
 
 run_suite() {  # build folder, cmake arguments...
