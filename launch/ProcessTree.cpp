@@ -1,8 +1,16 @@
 #include "launch/ProcessTree.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -10,6 +18,11 @@ namespace {
 
 // A parent chain longer than this is a loop in a changing table; no real tree is that deep.
 constexpr int MAX_CHAIN = 256;
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 struct StatFields {
     pid_t parent = 0;
@@ -19,8 +32,7 @@ struct StatFields {
 // Fields 4 and 5 of /proc/PID/stat, read after the command name, which may itself hold
 // blanks and parentheses (so after its last ")").
 bool ReadStat(pid_t pid, StatFields& fields) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
     size_t close = text.rfind(')');
     if (close == std::string::npos)
         return false;
@@ -34,7 +46,52 @@ bool ReadStat(pid_t pid, StatFields& fields) {
     return true;
 }
 
+std::string FileName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+void AddName(std::vector<std::string>& names, std::string name) {
+    if (!name.empty() && std::find(names.begin(), names.end(), name) == names.end())
+        names.push_back(std::move(name));
+}
+
+void AddNamesOf(pid_t pid, std::vector<std::string>& names) {
+    std::string folder = "/proc/" + std::to_string(pid);
+    char target[PATH_MAX];
+    ssize_t length = readlink((folder + "/exe").c_str(), target, sizeof target - 1);
+    if (length > 0) {
+        std::string exe(target, size_t(length));
+        // An executable replaced while it runs reads "/usr/bin/foo (deleted)".
+        const std::string deleted = " (deleted)";
+        if (exe.size() > deleted.size() && exe.ends_with(deleted))
+            exe.resize(exe.size() - deleted.size());
+        AddName(names, FileName(exe));
+    }
+    std::string commandLine = ReadFile(folder + "/cmdline");
+    AddName(names, FileName(commandLine.substr(0, commandLine.find('\0'))));
+    std::string kernelName = ReadFile(folder + "/comm");
+    if (!kernelName.empty() && kernelName.back() == '\n')
+        kernelName.pop_back();
+    AddName(names, kernelName);
+}
+
 } // namespace
+
+std::vector<std::string> NamesOfProcessesStartedBy(pid_t ancestor) {
+    std::vector<std::string> names;
+    if (ancestor <= 0)
+        return names;
+    std::unique_ptr<DIR, int (*)(DIR*)> processes(opendir("/proc"), closedir);
+    if (!processes)
+        return names;
+    while (dirent* entry = readdir(processes.get())) {
+        char* end = nullptr;
+        long pid = strtol(entry->d_name, &end, 10);
+        if (pid > 0 && *end == '\0' && IsStartedBy(pid_t(pid), ancestor))
+            AddNamesOf(pid_t(pid), names);
+    }
+    return names;
+}
 
 bool IsStartedBy(pid_t pid, pid_t ancestor) {
     if (pid <= 0 || ancestor <= 0)

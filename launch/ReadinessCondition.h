@@ -41,9 +41,9 @@ using ConditionFactory = std::function<std::unique_ptr<ReadinessCondition>(const
 class WindowWatcher {
 public:
     virtual ~WindowWatcher() = default;
-    // A condition that holds once a new top-level window of the started program (or of a
-    // process it started) appears.
-    virtual std::unique_ptr<ReadinessCondition> WatchForWindow() = 0;
+    // A condition that holds once a new top-level window of the program `step` starts (or of
+    // a process it started) appears.
+    virtual std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) = 0;
 };
 // Replaces the process-wide watcher (nullptr: none). Thread-safe; walks that are waiting
 // keep the watcher they began with.

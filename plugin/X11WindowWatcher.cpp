@@ -35,7 +35,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<ReadinessCondition> X11WindowWatcher::WatchForWindow() {
+std::unique_ptr<ReadinessCondition> X11WindowWatcher::WatchForWindow(const RunStep&) {
     std::unique_ptr<os::x11::X11WindowWatch> watch;
     try {
         watch = std::make_unique<os::x11::X11WindowWatch>(displayName.c_str());

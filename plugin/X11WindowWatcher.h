@@ -13,7 +13,8 @@ public:
 
     // A condition that never holds when the display cannot be reached (the wait then lasts
     // until its timeout).
-    std::unique_ptr<ReadinessCondition> WatchForWindow() override;
+    // The window's _NET_WM_PID tells whose it is.
+    std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) override;
 
     // The display name of a backend described as "X11 display :1", or "" for any other.
     static std::string DisplayNameOf(const std::string& backendDescription);

@@ -54,7 +54,7 @@ std::unique_ptr<ReadinessCondition> MakeReadinessCondition(const RunStep& step) 
         return std::make_unique<OnlineWait>();
     case WaitKind::Window:
         if (std::shared_ptr<WindowWatcher> watcher = GetWindowWatcher())
-            return watcher->WatchForWindow();
+            return watcher->WatchForWindow(step);
         return std::make_unique<NoWindowWait>();
     }
     return nullptr;

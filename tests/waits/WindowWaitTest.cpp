@@ -2,12 +2,11 @@
 // (mapped after a while) is met; a window of some other program is not.
 #include <gtest/gtest.h>
 
+#include "DocksRun.h"
 #include "PrivateServers.h"
 #include "WaitHarness.h"
-#include "dock/DockProcess.h"
-#include "launch/ListFile.h"
-#include "launch/RecordWatch.h"
-#include "launch/TestSupport.h"
+#include "display/wayland/WaylandToplevelWatch.h"
+#include "plugin/WaylandWindowWatcher.h"
 #include "plugin/X11WindowWatcher.h"
 
 namespace {
@@ -76,36 +75,56 @@ TEST_F(WindowWaits, WithoutAWatcherTheWaitIsItsTimeout) {
 }
 
 TEST_F(WindowWaits, TheDocksRunWaitsForTheFirstProgramsWindow) {
-    // As a new user would set it up: the second program waits for the first one's window.
     LaunchEntry panel =
         WaitWalk::Entry("Panel", WINDOW_MAPPER, "300", {"--wait", "window", "--timeout", "600"});
-    SaveList(ListKind::Startup, {panel, {"Next", "/bin/true", ""}});
-    MakePrivateFolders(home.State());
-    std::string folder = home.path;
-    dockprocess::DockProcess dock({"--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, folder);
-    std::vector<std::string> seen;
-    bool done = WaitForRecord(home.State(), [&](const std::vector<RecordEvent>& events) {
-        seen.clear();
-        for (const RecordEvent& event : events) {
-            if (event.kind == RecordEventKind::Start || event.kind == RecordEventKind::WaitMet ||
-                event.kind == RecordEventKind::WaitTimedOut)
-                seen.push_back(std::string(RecordEventWord(event.kind)) + " " + event.name.str());
-        }
-        return seen.size() >= 3;
-    });
-    ASSERT_TRUE(done) << dock.Err();
-    EXPECT_EQ(seen, (std::vector<std::string>{"start Panel", "wait-met Panel", "start Next"}));
-    dock.Signal(SIGTERM);
-    dock.Wait();
-    for (const RecordEvent& event : ReadRecord()) {
-        if (event.kind == RecordEventKind::Start && event.name == "Panel")
-            kill(-event.pid, SIGKILL); // its process group
-    }
+    std::string err;
+    EXPECT_EQ(DocksFirstStartsAndWaits(home, panel, {}, err),
+              (Log{"start Panel", "wait-met Panel", "start Next"}))
+        << err;
 }
 
-TEST(X11WindowWatcherNames, OnlyAnX11BackendHasADisplayToWatch) {
+TEST(WindowWatcherNames, EachBackendNamesItsOwnDisplay) {
     EXPECT_EQ(X11WindowWatcher::DisplayNameOf("X11 display :7"), ":7");
     EXPECT_EQ(X11WindowWatcher::DisplayNameOf("headless 1024x768"), "");
+    EXPECT_EQ(X11WindowWatcher::DisplayNameOf("Wayland display wayland-1 1280x800"), "");
+    EXPECT_EQ(WaylandWindowWatcher::SocketNameOf("Wayland display wayland-1 1280x800"),
+              "wayland-1");
+    EXPECT_EQ(WaylandWindowWatcher::SocketNameOf("Wayland display /run/my socket 800x600"),
+              "/run/my socket");
+    EXPECT_EQ(WaylandWindowWatcher::SocketNameOf("X11 display :7"), "");
+}
+
+TEST(WindowWatcherNames, AnAppIdNamesTheProgramOrOneItStarted) {
+    struct Case {
+        const char* appId;
+        std::vector<std::string> names;
+        bool namesProgram;
+    };
+    const Case cases[] = {
+        {"foot", {"sh", "foot"}, true},
+        {"Foot", {"foot"}, true},                       // case is ignored
+        {"org.gnome.Nautilus", {"nautilus"}, true},     // reverse-domain form
+        {"org.example.Panel.desktop", {"panel"}, true}, // a desktop ID
+        {"my-panel", {"bash", "my-panel.sh"}, true},    // a script's name
+        {"firefox", {"sh", "sleep"}, false},            // some other program
+        {"org.gnome", {"org"}, false},                  // only the last part counts
+        {"", {"foot"}, false},
+        {"foot", {""}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WaylandWindowWatcher::AppIdNamesProgram(c.appId, c.names), c.namesProgram)
+            << c.appId;
+}
+
+TEST_F(WindowWaits, WithoutAToplevelListTheWaitIsItsTimeout) {
+    // A compositor that is not there stands for one that keeps no list (GNOME, KDE).
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch("dawnrun-test-no-compositor"),
+                 std::runtime_error);
+    SetWindowWatcher(std::make_shared<WaylandWindowWatcher>("dawnrun-test-no-compositor"));
+    WaitWalk walk;
+    walk.Run(
+        {WaitWalk::Entry("Panel", WINDOW_MAPPER, "0", {"--wait", "window", "--timeout", "1"})});
+    EXPECT_EQ(walk.log, (Log{"start Panel", "timed out Panel"}));
 }
 
 } // namespace

@@ -62,7 +62,8 @@ X11WindowWatch::~X11WindowWatch() {
 }
 
 int X11WindowWatch::GetFd() const {
-    return xcb_get_file_descriptor(connection);
+    // A connection the server closed stays readable for good: waiting on it would spin.
+    return xcb_connection_has_error(connection) ? -1 : xcb_get_file_descriptor(connection);
 }
 
 std::vector<uint32_t> X11WindowWatch::ReadClientList(bool* present) {

@@ -30,6 +30,7 @@ public:
     X11WindowWatch(const X11WindowWatch&) = delete;
     X11WindowWatch& operator=(const X11WindowWatch&) = delete;
 
+    // -1 once the server has gone: nothing more can come.
     int GetFd() const;
     // The pids of the windows that appeared since the last call (0 for a window that names
     // none), after reading every event that has arrived. Never blocks on the server for

@@ -1,0 +1,157 @@
+#include "display/wayland/WaylandToplevelWatch.h"
+
+#include <poll.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <utility>
+
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+namespace os::wayland {
+
+namespace {
+
+// Version 3 adds the parent event, which this watch takes in and ignores.
+constexpr uint32_t TOPLEVEL_MANAGER_VERSION = 3;
+
+} // namespace
+
+struct WaylandToplevelWatch::Toplevel {
+    WaylandToplevelWatch* owner = nullptr;
+    zwlr_foreign_toplevel_handle_v1* handle = nullptr;
+    std::string appId;
+    bool before = false;  // there already when the watch began
+    bool counted = false; // handed out by TakeNewWindows (or never to be)
+};
+
+// The protocol's callbacks, with access to the watch's lists.
+struct ToplevelEvents {
+    using Toplevel = WaylandToplevelWatch::Toplevel;
+    using Handle = zwlr_foreign_toplevel_handle_v1;
+
+    static void AppId(void* data, Handle*, const char* appId) {
+        static_cast<Toplevel*>(data)->appId = appId ? appId : "";
+    }
+    // A client may name its app id only after its first batch: it counts at the first
+    // batch that has one.
+    static void Done(void* data, Handle*) {
+        auto* toplevel = static_cast<Toplevel*>(data);
+        if (toplevel->before || toplevel->counted || toplevel->appId.empty())
+            return;
+        toplevel->counted = true;
+        toplevel->owner->appeared.push_back(toplevel->appId);
+    }
+    static void Closed(void* data, Handle* handle) {
+        auto* toplevel = static_cast<Toplevel*>(data);
+        auto& list = toplevel->owner->toplevels;
+        zwlr_foreign_toplevel_handle_v1_destroy(handle);
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const auto& kept) { return kept.get() == toplevel; }),
+                   list.end());
+    }
+    static void NewToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, Handle* handle) {
+        auto* watch = static_cast<WaylandToplevelWatch*>(data);
+        auto toplevel = std::make_unique<Toplevel>();
+        toplevel->owner = watch;
+        toplevel->handle = handle;
+        toplevel->before = !watch->started;
+        zwlr_foreign_toplevel_handle_v1_add_listener(handle, &handleListener, toplevel.get());
+        watch->toplevels.push_back(std::move(toplevel));
+    }
+    static void Finished(void* data, zwlr_foreign_toplevel_manager_v1* manager) {
+        zwlr_foreign_toplevel_manager_v1_destroy(manager);
+        static_cast<WaylandToplevelWatch*>(data)->manager = nullptr;
+    }
+
+    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+                       uint32_t version) {
+        auto* watch = static_cast<WaylandToplevelWatch*>(data);
+        if (watch->manager ||
+            strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) != 0)
+            return;
+        watch->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
+                             std::min(version, TOPLEVEL_MANAGER_VERSION)));
+        zwlr_foreign_toplevel_manager_v1_add_listener(watch->manager, &managerListener, watch);
+    }
+
+    static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener = {
+        [](void*, Handle*, const char*) {}, // title
+        AppId,
+        [](void*, Handle*, wl_output*) {}, // output_enter
+        [](void*, Handle*, wl_output*) {}, // output_leave
+        [](void*, Handle*, wl_array*) {},  // state
+        Done,
+        Closed,
+        [](void*, Handle*, Handle*) {}, // parent
+    };
+    static constexpr zwlr_foreign_toplevel_manager_v1_listener managerListener = {NewToplevel,
+                                                                                  Finished};
+    static constexpr wl_registry_listener registryListener = {Global,
+                                                              [](void*, wl_registry*, uint32_t) {}};
+};
+
+WaylandToplevelWatch::WaylandToplevelWatch(const char* socketName) {
+    display = wl_display_connect(socketName);
+    if (!display)
+        throw std::runtime_error(std::string("cannot connect to the Wayland compositor: ") +
+                                 strerror(errno));
+    registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &ToplevelEvents::registryListener, this);
+    // The first round trip binds the list, the second brings the toplevels there already.
+    bool answered =
+        wl_display_roundtrip(display) >= 0 && manager && wl_display_roundtrip(display) >= 0;
+    if (!answered) {
+        bool noList = !manager && wl_display_get_error(display) == 0;
+        Disconnect();
+        throw std::runtime_error(noList ? "the Wayland compositor keeps no list of toplevels"
+                                        : "the Wayland compositor did not answer");
+    }
+    started = true;
+}
+
+WaylandToplevelWatch::~WaylandToplevelWatch() {
+    Disconnect();
+}
+
+void WaylandToplevelWatch::Disconnect() {
+    if (!display)
+        return;
+    for (auto& toplevel : toplevels)
+        zwlr_foreign_toplevel_handle_v1_destroy(toplevel->handle);
+    toplevels.clear();
+    if (manager)
+        zwlr_foreign_toplevel_manager_v1_destroy(manager);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    display = nullptr;
+}
+
+int WaylandToplevelWatch::GetFd() const {
+    return wl_display_get_error(display) != 0 ? -1 : wl_display_get_fd(display);
+}
+
+void WaylandToplevelWatch::Dispatch() {
+    if (wl_display_get_error(display) != 0)
+        return;
+    while (wl_display_prepare_read(display) != 0)
+        wl_display_dispatch_pending(display);
+    wl_display_flush(display); // the destroy requests of closed toplevels
+    pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+    if (poll(&readable, 1, 0) == 1)
+        wl_display_read_events(display);
+    else
+        wl_display_cancel_read(display);
+    wl_display_dispatch_pending(display);
+}
+
+std::vector<std::string> WaylandToplevelWatch::TakeNewWindows() {
+    Dispatch();
+    return std::exchange(appeared, {});
+}
+
+} // namespace os::wayland

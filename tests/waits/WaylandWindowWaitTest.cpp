@@ -1,0 +1,108 @@
+// Window waits on a real Wayland compositor: run inside a private headless sway session by
+// in_sway_session.sh (every test here is skipped outside one). A window counts by its app id,
+// which must name the program; windows there before the wait began never count.
+#include <poll.h>
+
+#include <chrono>
+
+#include <gtest/gtest.h>
+
+#include "DocksRun.h"
+#include "WaitHarness.h"
+#include "display/wayland/WaylandToplevelWatch.h"
+#include "launch/TestSupport.h"
+#include "plugin/WaylandWindowWatcher.h"
+
+namespace {
+
+using Log = std::vector<std::string>;
+using os::wayland::WaylandToplevelWatch;
+
+// The app ids `watch` reports until it has reported `count`, or the deadline.
+Log AppIdsSeen(WaylandToplevelWatch& watch, size_t count) {
+    Log seen;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (seen.size() < count) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{watch.GetFd(), POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
+            break;
+        for (std::string& appId : watch.TakeNewWindows())
+            seen.push_back(appId);
+    }
+    return seen;
+}
+
+class WaylandWindowWaits : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* socket = getenv("WAYLAND_DISPLAY");
+        if (!socket || !*socket)
+            GTEST_SKIP() << "not in a Wayland session";
+        SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
+    }
+    void TearDown() override { SetWindowWatcher(nullptr); }
+
+    // Started by the test itself; ended with the test.
+    void StartStranger(const std::string& appId, const std::string& delayMs) {
+        strangers.push_back(StartProgram({TOPLEVEL_MAPPER, appId, delayMs}));
+    }
+    ~WaylandWindowWaits() override {
+        for (pid_t pid : strangers)
+            kill(-pid, SIGKILL);
+    }
+
+    TempHome home;
+    std::vector<pid_t> strangers;
+};
+
+TEST_F(WaylandWindowWaits, TheWatchReportsOnlyToplevelsThatAppearAfterItBegan) {
+    WaylandToplevelWatch first;
+    StartStranger("org.example.Before", "0");
+    ASSERT_EQ(AppIdsSeen(first, 1), Log{"org.example.Before"});
+    WaylandToplevelWatch second; // "Before" is there already
+    StartStranger("org.example.After", "0");
+    EXPECT_EQ(AppIdsSeen(second, 1), Log{"org.example.After"});
+    EXPECT_EQ(AppIdsSeen(first, 1), Log{"org.example.After"});
+}
+
+TEST_F(WaylandWindowWaits, TheProgramsFirstWindowIsMet) {
+    WaitWalk walk;
+    walk.Run({
+        // Through the shell: the app id names the program the shell started.
+        WaitWalk::Entry("Panel", "/bin/sh",
+                        std::string("-c '") + TOPLEVEL_MAPPER +
+                            " org.example.Toplevel_Mapper 200; true'",
+                        {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Direct", TOPLEVEL_MAPPER, "toplevel_mapper 100",
+                        {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Next", "/bin/true", "", {}),
+    });
+    EXPECT_EQ(walk.log,
+              (Log{"start Panel", "met Panel", "start Direct", "met Direct", "start Next"}));
+}
+
+TEST_F(WaylandWindowWaits, AWindowOfAnotherProgramIsNotMet) {
+    // Shown during the wait, but its app id names no process of the entry's.
+    WaylandToplevelWatch witness;
+    StartStranger("org.example.Stranger", "500");
+    WaitWalk walk;
+    walk.Run(
+        {WaitWalk::Entry("Quiet", "/bin/sleep", "60", {"--wait", "window", "--timeout", "40"})});
+    EXPECT_EQ(walk.log, (Log{"start Quiet", "timed out Quiet"}));
+    EXPECT_EQ(AppIdsSeen(witness, 1), Log{"org.example.Stranger"});
+}
+
+TEST_F(WaylandWindowWaits, TheDocksRunWaitsForTheFirstProgramsWindow) {
+    LaunchEntry panel = WaitWalk::Entry("Panel", TOPLEVEL_MAPPER, "org.example.toplevel_mapper 300",
+                                        {"--wait", "window", "--timeout", "600"});
+    std::string err;
+    // The session's runtime folder, where the compositor's socket is.
+    EXPECT_EQ(DocksFirstStartsAndWaits(
+                  home, panel, {std::string("XDG_RUNTIME_DIR=") + getenv("XDG_RUNTIME_DIR")}, err),
+              (Log{"start Panel", "wait-met Panel", "start Next"}))
+        << err;
+}
+
+} // namespace
