@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "core/Translation.h"
+#include "launch/CommandLine.h"
 
 namespace {
 
@@ -261,8 +262,9 @@ std::string DescribeOptions(const EntryOptions& options) {
     std::vector<std::string> words;
     if (options.wait != WaitKind::None) {
         words.push_back(std::string("--wait ") + WaitKindWord(options.wait));
+        // Quoted as `dawnrun add` takes it, so that a path with a blank reads back whole.
         if (!options.waitTarget.empty())
-            words.back() += " " + options.waitTarget.str();
+            words.back() += " " + ShellQuoteWord(options.waitTarget.str());
     }
     if (options.timeoutSeconds > 0)
         words.push_back("--timeout " + std::to_string(options.timeoutSeconds));

@@ -1,5 +1,8 @@
 #include "launch/ListText.h"
 
+#include <optional>
+#include <utility>
+
 #include "core/Translation.h"
 #include "launch/EntryOptions.h"
 #include "launch/TabFields.h"
@@ -25,8 +28,40 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-// The options as `dawnrun list` shows them: option words separated by blanks.
-EntryOptions ParseOptionsField(const std::string& field, const std::string& where) {
+// Words separated by blanks, where 'single quotes' keep blanks and \' a quote
+// in a word, as ShellQuoteWord writes them. nullopt when a quote is not closed.
+std::optional<std::vector<std::string>> SplitQuotedWords(const std::string& field) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == ' ') {
+            if (inWord)
+                words.push_back(std::exchange(word, {}));
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\\' && i + 1 < field.size() && field[i + 1] == '\'') {
+            word += field[++i];
+        } else if (c == '\'') {
+            size_t close = field.find('\'', i + 1);
+            if (close == std::string::npos)
+                return std::nullopt;
+            word += field.substr(i + 1, close - i - 1);
+            i = close;
+        } else {
+            word += c;
+        }
+    }
+    if (inWord)
+        words.push_back(word);
+    return words;
+}
+
+// Plain words between blanks: how lists written before options were quoted read.
+std::vector<std::string> SplitAtBlanks(const std::string& field) {
     std::vector<std::string> words;
     size_t start = 0;
     for (size_t blank; start <= field.size(); start = blank + 1) {
@@ -36,6 +71,14 @@ EntryOptions ParseOptionsField(const std::string& field, const std::string& wher
         if (blank > start)
             words.push_back(field.substr(start, blank - start));
     }
+    return words;
+}
+
+// The options as `dawnrun list` shows them: option words separated by blanks, a wait's
+// target quoted for the shell where it needs to be. A field whose quotes do not pair up
+// was written before targets were quoted, and reads word by word as it did then.
+EntryOptions ParseOptionsField(const std::string& field, const std::string& where) {
+    std::vector<std::string> words = SplitQuotedWords(field).value_or(SplitAtBlanks(field));
     EntryOptions options;
     for (size_t at = 0; at < words.size();) {
         if (std::optional<std::string> error = ApplyOptionWords(options, words, at))

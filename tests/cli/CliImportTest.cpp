@@ -55,7 +55,7 @@ TEST_F(CliImport, OptionsComeBackWithTheirEntries) {
     panel.timeoutSeconds = 20;
     EntryOptions agent;
     agent.wait = WaitKind::Path;
-    agent.waitTarget = "/run/agent.sock";
+    agent.waitTarget = "/run/my agent's.sock"; // quoted in the fifth column
     agent.onlyOn = {"x11", "XFCE"};
     agent.onceId = "0123456789abcdef";
     agent.restartOnFailure = true;
