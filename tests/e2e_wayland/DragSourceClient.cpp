@@ -7,7 +7,6 @@
 // "dragging" once the drag has started, "target TYPE" (or "target none") for each answer of
 // the window under the pointer, "accepted" once it takes a copy (a release then drops), then
 // "finished" (exit 0) when the target took the drop, or "cancelled" (exit 1).
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "GreyBuffer.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -189,24 +189,6 @@ void Destroy(Client& c, wl_registry* registry) {
     wl_registry_destroy(registry);
 }
 
-wl_buffer* MakeBuffer(wl_shm* shm) {
-    const int stride = WIDTH * 4, size = stride * HEIGHT;
-    int fd = memfd_create("drag-source", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, size) != 0)
-        return nullptr;
-    void* pixels = mmap(nullptr, size_t(size), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (pixels == MAP_FAILED)
-        return nullptr;
-    memset(pixels, 0x80, size_t(size));
-    munmap(pixels, size_t(size));
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, size);
-    wl_buffer* buffer =
-        wl_shm_pool_create_buffer(pool, 0, WIDTH, HEIGHT, stride, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
-    close(fd);
-    return buffer;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -235,7 +217,7 @@ int main(int argc, char** argv) {
     wl_pointer_add_listener(c.pointer, &pointerListener, &c);
     c.device = wl_data_device_manager_get_data_device(c.manager, c.seat);
     wl_data_device_add_listener(c.device, &deviceListener, &c);
-    c.buffer = MakeBuffer(c.shm);
+    c.buffer = GreyBuffer(c.shm, WIDTH, HEIGHT);
     if (!c.buffer) {
         fprintf(stderr, "drag-source: no buffer\n");
         return 1;

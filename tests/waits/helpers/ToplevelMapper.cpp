@@ -1,8 +1,6 @@
 // A small program for the Wayland window wait tests: after DELAY_MS it shows a toplevel
 // window with the app id APP_ID, then stays until it is ended.
 //   toplevel_mapper APP_ID DELAY_MS
-#include <sys/mman.h>
-#include <unistd.h>
 #include <wayland-client.h>
 
 #include <cstdio>
@@ -10,11 +8,12 @@
 #include <cstring>
 #include <ctime>
 
+#include "e2e_wayland/GreyBuffer.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
 
-constexpr int WIDTH = 120, HEIGHT = 80, BYTES_PER_PIXEL = 4;
+constexpr int WIDTH = 120, HEIGHT = 80;
 
 struct Globals {
     wl_compositor* compositor = nullptr;
@@ -46,24 +45,6 @@ const xdg_toplevel_listener toplevelListener = {
     [](void*, xdg_toplevel*, int32_t, int32_t, wl_array*) {}, [](void*, xdg_toplevel*) {}, nullptr,
     nullptr}; // bound at version 1: no bounds, no capabilities
 
-wl_buffer* GreyBuffer(wl_shm* shm) {
-    const int stride = WIDTH * BYTES_PER_PIXEL, size = stride * HEIGHT;
-    int fd = memfd_create("toplevel-mapper", MFD_CLOEXEC);
-    if (fd < 0 || ftruncate(fd, size) != 0)
-        return nullptr;
-    void* pixels = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (pixels != MAP_FAILED) {
-        memset(pixels, 0x80, size);
-        munmap(pixels, size);
-    }
-    wl_shm_pool* pool = wl_shm_create_pool(shm, fd, size);
-    wl_buffer* buffer =
-        wl_shm_pool_create_buffer(pool, 0, WIDTH, HEIGHT, stride, WL_SHM_FORMAT_XRGB8888);
-    wl_shm_pool_destroy(pool);
-    close(fd);
-    return buffer;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -93,8 +74,7 @@ int main(int argc, char** argv) {
     wl_surface_commit(surface);
     while (!globals.configured && wl_display_dispatch(display) >= 0) {
     }
-    // A toplevel is shown, and listed, once it has a buffer.
-    wl_surface_attach(surface, GreyBuffer(globals.shm), 0, 0);
+    wl_surface_attach(surface, GreyBuffer(globals.shm, WIDTH, HEIGHT), 0, 0);
     wl_surface_commit(surface);
     while (wl_display_dispatch(display) >= 0) {
     }
