@@ -28,8 +28,8 @@ std::vector<std::string> SplitFields(const std::string& line) {
     return fields;
 }
 
-// Words separated by blanks, where 'single quotes' keep blanks and \' a quote
-// in a word, as ShellQuoteWord writes them. nullopt when a quote is not closed.
+// Words separated by blanks, where 'single quotes' keep blanks and \' a quote in a word, as
+// ShellQuoteWord writes them. nullopt when a quote is not closed.
 std::optional<std::vector<std::string>> SplitQuotedWords(const std::string& field) {
     std::vector<std::string> words;
     std::string word;
