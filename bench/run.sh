@@ -166,6 +166,13 @@ if command -v sway >/dev/null; then
     echo "Idle and memory on headless sway (about 25 s) ..." >&2
     launcher=("${sway_run[@]}") # exec'd all the way down: the pid is the dock's
     measure_dock sway --display wayland
+    if command -v foot >/dev/null; then
+      # A window wait met on Wayland: its watch of the compositor's toplevels has ended.
+      echo "Idle after a window wait on headless sway (about 30 s) ..." >&2
+      sway_client "$bin/dawnrun" add startup Terminal /usr/bin/foot "sh -c 'sleep 600'" \
+        --wait window --timeout 20 >/dev/null
+      SETTLE_SECONDS=8 measure_dock sway-after-window-wait --display wayland
+    fi
     kill "$sway_pid"
   else
     echo "headless sway did not start (or cannot read $bin); no Wayland rows" >&2
