@@ -40,8 +40,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
     end->starter = std::this_thread::get_id();
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
-    auto recordExit = [program, onExit = std::move(onExit), end,
-                       folder = StateFolder()](pid_t pid, const ChildExit& exit) {
+    auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
         // A program that ends at once is reaped while its start is being written: its end
         // goes after it, or the record would read as if it had started after it ended.
         // (Called on the starting thread itself only for a child the kernel reaped, whose
@@ -51,7 +50,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
             end->changed.wait(guard, [&] { return end->startRecorded; });
         }
         if (exit.known)
-            AppendRecord(OutcomeEvent(program, pid, exit), folder);
+            AppendRecord(OutcomeEvent(program, pid, exit), program.recordFolder);
         {
             std::lock_guard guard(end->lock);
             end->recorded = true;
@@ -72,7 +71,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         event.value = -1;
         event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
     }
-    AppendRecord(event);
+    AppendRecord(event, program.recordFolder);
     std::lock_guard guard(end->lock);
     end->startRecorded = true;
     end->changed.notify_all();
@@ -114,12 +113,12 @@ RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId
     RecordEvent event = Event("", "", RecordEventKind::Run);
     event.pid = getpid();
     event.text = begunBy;
-    AppendRecord(event);
+    AppendRecord(event, folder);
 }
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
                                RecordEventKind kind) const {
-    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", ""}, kind, 0);
+    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", "", folder}, kind, 0);
 }
 
 pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
@@ -131,7 +130,8 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                             entry.path,
                             entry.parameter,
                             BuildLaunchCommandLine(entry.path, entry.parameter),
-                            JournalIdentifier(entry.name.str())};
+                            JournalIdentifier(entry.name.str()),
+                            folder};
     auto end = std::make_shared<EndMark>();
     if (restartOnFailure) {
         onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
@@ -157,7 +157,7 @@ void RunRecorder::RecordStillRunning() {
         if (program.reported || recorded)
             continue;
         program.reported = true;
-        AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid));
+        AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid), folder);
     }
 }
 
@@ -192,13 +192,13 @@ void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_
         Event(key, name, met ? RecordEventKind::WaitMet : RecordEventKind::WaitTimedOut);
     event.pid = pid;
     event.value = waitedMicroseconds / 1000;
-    AppendRecord(event);
+    AppendRecord(event, folder);
 }
 
 void RunRecorder::RecordSkip(const os::String& key, const os::String& name, const char* reason) {
     RecordEvent event = Event(key, name, RecordEventKind::Skipped);
     event.text = reason;
-    AppendRecord(event);
+    AppendRecord(event, folder);
 }
 
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {

@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct RecordedProgram {
     os::String path, parameter;   // what is started
     os::String commandLine;       // the same as the shell line the record shows
     os::String journalIdentifier; // "" when the program's output goes where the Dock's goes
+    // Where its events go: the record folder as it was when its run began, also for its
+    // restarts and for its end, which the reaper's thread writes (no thread but the one that
+    // began the run reads the environment, which a test's teardown may be changing).
+    std::optional<os::String> recordFolder = StateFolder();
 };
 
 // An event about the program, of that kind, with no pid, value or text yet.
@@ -87,7 +92,8 @@ private:
 
     os::String runId;
     os::String list;
-    std::vector<Started> started; // on the walking thread only
+    std::optional<os::String> folder = StateFolder(); // the record this run writes to
+    std::vector<Started> started;                     // on the walking thread only
 };
 
 // Starts a recorded program again (its command line, its journal identifier) and records

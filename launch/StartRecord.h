@@ -65,8 +65,8 @@ os::String NewRunId();
 
 // Appends one event; sets its time when it has none. Failures are ignored.
 void AppendRecord(RecordEvent event);
-// The same into `folder` (StateFolder() as it was when the program started): the end of a
-// program is written from the reaper's thread, which reads no environment.
+// The same into `folder` (StateFolder() as it was when the run began): a run writes all its
+// events, also those of the reaper's and the restarter's threads, to the record it began with.
 void AppendRecord(RecordEvent event, const std::optional<os::String>& folder);
 // Every event still in the record, oldest first; damaged lines are skipped.
 std::vector<RecordEvent> ReadRecord();
