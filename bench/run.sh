@@ -169,9 +169,10 @@ if command -v sway >/dev/null; then
     if command -v foot >/dev/null; then
       # A window wait met on Wayland: its watch of the compositor's toplevels has ended.
       echo "Idle after a window wait on headless sway (about 30 s) ..." >&2
-      sway_client "$bin/dawnrun" add startup Terminal /usr/bin/foot "sh -c 'sleep 600'" \
-        --wait window --timeout 20 >/dev/null
+      sway_client "$bin/dawnrun" add startup Terminal /usr/bin/foot \
+        "--log-level=none sh -c 'sleep 600'" --wait window --timeout 20 >/dev/null
       SETTLE_SECONDS=8 measure_dock sway-after-window-wait --display wayland
+      sway_client "$bin/dawnrun" status >&2 || true # the wait's outcome, for the reader
     fi
     kill "$sway_pid"
   else
