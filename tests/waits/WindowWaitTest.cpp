@@ -1,5 +1,7 @@
 // Window waits on a private X server with no window manager: the program's own window
-// (mapped after a while) is met; a window of some other program is not.
+// (mapped after a while) is met; a window of some other program is not. Also what needs no
+// compositor of the Wayland waits (WaylandWindowWaitTest.cpp runs inside one): how an app id
+// names a program, and a compositor that is not there.
 #include <gtest/gtest.h>
 
 #include "DocksRun.h"
