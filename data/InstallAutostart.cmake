@@ -25,7 +25,7 @@ function(dawnrun_full_sysconfdir relative out)
   endif()
 endfunction()
 
-# An Exec= argument as the Desktop Entry Specification wants it: quoted when it holds
+# An Exec= argument as readers of desktop entries parse it: quoted when it holds
 # anything but plain path characters, with ", `, $ and \ escaped inside the quotes, and
 # every backslash doubled once more for the string value; % is doubled everywhere.
 function(dawnrun_exec_argument text out)
