@@ -63,18 +63,6 @@ protected:
         probe->Sync();
         return owner;
     }
-
-    void Notify(const xcb_selection_request_event_t& request, xcb_atom_t property) {
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.time = request.time;
-        notify.requestor = request.requestor;
-        notify.selection = request.selection;
-        notify.target = request.target;
-        notify.property = property;
-        xcb_send_event(probe->Get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                       reinterpret_cast<const char*>(&notify));
-    }
 };
 
 } // namespace
@@ -116,7 +104,7 @@ TEST_F(X11ClipboardTest, OtherClientsTextIsFetched) {
         xcb_change_property(probe->Get(), XCB_PROP_MODE_REPLACE, request.requestor,
                             request.property, probe->Atom("UTF8_STRING"), 8, uint32_t(text.size()),
                             text.data());
-        Notify(request, request.property);
+        probe->NotifySelection(request, request.property);
     });
     auto result = reply.Wait();
     ASSERT_TRUE(result);
@@ -128,8 +116,9 @@ TEST_F(X11ClipboardTest, RefusedRequestRepliesWithNoText) {
     OwnClipboard();
     ClipboardReply reply;
     display->GetClipboardText(reply.Callback());
-    ServeOnce(
-        [this](const xcb_selection_request_event_t& request) { Notify(request, XCB_ATOM_NONE); });
+    ServeOnce([this](const xcb_selection_request_event_t& request) {
+        probe->NotifySelection(request, XCB_ATOM_NONE);
+    });
     auto result = reply.Wait();
     ASSERT_TRUE(result);
     EXPECT_FALSE(result->first);
@@ -151,7 +140,7 @@ TEST_F(X11ClipboardTest, LargeTextArrivesInIncrementalPieces) {
     auto size = uint32_t(text.size());
     xcb_change_property(probe->Get(), XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                         probe->Atom("INCR"), 32, 1, &size);
-    Notify(request, request.property);
+    probe->NotifySelection(request, request.property);
     xcb_flush(probe->Get());
     auto waitForDeletion = [&] {
         for (;;) {

@@ -125,6 +125,19 @@ EventPointer XProbe::WaitForEvent(uint8_t type, std::chrono::milliseconds timeou
     }
 }
 
+void XProbe::NotifySelection(const xcb_selection_request_event_t& request,
+                             xcb_atom_t property) const {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.time = request.time;
+    notify.requestor = request.requestor;
+    notify.selection = request.selection;
+    notify.target = request.target;
+    notify.property = property;
+    xcb_send_event(connection, 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
+                   reinterpret_cast<const char*>(&notify));
+}
+
 void XProbe::Sync() const {
     free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }

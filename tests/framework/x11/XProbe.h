@@ -45,6 +45,9 @@ public:
     EventPointer WaitForEvent(uint8_t type,
                               std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
     void Sync() const;
+    // Tells the requestor of a selection that its answer is in `property` (XCB_ATOM_NONE: it
+    // was refused), as the selection's owner does.
+    void NotifySelection(const xcb_selection_request_event_t& request, xcb_atom_t property) const;
 
 private:
     xcb_connection_t* connection = nullptr;

@@ -38,15 +38,7 @@ void XdndSource::Answer(const xcb_selection_request_event_t& request, const std:
     xcb_atom_t property = request.property ? request.property : request.target;
     xcb_change_property(probe.Get(), XCB_PROP_MODE_REPLACE, request.requestor, property,
                         probe.Atom("text/uri-list"), 8, uint32_t(uriList.size()), uriList.data());
-    xcb_selection_notify_event_t notify{};
-    notify.response_type = XCB_SELECTION_NOTIFY;
-    notify.time = request.time;
-    notify.requestor = request.requestor;
-    notify.selection = request.selection;
-    notify.target = request.target;
-    notify.property = property;
-    xcb_send_event(probe.Get(), 0, request.requestor, XCB_EVENT_MASK_NO_EVENT,
-                   reinterpret_cast<const char*>(&notify));
+    probe.NotifySelection(request, property);
     xcb_flush(probe.Get());
 }
 
