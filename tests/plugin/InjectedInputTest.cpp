@@ -15,12 +15,6 @@ using testhome::Home;
 class InjectedInput : public harness::PluginInHost {
 protected:
     os::HeadlessDisplay& Display() { return *os::Desktop::GetHeadless(); }
-    os::Point OnIcon() {
-        host->GetWindow()->Lock();
-        os::Point point = View()->ConvertToScreen(os::Point(12, 12));
-        host->GetWindow()->Unlock();
-        return point;
-    }
     void Click(uint32_t button) {
         Display().Click(OnIcon(), button);
         os::Desktop::Get().WaitIdle();

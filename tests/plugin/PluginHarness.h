@@ -64,6 +64,14 @@ protected:
         return nullptr;
     }
 
+    // A point on the icon, in screen coordinates.
+    os::Point OnIcon() {
+        host->GetWindow()->Lock();
+        os::Point point = View()->ConvertToScreen(os::Point(12, 12));
+        host->GetWindow()->Unlock();
+        return point;
+    }
+
     // Sends the view a command as its menus do, and waits until it has been handled.
     void Command(int32_t code) {
         host->GetWindow()->PostMessage(os::Message(code), View());

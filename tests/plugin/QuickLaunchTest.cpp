@@ -111,11 +111,7 @@ TEST_F(QuickLaunchMenu, TheMenuThatOpensShowsTheListAfterCliEdits) {
     ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "Newcomer", "/bin/sh",
                                     "-c 'touch " + Home() / "newcomer" + "'"}),
               0);
-    os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
-    host->GetWindow()->Lock();
-    os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
-    host->GetWindow()->Unlock();
-    display.Click(icon, 1);
+    os::Desktop::GetHeadless()->Click(OnIcon(), 1);
     os::Desktop::Get().WaitIdle();
     EXPECT_EQ(QuickLabels(),
               (std::vector<os::String>{"Item 0", "Item 1", "Item 2", "Item 4", "Item 5", "Item 6",
@@ -131,11 +127,7 @@ TEST_F(QuickLaunchMenu, ANoticeOfAChangeRebuildsTheMenuOnceItIsNotOpen) {
     // come before or after it, to the same effect.
     testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(1, {0}));
     Load();
-    os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
-    host->GetWindow()->Lock();
-    os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
-    host->GetWindow()->Unlock();
-    display.Click(icon, 1);
+    os::Desktop::GetHeadless()->Click(OnIcon(), 1);
     os::Desktop::Get().WaitIdle();
     ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "Newcomer", "/bin/true"}), 0);
     Command(ID_QUICK_LIST_CHANGED);
@@ -240,9 +232,8 @@ protected:
     std::vector<os::String> LabelsOfTheMenuThatOpens() {
         host->GetWindow()->Lock();
         View()->SetClock(SecondsApart); // two clicks of a test are never a double press
-        os::Point icon = View()->ConvertToScreen(os::Point(12, 12));
         host->GetWindow()->Unlock();
-        os::Desktop::GetHeadless()->Click(icon, 1);
+        os::Desktop::GetHeadless()->Click(OnIcon(), 1);
         os::Desktop::Get().WaitIdle();
         std::vector<os::String> labels = QuickLabels();
         host->GetWindow()->Lock();

@@ -42,10 +42,12 @@ TEST_F(MainMenuLanguage, GermanCataloguesTranslateTheMainMenuAndCEnglishKeepsIt)
         std::vector<os::String> labels;
     };
     const Case cases[] = {
-        {"de", "C.UTF-8",
-         {"Webseite...", "Über...", "", "Dawnrun:", "Einstellungen...",
-          "Alle Programme starten...", "", "Schnellstart:", "Einstellungen...", "Neu laden..."}},
-        {"", "C",
+        {"de",
+         "C.UTF-8",
+         {"Webseite...", "Über...", "", "Dawnrun:", "Einstellungen...", "Alle Programme starten...",
+          "", "Schnellstart:", "Einstellungen...", "Neu laden..."}},
+        {"",
+         "C",
          {"Website...", "About...", "", "Dawnrun:", "Settings...", "Launch all apps...", "",
           "QuickLaunch:", "Settings...", "Force reload..."}},
     };

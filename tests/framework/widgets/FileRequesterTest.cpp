@@ -47,6 +47,10 @@ protected:
         requester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, start,
                                           os::FileRequester::NODE_FILE, multiple, nullptr, nullptr,
                                           false, hide, ok, cancel);
+        Show();
+    }
+    // Shows the requester made and finds its list.
+    void Show() {
         requester->Show(true);
         requester->MakeFocus(true);
         Idle();
@@ -254,12 +258,7 @@ TEST_F(FileRequesterTest, APlaceListsItsItemsAndRepliesWithTheirFields) {
     requester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, root.string());
     auto* place = new ThingsPlace();
     requester->AddPlace(std::unique_ptr<os::RequesterPlace>(place));
-    requester->Show(true);
-    requester->MakeFocus(true);
-    Idle();
-    requester->Lock();
-    list = dynamic_cast<os::ListView*>(requester->FindView("FileList"));
-    requester->Unlock();
+    Show();
     auto* button = Find<os::Button>("ButtonPlace0");
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->GetLabel(), "_Things");
