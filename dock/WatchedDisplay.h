@@ -21,6 +21,11 @@ public:
     os::String GetDescription() const override { return display->GetDescription(); }
     os::IPoint GetScreenSize() const override { return display->GetScreenSize(); }
     double GetScale() const override { return display->GetScale(); }
+    os::String GetIconThemeName() const override { return display->GetIconThemeName(); }
+    os::String GetSocketName() const override { return display->GetSocketName(); }
+    os::status_t ClaimDisplayName(const os::String& name, os::String* why) override {
+        return display->ClaimDisplayName(name, why);
+    }
     os::surface_id CreateSurface(const os::SurfaceParams& surface) override {
         return display->CreateSurface(surface);
     }
