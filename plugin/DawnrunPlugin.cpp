@@ -3,25 +3,15 @@
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
 #include "launch/ReadinessCondition.h"
-#include "plugin/WaylandWindowWatcher.h"
-#include "plugin/X11WindowWatcher.h"
+#include "plugin/WindowWatcherFor.h"
 
 namespace {
 
-// Window waits need the display the Dock shows on; on any other backend (headless) they
-// last until their timeout.
-std::shared_ptr<WindowWatcher> WatcherFor(const std::string& description) {
-    if (std::string display = X11WindowWatcher::DisplayNameOf(description); !display.empty())
-        return std::make_shared<X11WindowWatcher>(display);
-    if (std::string socket = WaylandWindowWatcher::SocketNameOf(description); !socket.empty())
-        return std::make_shared<WaylandWindowWatcher>(socket);
-    return nullptr;
-}
-
+// Window waits need the display the Dock shows on.
 void ProvideWindowWaits() {
     if (!os::Desktop::IsInitialized())
         return;
-    SetWindowWatcher(WatcherFor(os::Desktop::Get().GetBackend()->GetDescription().str()));
+    SetWindowWatcher(WindowWatcherFor(*os::Desktop::Get().GetBackend()));
 }
 
 } // namespace

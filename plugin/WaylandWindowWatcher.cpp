@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* WAYLAND_DESCRIPTION_PREFIX = "Wayland display ";
 constexpr const char* DESKTOP_SUFFIX = ".desktop";
 
 std::string Folded(std::string text) {
@@ -89,16 +88,6 @@ std::unique_ptr<ReadinessCondition> WaylandWindowWatcher::WatchForWindow(const R
             fprintf(stderr, "Dawnrun: window waits last until their timeout: %s\n", error.what());
     }
     return std::make_unique<WaylandWindowWait>(std::move(watch), FileName(step.entry.path.str()));
-}
-
-std::string WaylandWindowWatcher::SocketNameOf(const std::string& description) {
-    if (description.rfind(WAYLAND_DESCRIPTION_PREFIX, 0) != 0)
-        return "";
-    std::string rest =
-        description.substr(std::char_traits<char>::length(WAYLAND_DESCRIPTION_PREFIX));
-    // The screen size comes last; a socket path may itself hold blanks.
-    size_t blank = rest.rfind(' ');
-    return blank == std::string::npos ? rest : rest.substr(0, blank);
 }
 
 bool WaylandWindowWatcher::AppIdNamesProgram(const std::string& appId,

@@ -19,10 +19,6 @@ public:
     // standard error says why, once.
     std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) override;
 
-    // The socket of a backend described as "Wayland display wayland-1 1280x800", or "" for
-    // any other.
-    static std::string SocketNameOf(const std::string& backendDescription);
-
     // Whether a toplevel's app id names a program known by these names (the file names of
     // its processes and of the entry's path), ignoring case: the app id is one of them or,
     // in reverse-domain form, ends in one ("org.gnome.Nautilus" for "nautilus"), also with

@@ -9,9 +9,11 @@
 
 #include "DocksRun.h"
 #include "WaitHarness.h"
+#include "display/wayland/WaylandDisplay.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "launch/TestSupport.h"
 #include "plugin/WaylandWindowWatcher.h"
+#include "plugin/WindowWatcherFor.h"
 
 namespace {
 
@@ -65,6 +67,11 @@ TEST_F(WaylandWindowWaits, TheWatchReportsOnlyToplevelsThatAppearAfterItBegan) {
     StartStranger("org.example.After", "0");
     EXPECT_EQ(AppIdsSeen(second, 1), Log{"org.example.After"});
     EXPECT_EQ(AppIdsSeen(first, 1), Log{"org.example.After"});
+}
+
+TEST_F(WaylandWindowWaits, ACompositorsDisplayGetsTheWaylandWatcher) {
+    os::WaylandDisplay display(getenv("WAYLAND_DISPLAY"));
+    EXPECT_NE(dynamic_cast<WaylandWindowWatcher*>(WindowWatcherFor(display).get()), nullptr);
 }
 
 TEST_F(WaylandWindowWaits, TheProgramsFirstWindowIsMet) {

@@ -7,8 +7,11 @@
 #include "DocksRun.h"
 #include "PrivateServers.h"
 #include "WaitHarness.h"
+#include "display/headless/HeadlessDisplay.h"
 #include "display/wayland/WaylandToplevelWatch.h"
+#include "display/x11/X11Display.h"
 #include "plugin/WaylandWindowWatcher.h"
+#include "plugin/WindowWatcherFor.h"
 #include "plugin/X11WindowWatcher.h"
 
 namespace {
@@ -85,15 +88,17 @@ TEST_F(WindowWaits, TheDocksRunWaitsForTheFirstProgramsWindow) {
         << err;
 }
 
-TEST(WindowWatcherNames, EachBackendNamesItsOwnDisplay) {
+TEST(WindowWatcherNames, OnlyAnX11BackendHasADisplayToWatch) {
     EXPECT_EQ(X11WindowWatcher::DisplayNameOf("X11 display :7"), ":7");
     EXPECT_EQ(X11WindowWatcher::DisplayNameOf("headless 1024x768"), "");
     EXPECT_EQ(X11WindowWatcher::DisplayNameOf("Wayland display wayland-1 1280x800"), "");
-    EXPECT_EQ(WaylandWindowWatcher::SocketNameOf("Wayland display wayland-1 1280x800"),
-              "wayland-1");
-    EXPECT_EQ(WaylandWindowWatcher::SocketNameOf("Wayland display /run/my socket 800x600"),
-              "/run/my socket");
-    EXPECT_EQ(WaylandWindowWatcher::SocketNameOf("X11 display :7"), "");
+}
+
+TEST_F(WindowWaits, EachDisplayGetsTheWatcherOfItsKind) {
+    os::X11Display x11(display.c_str());
+    EXPECT_NE(dynamic_cast<X11WindowWatcher*>(WindowWatcherFor(x11).get()), nullptr);
+    os::HeadlessDisplay headless;
+    EXPECT_EQ(WindowWatcherFor(headless), nullptr);
 }
 
 TEST(WindowWatcherNames, AnAppIdNamesTheProgramOrOneItStarted) {
