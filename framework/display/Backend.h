@@ -149,13 +149,13 @@ public:
     // Asks for keyboard focus; FocusChanged reports the outcome.
     virtual void SetFocus(surface_id surface) = 0;
 
+    // The socket of a display whose names cannot be claimed but of which a user may run
+    // several (a Wayland compositor's): what tells them apart. Empty for the others.
+    virtual String GetSocketName() const { return String(); }
     // Claims `name` on this display for this process, for as long as the backend lives, so
     // that a second copy of a program on the same display can tell that the first runs.
     // OK: claimed. E_EXISTS: another client holds it (`why` says who). E_NOT_SUPPORTED: the
     // display has no such names (headless); E_ERROR: it failed (`why`).
-    // The socket of a display whose names cannot be claimed but of which a user may run
-    // several (a Wayland compositor's): what tells them apart. Empty for the others.
-    virtual String GetSocketName() const { return String(); }
     virtual status_t ClaimDisplayName(const String& name, String* why) {
         (void)name;
         (void)why;
