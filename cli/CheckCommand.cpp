@@ -124,6 +124,14 @@ void CheckSystemDefaults(ListKind kind, std::vector<Problem>& problems) {
     }
 }
 
+// The system defaults another user could have changed, which nobody reads.
+void CheckRefusedSystemDefaults(ListKind kind, std::vector<Problem>& problems) {
+    for (const RefusedSystemList& refused : RefusedSystemLists(kind))
+        problems.push_back({ListKindWord(kind), "",
+                            os::TrFormat("the system default %s is never read: %s",
+                                         refused.path.c_str(), refused.reason.c_str())});
+}
+
 // What keeps the list from running, and the copies writers kept next to it.
 void CheckSurroundings(ListKind kind, std::vector<Problem>& problems) {
     if (std::optional<std::string> reason = UntrustedListReason(kind))
@@ -142,6 +150,7 @@ std::optional<std::string> CheckList(ListKind kind, bool headless, std::vector<P
     os::String path = RequireListPath(kind);
     CheckSurroundings(kind, problems);
     CheckSystemDefaults(kind, problems);
+    CheckRefusedSystemDefaults(kind, problems);
     ListSource source = *ListSourceInUse(kind);
     ListFile file;
     try {

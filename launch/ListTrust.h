@@ -14,3 +14,12 @@
 // Why the list must not be run, naming the file or folder; nullopt when it may be (a list
 // that is missing, or HOME unset, starts nothing anyway).
 std::optional<std::string> UntrustedListReason(ListKind kind);
+
+// Why a system default list (`file`, found in the $XDG_CONFIG_DIRS folder `configFolder`)
+// must not be read, naming the file or folder; nullopt when it may be. It is read for every
+// user of the machine, so the same rules hold for the file and each folder up to and
+// including the config folder. Above it, and along the path the file really lies on once
+// symbolic links are followed, no folder may belong to another user or be writable by
+// others, except a sticky one (as /tmp), where nobody can rename what another user made.
+std::optional<std::string> UntrustedSystemListReason(const std::string& file,
+                                                     const std::string& configFolder);

@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <set>
 
 #include "core/Translation.h"
 #include "launch/ListText.h"
+#include "launch/ListTrust.h"
 #include "storage/File.h"
 
 namespace {
@@ -63,21 +68,67 @@ const char* SystemListName(ListKind kind) {
     return kind == ListKind::Startup ? "dawnrun/startup.tsv" : "dawnrun/quick.tsv";
 }
 
-std::vector<os::String> SystemListPaths(ListKind kind) {
-    std::vector<os::String> paths;
+namespace {
+
+struct FoundSystemList {
+    os::String path;
+    std::optional<std::string> untrusted; // why it is passed over
+};
+
+std::vector<FoundSystemList> FoundSystemLists(ListKind kind) {
+    std::vector<FoundSystemList> found;
     for (const std::string& folder : SystemConfigFolders()) {
         std::string path = folder + "/" + SystemListName(kind);
         if (IsFile(path))
-            paths.emplace_back(path);
+            found.push_back({path, UntrustedSystemListReason(path, folder)});
+    }
+    return found;
+}
+
+// The Dock's log and dawnrun's error output name each default passed over, once per process:
+// the Dock reads the lists again at every change and would otherwise repeat it each time.
+void NamePassedOver(const RefusedSystemList& refused) {
+    static std::mutex named;
+    static std::set<std::string> alreadyNamed;
+    std::lock_guard<std::mutex> lock(named);
+    if (!alreadyNamed.insert(refused.path.str() + '\n' + refused.reason).second)
+        return;
+    // Lines of the tool start with its own name; in the Dock's log the plug-in's name tells
+    // whose line it is.
+    const char* who =
+        std::strcmp(program_invocation_short_name, "dawnrun") == 0 ? "dawnrun" : "Dawnrun";
+    std::string line = os::TrFormat("not reading the system default %s: %s", refused.path.c_str(),
+                                    refused.reason.c_str());
+    fprintf(stderr, "%s: %s\n", who, line.c_str());
+}
+
+} // namespace
+
+std::vector<os::String> SystemListPaths(ListKind kind) {
+    std::vector<os::String> paths;
+    for (FoundSystemList& found : FoundSystemLists(kind)) {
+        if (!found.untrusted)
+            paths.push_back(std::move(found.path));
     }
     return paths;
 }
 
+std::vector<RefusedSystemList> RefusedSystemLists(ListKind kind) {
+    std::vector<RefusedSystemList> refused;
+    for (FoundSystemList& found : FoundSystemLists(kind)) {
+        if (found.untrusted)
+            refused.push_back({std::move(found.path), std::move(*found.untrusted)});
+    }
+    return refused;
+}
+
 std::optional<os::String> SystemListPath(ListKind kind) {
-    std::vector<os::String> paths = SystemListPaths(kind);
-    if (paths.empty())
-        return std::nullopt;
-    return paths.front();
+    for (const FoundSystemList& found : FoundSystemLists(kind)) {
+        if (!found.untrusted)
+            return found.path;
+        NamePassedOver({found.path, *found.untrusted});
+    }
+    return std::nullopt;
 }
 
 std::vector<LaunchEntry> LoadSystemList(const os::String& path) {

@@ -1,7 +1,8 @@
 // The lists an administrator ships for every user of the machine: $XDG_CONFIG_DIRS (by
 // default /etc/xdg) + "/dawnrun/startup.tsv" and "/dawnrun/quick.tsv", in the text form of
-// ListText.h. A user who has no list file of their own reads the first of these that exists;
-// the first edit writes the user's own file, which from then on is the one read.
+// ListText.h. A user who has no list file of their own reads the first of these that exists
+// and that no other user can have changed; the first edit writes the user's own file, which
+// from then on is the one read.
 //
 // Every call reads the environment and the files afresh; any thread may call these.
 #pragma once
@@ -23,9 +24,18 @@ std::vector<std::string> SystemConfigFolders();
 // "dawnrun/startup.tsv" or "dawnrun/quick.tsv".
 const char* SystemListName(ListKind kind);
 
-// Every system default of the list that exists, most important first.
+// Every system default of the list that exists and may be read (launch/ListTrust.h), most
+// important first. One that another user could have changed is passed over as if it were
+// not there: it is read for every user of the machine.
 std::vector<os::String> SystemListPaths(ListKind kind);
-// The one that is read: the first of SystemListPaths.
+// Those passed over, with the reason.
+struct RefusedSystemList {
+    os::String path;
+    std::string reason;
+};
+std::vector<RefusedSystemList> RefusedSystemLists(ListKind kind);
+// The one that is read: the first of SystemListPaths. Each default passed over on the way
+// to it is named on stderr, once per process.
 std::optional<os::String> SystemListPath(ListKind kind);
 
 // The entries of a system default file. Throws os::FileError when it cannot be read and

@@ -1,6 +1,10 @@
 // dawnrun import and the system default lists: what configuration management and
 // administrators use to give users their lists.
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "CliRunner.h"
 #include "desktop/DesktopWorld.h"
@@ -246,6 +250,127 @@ TEST_F(CliImport, ADamagedSystemDefaultIsReportedAndNeverWrittenOver) {
     EXPECT_NE(check.out.find("startup: damaged system default " + SystemStartup()),
               std::string::npos)
         << check.out;
+}
+
+// A system default is read for every user of the machine, so one that another user could
+// have changed is never read: not listed, not run, not copied by the first edit. The
+// reader names it and why on stderr; check names it too. The next folder's default, when
+// sound, is read in its place.
+class UntrustedSystemDefault : public CliImport {
+protected:
+    // A folder of its own above the first config folder, the second's is another.
+    UntrustedSystemDefault() {
+        world.environment.Set("XDG_CONFIG_DIRS", Config() + ":" + world.SecondSystemConfig());
+    }
+    std::string Above() const { return world.home.path + "/above"; }
+    std::string Config() const { return Above() + "/etc-xdg"; }
+    std::string Folder() const { return Config() + "/dawnrun"; }
+    std::string Shipped() const { return Folder() + "/startup.tsv"; }
+    void WriteDefaults() {
+        std::filesystem::create_directories(Folder());
+        WriteFile(Shipped(), "0\tShipped\t/usr/bin/shipped\t\n");
+        std::filesystem::create_directories(world.SecondSystemConfig() + "/dawnrun");
+        WriteFile(world.SecondSystemConfig() + "/dawnrun/startup.tsv", "0\tNext\t/bin/true\t\n");
+    }
+    // Every reader passes the first default over, naming `named` and `reason`.
+    void ExpectRefused(const std::string& named, const std::string& reason) {
+        const std::string said = "dawnrun: not reading the system default " + Shipped() + ": " +
+                                 named + " " + reason + "\n";
+        CliResult list = Run({"list", "startup"});
+        EXPECT_EQ(WithoutEmptyOptionsColumn(list.out), "0\tNext\t/bin/true\t\n");
+        EXPECT_NE(list.err.find(said), std::string::npos) << list.err;
+        CliResult run = Run({"run", "--dry-run"});
+        EXPECT_EQ(run.out.find("shipped"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(said), std::string::npos) << run.err;
+        CliResult check = Run({"check"});
+        EXPECT_EQ(check.status, 1);
+        EXPECT_NE(check.out.find("startup: the system default " + Shipped() +
+                                 " is never read: " + named + " " + reason),
+                  std::string::npos)
+            << check.out;
+        ASSERT_EQ(Run({"add", "startup", "Sh", "/bin/sh"}).status, 0);
+        EXPECT_EQ(List("startup"), "0\tNext\t/bin/true\t\n1\tSh\t/bin/sh\t\n");
+        // Once the user has a list of their own, check still names the refused file.
+        EXPECT_NE(Run({"check"}).out.find(Shipped() + " is never read"), std::string::npos);
+    }
+    void ExpectRead() {
+        CliResult list = Run({"list", "startup"});
+        EXPECT_EQ(WithoutEmptyOptionsColumn(list.out), "0\tShipped\t/usr/bin/shipped\t\n");
+        EXPECT_EQ(list.err, "");
+        EXPECT_EQ(Run({"check"}).out.find("never read"), std::string::npos);
+    }
+};
+
+TEST_F(UntrustedSystemDefault, WritableByOthersAnywhereUpToTheConfigFolderOrAboveItIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<std::string(DesktopWorld&)> make; // the place named
+        const char* reason;
+    };
+    auto chmodded = [](std::string (*place)(DesktopWorld&), mode_t mode) {
+        return [=](DesktopWorld& world) {
+            std::string path = place(world);
+            chmod(path.c_str(), mode);
+            return path;
+        };
+    };
+    auto file = [](DesktopWorld& w) { return w.home.path + "/above/etc-xdg/dawnrun/startup.tsv"; };
+    auto folder = [](DesktopWorld& w) { return w.home.path + "/above/etc-xdg/dawnrun"; };
+    auto config = [](DesktopWorld& w) { return w.home.path + "/above/etc-xdg"; };
+    auto above = [](DesktopWorld& w) { return w.home.path + "/above"; };
+    const Case cases[] = {
+        {"a file anyone can write", chmodded(file, 0666), "can be written by other users"},
+        {"a file its group can write", chmodded(file, 0664), "can be written by other users"},
+        {"a folder anyone can write", chmodded(folder, 0777), "can be written by other users"},
+        {"the config folder", chmodded(config, 0777), "can be written by other users"},
+        {"a folder above the config folder", chmodded(above, 0777),
+         "can be written by other users"},
+        {"a link to a file in a folder anyone can write",
+         [&](DesktopWorld& w) {
+             std::string elsewhere = w.home.path + "/shared";
+             std::filesystem::create_directories(elsewhere);
+             std::filesystem::rename(file(w), elsewhere + "/startup.tsv");
+             std::filesystem::create_symlink(elsewhere + "/startup.tsv", file(w));
+             chmod(elsewhere.c_str(), 0777);
+             return elsewhere;
+         },
+         "can be written by other users"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& earlier :
+             {world.home.path + "/shared", Folder(), world.home.Folder()})
+            std::filesystem::remove_all(earlier);
+        WriteDefaults();
+        ExpectRead();
+        std::string named = c.make(world);
+        ExpectRefused(named, c.reason);
+        for (const std::string& place : {file(world), folder(world), config(world), above(world)})
+            chmod(place.c_str(), 0755);
+    }
+}
+
+TEST_F(UntrustedSystemDefault, AStickyFolderAboveTheConfigFolderIsLikeTmp) {
+    WriteDefaults();
+    chmod(Above().c_str(), 01777);
+    ExpectRead();
+}
+
+TEST_F(UntrustedSystemDefault, AFileOrFolderOwnedByAnotherUserIsRefused) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    const passwd* nobody = getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    const std::string owned =
+        " is owned by another user (uid " + std::to_string(nobody->pw_uid) + ")";
+    for (const std::string& place : {Shipped(), Folder()}) {
+        SCOPED_TRACE(place);
+        std::filesystem::remove_all(world.home.Folder());
+        WriteDefaults();
+        ASSERT_EQ(chown(place.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        ExpectRefused(place, owned.substr(1));
+        ASSERT_EQ(chown(place.c_str(), 0, 0), 0);
+    }
 }
 
 } // namespace

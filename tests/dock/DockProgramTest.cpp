@@ -185,4 +185,32 @@ TEST(DockProgram, TheRecordStaysWholeWhenTheDockIsKilledMidRun) {
     EXPECT_EQ(events.back().name, "Daemon");
 }
 
+// A system default list that another user could have changed is not run for this user: the
+// Dock passes it over for the next folder's, and its log says which file and why.
+TEST(DockProgram, ASystemDefaultOthersCanWriteIsPassedOverAndNamedInTheLog) {
+    testhome::ClearLists();
+    testhome::TempFolder system;
+    const std::string first = system / "first", second = system / "second";
+    const std::string shipped = first + "/dawnrun/startup.tsv";
+    for (const std::string& folder : {first, second})
+        std::filesystem::create_directories(folder + "/dawnrun");
+    std::ofstream(shipped) << "0\tShipped\t/bin/sh\t-c 'touch " << Home() / "shipped.ran"
+                           << "'\n";
+    chmod(shipped.c_str(), 0666);
+    std::ofstream(second + "/dawnrun/startup.tsv")
+        << "0\tNext\t/bin/sh\t-c 'touch " << Home() / "next.ran"
+        << "'\n";
+    testhome::TempFolder out;
+    DockProcess dock({"--headless", "--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path,
+                     {"XDG_CONFIG_DIRS=" + first + ":" + second});
+    ASSERT_TRUE(testhome::WaitForFile(Home() / "next.ran")) << dock.Err();
+    EXPECT_FALSE(std::filesystem::exists(Home() / "shipped.ran"));
+    EXPECT_NE(dock.Err().find("Dawnrun: not reading the system default " + shipped + ": " +
+                              shipped + " can be written by other users\n"),
+              std::string::npos)
+        << dock.Err();
+    dock.Signal(SIGTERM);
+    EXPECT_EQ(dock.Wait(std::chrono::seconds(5)), 0) << dock.Err();
+}
+
 } // namespace
