@@ -20,6 +20,23 @@ void Report(const std::string& line) {
     PrintLine(ShownField(line));
 }
 
+// `written` empty: a dry run. A symbolic link of the user's own gives way to the override;
+// the line names the file it led to, which is left as it is, so the user can link it again.
+void ReportDisabling(const AutostartEntry& autostart, const std::string& written,
+                     const std::string& linkTarget) {
+    if (linkTarget.empty())
+        Report(written.empty() ? os::TrFormat("would switch off %s", autostart.file.c_str())
+                               : os::TrFormat("switched off with %s", written.c_str()));
+    else if (written.empty())
+        Report(os::TrFormat("would switch off %s, a symbolic link to %s, with an override in "
+                            "the link's place (that file is left as it is)",
+                            autostart.file.c_str(), linkTarget.c_str()));
+    else
+        Report(os::TrFormat("switched off with %s, which takes the place of a symbolic link to "
+                            "%s (that file is left as it is)",
+                            written.c_str(), linkTarget.c_str()));
+}
+
 // Appends to `entries` the autostart entries not in it yet, and says so line by line.
 std::vector<std::string> AppendAutostart(const AutostartScan& scan,
                                          std::vector<StoredEntry>& entries, bool dryRun) {
@@ -78,12 +95,12 @@ int ImportAutostartCommand(const CommandLineArgs& args) {
     int failures = 0;
     for (const AutostartEntry* autostart : toDisable) {
         if (dryRun) {
-            Report(os::TrFormat("would switch off %s", autostart->file.c_str()));
+            ReportDisabling(*autostart, "", autostart->linkTarget);
             continue;
         }
         DisableResult result = desktop.disableAutostart(*autostart);
         if (result.error.empty()) {
-            Report(os::TrFormat("switched off with %s", result.file.c_str()));
+            ReportDisabling(*autostart, result.file, result.replacedLinkTo);
         } else {
             PrintLine("dawnrun: " + os::TrFormat("could not switch off %s: %s",
                                                  autostart->file.c_str(), result.error.c_str()),

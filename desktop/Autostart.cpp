@@ -1,10 +1,16 @@
 #include "desktop/Autostart.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gio/gdesktopappinfo.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <set>
 
 #include "core/Translation.h"
@@ -16,6 +22,7 @@ namespace {
 constexpr const char* ENTRY_GROUP = G_KEY_FILE_DESKTOP_GROUP;
 constexpr const char* GNOME_ENABLED_KEY = "X-GNOME-Autostart-enabled";
 constexpr int PRIVATE_FOLDER_MODE = 0700;
+constexpr mode_t PRIVATE_FILE_MODE = 0600;
 // The Dock's own autostart entry, as the project installs it: the session starts the Dock,
 // which then runs the start-up list. In that list it would start a second Dock.
 constexpr const char* OWN_DOCK_ENTRY = "dawnrun-dock.desktop";
@@ -76,6 +83,67 @@ std::vector<std::string> AutostartFolders() {
     return folders;
 }
 
+// The file the symbolic link at `path` leads to (as the link says it, when it leads
+// nowhere); nothing when `path` is not a link.
+std::optional<std::string> LinkTarget(const std::string& path) {
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return std::nullopt;
+    std::unique_ptr<char, decltype(&free)> real(realpath(path.c_str(), nullptr), &free);
+    if (real)
+        return std::string(real.get());
+    std::string text(size_t(info.st_size) + 1, '\0');
+    ssize_t length = readlink(path.c_str(), text.data(), text.size());
+    text.resize(length > 0 ? size_t(length) : 0);
+    return text;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0 && errno != EINTR)
+            return false;
+        done += written > 0 ? size_t(written) : 0;
+    }
+    return true;
+}
+
+// Puts `bytes` in the place of whatever is at `path`, a symbolic link itself rather than
+// the file it leads to, readable and writable by the user alone, whatever the umask: a
+// temporary file beside it, flushed to disk and renamed over it, then the folder flushed so
+// the rename survives a crash. A reader sees the old entry or the new one. Returns why not.
+std::optional<std::string> ReplacePrivately(const std::string& folder, const std::string& leaf,
+                                            const std::string& bytes) {
+    const std::string path = folder + "/" + leaf;
+    // Not a ".desktop" name: a temporary file left by a crash is never taken for an entry.
+    std::string temporary = folder + "/." + leaf + ".XXXXXX";
+    int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0)
+        return os::TrFormat("cannot create a file in %s: %s", folder.c_str(), strerror(errno));
+    bool written = fchmod(fd, PRIVATE_FILE_MODE) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
+    int error = errno;
+    if (close(fd) != 0 && written) {
+        written = false;
+        error = errno;
+    }
+    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        unlink(temporary.c_str());
+        return strerror(error);
+    }
+    // Some file systems cannot flush a folder; the rename is done all the same.
+    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd >= 0) {
+        fsync(folderFd);
+        close(folderFd);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<std::string> UserAutostartFolder() {
@@ -103,7 +171,9 @@ AutostartScan ScanAutostart() {
     bool hasUserFolder = UserAutostartFolder().has_value();
     for (const auto& [name, folder] : winners) {
         std::string path = folders[folder] + "/" + name;
-        AutostartEntry entry{name, path, hasUserFolder && folder == 0, {}};
+        AutostartEntry entry{name, path, hasUserFolder && folder == 0, {}, {}};
+        if (entry.usersOwn)
+            entry.linkTarget = LinkTarget(path).value_or("");
         if (name == OWN_DOCK_ENTRY)
             scan.skipped.push_back(
                 {path, os::Tr("the Dawnrun Dock itself, which runs the start-up list")});
@@ -118,24 +188,30 @@ AutostartScan ScanAutostart() {
 DisableResult DisableAutostart(const AutostartEntry& entry) {
     std::optional<std::string> folder = UserAutostartFolder();
     if (!folder)
-        return {"", os::Tr("neither XDG_CONFIG_HOME nor HOME is set")};
+        return {"", os::Tr("neither XDG_CONFIG_HOME nor HOME is set"), ""};
     std::string target = *folder + "/" + entry.fileName;
+    // A link of the user's own is how a system entry or an application's own file is taken
+    // up: the override takes the link's place, and the file it led to stays as it is.
+    std::optional<std::string> linkTarget = LinkTarget(target);
     KeyFilePointer keys(g_key_file_new());
     GError* error = nullptr;
-    if (entry.usersOwn) {
+    if (entry.usersOwn && !linkTarget) {
         if (!g_key_file_load_from_file(
                 keys.get(), target.c_str(),
                 GKeyFileFlags(G_KEY_FILE_KEEP_COMMENTS | G_KEY_FILE_KEEP_TRANSLATIONS), &error)) {
             std::string reason = error->message;
             g_clear_error(&error);
-            return {target, reason};
+            return {target, reason, ""};
         }
     } else {
-        g_key_file_set_comment(keys.get(), nullptr, nullptr,
-                               " Switched off by dawnrun import-autostart --disable, which put "
-                               "it in the start-up list.\n Delete this file to let the session "
-                               "start it again.",
-                               nullptr);
+        std::string comment = " Switched off by dawnrun import-autostart --disable, which put "
+                              "it in the start-up list.\n";
+        if (linkTarget)
+            comment += " This file took the place of a symbolic link to " + *linkTarget +
+                       ";\n delete it and make the link again to let the session start it.";
+        else
+            comment += " Delete this file to let the session start it again.";
+        g_key_file_set_comment(keys.get(), nullptr, nullptr, comment.c_str(), nullptr);
         g_key_file_set_string(keys.get(), ENTRY_GROUP, G_KEY_FILE_DESKTOP_KEY_TYPE,
                               G_KEY_FILE_DESKTOP_TYPE_APPLICATION);
         g_key_file_set_string(keys.get(), ENTRY_GROUP, G_KEY_FILE_DESKTOP_KEY_NAME,
@@ -143,12 +219,11 @@ DisableResult DisableAutostart(const AutostartEntry& entry) {
     }
     g_key_file_set_boolean(keys.get(), ENTRY_GROUP, G_KEY_FILE_DESKTOP_KEY_HIDDEN, TRUE);
     if (g_mkdir_with_parents(folder->c_str(), PRIVATE_FOLDER_MODE) != 0)
-        return {target, os::TrFormat("cannot create %s", folder->c_str())};
-    // g_key_file_save_to_file writes a temporary file and renames it over the old one.
-    if (!g_key_file_save_to_file(keys.get(), target.c_str(), &error)) {
-        std::string reason = error->message;
-        g_clear_error(&error);
-        return {target, reason};
-    }
-    return {target, ""};
+        return {target, os::TrFormat("cannot create %s", folder->c_str()), ""};
+    gsize length = 0;
+    GCharPointer bytes(g_key_file_to_data(keys.get(), &length, nullptr));
+    if (std::optional<std::string> failed =
+            ReplacePrivately(*folder, entry.fileName, std::string(bytes.get(), length)))
+        return {target, *failed, ""};
+    return {target, "", linkTarget.value_or("")};
 }

@@ -17,6 +17,9 @@ struct AutostartEntry {
     std::string file;     // the entry that counts, in the user's or a system folder
     bool usersOwn = false;
     Application application;
+    // When the user's entry is a symbolic link (the usual way to take up a system entry or
+    // an application's own), the file it leads to; else empty.
+    std::string linkTarget;
 };
 
 struct SkippedAutostartEntry {
@@ -38,10 +41,15 @@ std::optional<std::string> UserAutostartFolder();
 AutostartScan ScanAutostart();
 
 // Makes the desktop's own session skip the entry: Hidden=true in the user's file of that
-// name, written atomically. The user's own entry keeps everything else it holds; a system
-// entry gets an override beside it. Returns the file written, or the reason it could not be.
+// name. The user's own entry keeps everything else it holds; a system entry gets an override
+// beside it. A user's entry that is a symbolic link is replaced by such an override, and the
+// file it led to is left as it is (the result names it). The file is written atomically and
+// private (0600): whoever can write it chooses a program that runs at the next log-in. A
+// folder it creates is private too (0700). Returns the file written, or the reason it could
+// not be.
 struct DisableResult {
     std::string file;
     std::string error;
+    std::string replacedLinkTo; // the file a replaced symbolic link led to; else empty
 };
 DisableResult DisableAutostart(const AutostartEntry& entry);

@@ -245,4 +245,63 @@ TEST_F(CliAutostart, DryRunWithDisableWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(world.home.Startup()));
 }
 
+// Whoever can write an override chooses what runs at the next log-in: written 0600 whatever
+// the umask, in a folder made 0700. A symbolic link of the user's gives way to an override,
+// and the file it led to is named and left as it is.
+TEST_F(CliAutostart, OverridesArePrivateUnderAnyUmaskAndALinkGivesWayToOne) {
+    struct Umask {
+        mode_t old = umask(0);
+        ~Umask() { umask(old); }
+    };
+    const std::string own = world.ConfigHome() + "/autostart";
+    std::filesystem::remove_all(own);
+    {
+        Umask everyoneMayWrite;
+        CliResult result = Run({"import-autostart", "--disable"});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    EXPECT_EQ(PermissionBits(own), 0700u);
+    for (const char* name : {"b-plain.desktop", "e-ours.desktop", "j-second.desktop"}) {
+        EXPECT_EQ(PermissionBits(own + "/" + name), 0600u) << name;
+        EXPECT_NE(ReadFile(own + "/" + name).find("Hidden=true"), std::string::npos) << name;
+    }
+
+    // The user's own entry, writable by anyone, and one linked to an application's file.
+    const std::string mine =
+        world.WriteEntry(own, "a-mine.desktop", "Name=Mine\nExec=/bin/true --mine\n");
+    chmod(mine.c_str(), 0666);
+    const std::string application =
+        world.WriteApplication("k-linked.desktop", "Name=Linked\nExec=/bin/true --linked\n");
+    const std::string before = ReadFile(application);
+    const std::string link = own + "/k-linked.desktop";
+    std::filesystem::create_symlink(application, link);
+    CliResult dry = Run({"import-autostart", "--dry-run", "--disable"});
+    EXPECT_NE(dry.out.find("would switch off " + link + ", a symbolic link to " + application),
+              std::string::npos)
+        << dry.out;
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    CliResult result;
+    {
+        Umask everyoneMayWrite;
+        result = Run({"import-autostart", "--disable"});
+    }
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_NE(result.out.find("switched off with " + link +
+                              ", which takes the place of a symbolic link to " + application +
+                              " (that file is left as it is)"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(PermissionBits(mine), 0600u);
+    EXPECT_NE(ReadFile(mine).find("Exec=/bin/true --mine"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(PermissionBits(link), 0600u);
+    const std::string override = ReadFile(link);
+    EXPECT_NE(override.find("Hidden=true"), std::string::npos) << override;
+    EXPECT_NE(override.find("symbolic link to " + application), std::string::npos) << override;
+    EXPECT_EQ(ReadFile(application), before);
+    // Nothing but the entries is left in the folder.
+    for (const auto& item : std::filesystem::directory_iterator(own))
+        EXPECT_TRUE(item.path().string().ends_with(".desktop")) << item.path();
+}
+
 } // namespace
