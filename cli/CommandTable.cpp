@@ -132,7 +132,8 @@ const std::vector<CommandRule> COMMANDS = {
              "holding a NUL byte, options that can never hold (a bus name that is not\n"
              "one, a relative wait path) and files that cannot be read, also the system\n"
              "default lists in $XDG_CONFIG_DIRS. A list read from a system default is\n"
-             "named first. Exit status 1 if anything was reported.\n"),
+             "named first, then each list file checked in which nothing was found:\n"
+             "'startup: FILE: fine'. Exit status 1 if anything was reported.\n"),
      CheckCommand},
     {"status",
      {},
