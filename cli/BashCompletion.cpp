@@ -1,5 +1,7 @@
 #include "cli/BashCompletion.h"
 
+#include <optional>
+
 #include "cli/CommandTable.h"
 
 namespace {
@@ -116,6 +118,15 @@ _dawnrun_entry_option() {
     esac
 }
 
+# True when the word $1, the next positional one, is the first taken as it is: at the
+# position given by $verbatim, or an entry option where one may begin.
+_dawnrun_takes_as_it_is() {
+    local index=${#positional[@]}
+    [[ -n $verbatim && $index -ge $verbatim ]] && return 0
+    [[ -n $entry_from && $index -ge $entry_from && $1 == --?* && $1 != --help &&
+        " $options " != *" $1 "* ]]
+}
+
 _dawnrun() {
     COMPREPLY=()
     local cur=${COMP_WORDS[COMP_CWORD]}
@@ -123,36 +134,43 @@ _dawnrun() {
         _dawnrun_words "$_dawnrun_commands --help --version" "$cur"
         return
     fi
-    local command=${COMP_WORDS[1]} options="" valued="" operands=()
+    local command=${COMP_WORDS[1]} options="" valued="" forms="" operands=() verbatim=""
+    local entry_from=""
     _dawnrun_table "$command" || return
-    # Options come before the first positional word; "--" ends them.
+    # Options go anywhere before "--", up to the first word taken as it is (add's PATH, the
+    # entry options), as dawnrun reads them.
     local i word positional=() ended=""
     for ((i = 2; i < COMP_CWORD; i++)); do
         word=${COMP_WORDS[i]}
+        [[ -z $ended ]] && _dawnrun_takes_as_it_is "$word" && ended=1
         if [[ -n $ended || $word != -?* ]]; then
-            ended=1
             positional+=("$word")
         elif [[ $word == -- ]]; then
             ended=1
         elif [[ " $valued " == *" $word "* ]]; then
+            [[ " $forms " == *" $word "* ]] && _dawnrun_table "$command" "$word"
             i=$((i + 1))
             [[ $i -eq $COMP_CWORD ]] && return # the value of an option: nothing to offer
         fi
     done
+    local index=${#positional[@]}
+    [[ -n $verbatim && $index -ge $verbatim ]] && ended=1
+    local entry_here=""
+    [[ -n $entry_from && $index -ge $entry_from ]] && entry_here=1
     if [[ -z $ended && $cur == -* ]]; then
         _dawnrun_words "$options --help --" "$cur"
+        [[ -n $entry_here ]] && _dawnrun_entry_option "$cur"
         return
     fi
-    local index=${#positional[@]}
     # The last operand of "add", "set" and "unset" takes every word that is left.
     [[ $index -ge ${#operands[@]} && ${operands[-1]} == option ]] && index=$((${#operands[@]} - 1))
     [[ $index -ge ${#operands[@]} ]] && return
     # A word that could be add's PARAMETER may as well be its first entry option.
-    if [[ $cur == --* && ${operands[index + 1]:-} == option ]]; then
+    if [[ $cur == --* && -n $entry_here ]]; then
         _dawnrun_entry_option "$cur"
         return
     fi
-    if [[ -z $ended && -z $cur ]]; then
+    if [[ -z $ended && -z $cur && $index -eq 0 ]]; then
         _dawnrun_words "$options" "$cur"
     fi
     case ${operands[index]} in
@@ -176,23 +194,46 @@ _dawnrun() {
 complete -F _dawnrun dawnrun
 )BASH";
 
+// The positional words of a form of a command as bash assignments: their completions, the
+// position of the first one taken as it is (the options end there) and the first where the
+// entry options may begin ("" when none).
+std::string OperandAssignments(const std::vector<OperandRule>& rules, const std::string& indent) {
+    std::string completions, verbatim;
+    for (size_t at = 0; at < rules.size(); ++at) {
+        AppendWord(completions, CompletionWord(rules[at].completion));
+        if (rules[at].verbatim && verbatim.empty())
+            verbatim = std::to_string(at);
+    }
+    std::optional<size_t> entryOptionsFrom = EntryOptionsFrom(rules);
+    return indent + "operands=(" + completions + ")\n" + indent + "verbatim=" + verbatim + "\n" +
+           indent + "entry_from=" + (entryOptionsFrom ? std::to_string(*entryOptionsFrom) : "") +
+           "\n";
+}
+
 std::string TableFunction() {
-    std::string text = "# The options and positional words of each command.\n"
+    std::string text = "# The options and positional words of each command; $2, an option that\n"
+                       "# brings positional words of its own, picks those.\n"
                        "_dawnrun_table() {\n"
                        "    case $1 in\n";
     for (const CommandRule& command : AllCommands()) {
-        std::string options, valued, operands;
+        std::string options, valued, forms, formTests;
         for (const OptionRule& option : command.options) {
             AppendWord(options, option.name);
             if (option.value)
                 AppendWord(valued, option.name);
+            if (option.operands) {
+                AppendWord(forms, option.name);
+                formTests += "        [[ ${2:-} == " + std::string(option.name) + " ]] && {\n" +
+                             OperandAssignments(*option.operands, "            ") +
+                             "            return 0\n"
+                             "        }\n";
+            }
         }
-        for (const OperandRule& operand : command.operands)
-            AppendWord(operands, CompletionWord(operand.completion));
         text += "    " + std::string(command.name) + ")\n";
         text += "        options=\"" + options + "\"\n";
         text += "        valued=\"" + valued + "\"\n";
-        text += "        operands=(" + operands + ")\n";
+        text += "        forms=\"" + forms + "\"\n";
+        text += formTests + OperandAssignments(command.operands, "        ");
         text += "        ;;\n";
     }
     text += "    *) return 1 ;;\n"

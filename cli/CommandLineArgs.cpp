@@ -1,6 +1,7 @@
 #include "cli/CommandLineArgs.h"
 
 #include "cli/Help.h"
+#include "cli/OptionWords.h"
 #include "core/Translation.h"
 
 namespace {
@@ -11,6 +12,14 @@ bool LooksLikeOption(const std::string& word) {
 
 bool IsHelpOption(const std::string& word) {
     return word == "--help" || word == "-h";
+}
+
+// The rule of the positional word at `index`: the last one takes every word that is left
+// when it repeats.
+const OperandRule* RuleAt(const std::vector<OperandRule>& rules, size_t index) {
+    if (index < rules.size())
+        return &rules[index];
+    return !rules.empty() && rules.back().repeats ? &rules.back() : nullptr;
 }
 
 // The words as one shell word in single quotes, as the user would have to type it.
@@ -28,30 +37,55 @@ std::string Quoted(const Words& words, size_t from) {
 
 CommandLineArgs::CommandLineArgs(const CommandRule& command, const Words& words)
     : command(&command) {
-    bool optionsEnded = false;
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
-        if (optionsEnded || !LooksLikeOption(word)) {
-            optionsEnded = true;
-            operands.push_back(word);
-        } else if (word == "--") {
-            optionsEnded = true;
+        if (!optionsEndedAt)
+            optionsEndedAt = OptionsEndAt(word);
+        if (!optionsEndedAt && word == "--") {
+            optionsEndedAt = "'--'";
             dashes = true;
-        } else if (IsHelpOption(word)) {
-            help = true;
-        } else if (const OptionRule* option = FindOption(word)) {
-            present.insert(option->name);
-            if (option->value) {
-                if (i + 1 == words.size())
-                    UsageError(os::TrFormat("%s needs a value (%s)", word.c_str(), option->value));
-                values[option->name] = words[++i];
-            }
+        } else if (optionsEndedAt || !LooksLikeOption(word)) {
+            operands.push_back(word);
         } else {
-            UsageError(os::TrFormat("unknown option %s", word.c_str()));
+            TakeOption(words, i);
         }
     }
     if (!help)
         CheckOperandCount();
+}
+
+const char* CommandLineArgs::OptionsEndAt(const std::string& word) const {
+    const std::vector<OperandRule>& rules = OperandRules();
+    size_t index = operands.size();
+    if (const OperandRule* rule = RuleAt(rules, index); rule && rule->verbatim)
+        return rule->name;
+    // An entry option may stand for the optional words before the entry options, as the
+    // --desktop forms' NAME: "add --desktop ID startup --wait window".
+    std::optional<size_t> entryOptionsFrom = EntryOptionsFrom(rules);
+    if (entryOptionsFrom && index >= *entryOptionsFrom && IsEntryOptionFlag(word) &&
+        !IsOptionOfCommand(word))
+        return rules.back().name; // the entry options, which take every word left
+    return nullptr;
+}
+
+void CommandLineArgs::TakeOption(const Words& words, size_t& at) {
+    const std::string& word = words[at];
+    if (IsHelpOption(word)) {
+        help = true;
+    } else if (const OptionRule* option = FindOption(word)) {
+        present.insert(option->name);
+        if (option->value) {
+            if (at + 1 == words.size())
+                UsageError(os::TrFormat("%s needs a value (%s)", word.c_str(), option->value));
+            values[option->name] = words[++at];
+        }
+    } else {
+        UsageError(os::TrFormat("unknown option %s", word.c_str()));
+    }
+}
+
+bool CommandLineArgs::IsOptionOfCommand(const std::string& word) const {
+    return IsHelpOption(word) || FindOption(word);
 }
 
 const OptionRule* CommandLineArgs::FindOption(const std::string& word) const {
@@ -101,10 +135,14 @@ void CommandLineArgs::TooMany(size_t index) const {
     if (index > 0 && index <= rules.size() && rules[index - 1].freeText)
         UsageError(os::TrFormat("%s is one word: put it in quotes, as in %s", rules[index - 1].name,
                                 Quoted(operands, index - 1).c_str()));
-    if (FindOption(extra) || IsHelpOption(extra))
-        UsageError(
-            os::TrFormat("%s is an option: options go before the positional words", extra.c_str()));
+    if (IsOptionOfCommand(extra))
+        OptionTooLate(extra);
     UsageError(os::TrFormat("unexpected word '%s'", extra.c_str()));
+}
+
+void CommandLineArgs::OptionTooLate(const std::string& option) const {
+    UsageError(os::TrFormat("%s is an option: options go before %s", option.c_str(),
+                            optionsEndedAt ? optionsEndedAt : "'--'"));
 }
 
 void CommandLineArgs::UsageError(const std::string& what) const {

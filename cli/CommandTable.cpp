@@ -10,8 +10,14 @@ const OptionRule FORCE = {"--force", nullptr,
 const OperandRule LIST = {"startup|quick", false, Completion::ListKind};
 const OperandRule STARTUP = {"startup", false, Completion::ListKind};
 const OperandRule STARTUP_KEY = {"KEY", false, Completion::KeyOfList};
-const OperandRule ENTRY_OPTIONS = {"OPTION...", false, Completion::EntryOption, false, true};
-const OperandRule ADD_OPTIONS = {"OPTION...", true, Completion::EntryOption, false, true};
+// The entry options are read by their own rules (cli/OptionWords.h), values and all.
+const OperandRule ENTRY_OPTIONS = {
+    .name = "OPTION...", .completion = Completion::EntryOption, .repeats = true, .verbatim = true};
+const OperandRule ADD_OPTIONS = {.name = "OPTION...",
+                                 .optional = true,
+                                 .completion = Completion::EntryOption,
+                                 .repeats = true,
+                                 .verbatim = true};
 const std::vector<OperandRule> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}, ADD_OPTIONS};
 
 const std::vector<CommandRule> COMMANDS = {
@@ -32,7 +38,7 @@ const std::vector<CommandRule> COMMANDS = {
     {"add",
      {LIST,
       {"NAME"},
-      {"PATH", false, Completion::Program},
+      {.name = "PATH", .completion = Completion::Program, .verbatim = true},
       {"PARAMETER", true, Completion::Path, true},
       ADD_OPTIONS},
      {FORCE,
@@ -45,12 +51,13 @@ const std::vector<CommandRule> COMMANDS = {
        &DESKTOP_ADD_OPERANDS}},
      OS_TEXT("Appends an entry. PATH is the program, run as one word; PARAMETER is shell\n"
              "text appended to it (words are split and expanded by /bin/sh), given as one\n"
-             "word: quote it when it holds blanks. Options go before the list; every word\n"
-             "after it is taken as it is, so a PARAMETER may start with a dash, except\n"
-             "that the entry options below may follow PATH or PARAMETER, or the NAME of\n"
-             "the --desktop forms (after a '--' before the list, the word after PATH is\n"
-             "always the PARAMETER).\n"
-             "The name must not be empty; the quick-launch list takes 10 entries.\n"
+             "word: quote it when it holds blanks. Options go anywhere before PATH; from\n"
+             "PATH on every word is taken as it is, so a PARAMETER may start with a dash,\n"
+             "except that the entry options below may follow PATH or PARAMETER, or the\n"
+             "NAME of the --desktop forms (after a '--', the word after PATH is always\n"
+             "the PARAMETER).\n"
+             "The name must not be empty, and must follow a '--' when it starts with a\n"
+             "dash; the quick-launch list takes 10 entries.\n"
              "A PATH that is not executable is added with a warning saying why it will\n"
              "not start; a PATH ending in .desktop adds that entry's application.\n"
              "A start-up entry takes these options:\n"
@@ -125,7 +132,8 @@ const std::vector<CommandRule> COMMANDS = {
              "holding a NUL byte, options that can never hold (a bus name that is not\n"
              "one, a relative wait path) and files that cannot be read, also the system\n"
              "default lists in $XDG_CONFIG_DIRS. A list read from a system default is\n"
-             "named first. Exit status 1 if anything was reported.\n"),
+             "named first, then each list file checked in which nothing was found:\n"
+             "'startup: FILE: fine'. Exit status 1 if anything was reported.\n"),
      CheckCommand},
     {"status",
      {},
@@ -182,6 +190,18 @@ const std::vector<CommandRule> COMMANDS = {
 };
 
 } // namespace
+
+std::optional<size_t> EntryOptionsFrom(const std::vector<OperandRule>& rules) {
+    for (size_t at = 0; at < rules.size(); ++at) {
+        if (rules[at].completion != Completion::EntryOption)
+            continue;
+        size_t from = at;
+        while (from > 0 && rules[from - 1].optional)
+            --from;
+        return from;
+    }
+    return std::nullopt;
+}
 
 const std::vector<CommandRule>& AllCommands() {
     return COMMANDS;

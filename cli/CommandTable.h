@@ -4,6 +4,7 @@
 // Adding a command is one row in CommandTable.cpp plus its function in Commands.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct OperandRule {
     bool freeText = false;
     // The last operand only: it takes every word that is left (at least one unless optional).
     bool repeats = false;
+    // This word and every one after it are taken as they are, dashes and all: the command's
+    // options end here (add's PATH, the entry options).
+    bool verbatim = false;
 };
 
 struct OptionRule {
@@ -51,6 +55,11 @@ struct CommandRule {
     const char* text; // the help text below the usage line
     CommandFunction run;
 };
+
+// The first position where the entry options may begin: their own, or that of the optional
+// operands right before them (add's PARAMETER, the NAME of its desktop forms); nullopt for a
+// command that takes none.
+std::optional<size_t> EntryOptionsFrom(const std::vector<OperandRule>& rules);
 
 const std::vector<CommandRule>& AllCommands();
 // nullptr when there is no such command.

@@ -73,7 +73,8 @@ std::string OverviewText() {
                 text += "  " + Synopsis(command, &option) + "\n";
         }
     }
-    text += os::Tr("\nOptions come before the positional words; '--' ends them.\n"
+    text += os::Tr("\nOptions go anywhere before '--', which ends them; from add's PATH on,\n"
+                   "and among the OPTION words of set and unset, every word is taken as it is.\n"
                    "'dawnrun help COMMAND' or 'dawnrun COMMAND --help' describes one command;\n"
                    "'dawnrun --version' prints the version.\n"
                    "Exit status: 0 on success, 1 when refused or failed, 2 on a usage error.\n");

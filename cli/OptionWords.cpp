@@ -3,26 +3,24 @@
 #include "cli/Output.h"
 #include "core/Translation.h"
 
-namespace {
-
-bool IsOptionFlag(const std::string& word) {
+bool IsEntryOptionFlag(const std::string& word) {
     return word.rfind("--", 0) == 0 && IsOptionWord(word);
 }
-
-} // namespace
 
 EntryOptions TrailingOptionFlags(const CommandLineArgs& args, size_t first, std::string& word) {
     const Words& words = args.GetOperands();
     size_t at = first;
-    bool tookWord = at < words.size() && (args.DashesGiven() || !IsOptionFlag(words[at]));
+    bool tookWord = at < words.size() && (args.DashesGiven() || !IsEntryOptionFlag(words[at]));
     if (tookWord)
         word = words[at++];
     EntryOptions options;
     while (at < words.size()) {
-        if (!IsOptionFlag(words[at])) {
+        if (!IsEntryOptionFlag(words[at])) {
             // Right after the word, the next one is likely a part of it.
             if (tookWord && at == first + 1)
                 args.TooMany(at);
+            if (args.IsOptionOfCommand(words[at]))
+                args.OptionTooLate(words[at]);
             args.UsageError(os::TrFormat("unexpected word '%s'", words[at].c_str()));
         }
         if (auto error = ApplyOptionWords(options, words, at))
@@ -35,6 +33,8 @@ void ApplyOptionOperands(const CommandLineArgs& args, EntryOptions& options, con
     if (words.empty())
         args.UsageError(os::Tr("no option given (wait, timeout, only-on, once, restart)"));
     for (size_t at = 0; at < words.size();) {
+        if (args.IsOptionOfCommand(words[at]))
+            args.OptionTooLate(words[at]);
         if (auto error = ApplyOptionWords(options, words, at))
             args.UsageError(*error);
     }

@@ -8,6 +8,9 @@
 #include "cli/Commands.h"
 #include "launch/EntryOptions.h"
 
+// True for an entry option as `add` takes it: "--wait", "--once"...
+bool IsEntryOptionFlag(const std::string& word);
+
 // The operands of `add` from index `first` on: one optional positional word (the PARAMETER
 // after PATH, or the NAME of the desktop forms), unless the first of them is an option flag
 // (and no "--" ended the options), and then option flags with their values. Usage errors

@@ -115,6 +115,86 @@ TEST_F(CliOptions, RefusalsSayWhyAndWriteNothing) {
     EXPECT_EQ(ReadFile(home.Startup()), bytes);
 }
 
+// A command's options go anywhere before "--", as with most tools; from add's PATH on, and
+// among the option words of set and unset, every word keeps the meaning it has.
+TEST_F(CliOptions, CommandOptionsGoAnywhereBeforeTheDashes) {
+    SaveList(ListKind::Startup, {{"A", "/bin/true", ""}});
+    SaveList(ListKind::QuickLaunch, {{"Q", "/bin/true", ""}});
+    const struct {
+        Words late, early; // the same command, the option last and first
+    } sameOutput[] = {
+        {{"list", "quick", "--json"}, {"list", "--json", "quick"}},
+        {{"list", "startup", "-h"}, {"list", "--help"}},
+        {{"launch", "0", "--help"}, {"launch", "--help"}},
+        {{"help", "add", "-h"}, {"help", "--help"}},
+    };
+    for (const auto& c : sameOutput) {
+        CliResult late = Run(c.late), early = Run(c.early);
+        EXPECT_EQ(late.status, 0) << c.late[0] << ": " << late.err;
+        EXPECT_EQ(late.out, early.out) << c.late[0];
+    }
+
+    std::string desktop = home.path + "/fox.desktop";
+    WriteFile(desktop, "[Desktop Entry]\nType=Application\nName=Fox\nExec=/bin/true --fox %U\n");
+    const struct {
+        Words args;
+        std::string listed; // the line of `list startup` it leaves
+    } edits[] = {
+        {{"add", "startup", "--force", "B", "/bin/true"}, "1\tB\t/bin/true\t\t"},
+        {{"move", "startup", "1", "--force", "0"}, "0\tB\t/bin/true\t\t"},
+        {{"set", "startup", "--force", "1", "--once"}, "1\tA\t/bin/true\t\t--once"},
+        {{"remove", "startup", "0", "--force"}, "0\tA\t/bin/true\t\t--once"},
+        // The word after PATH is the PARAMETER, whatever it looks like.
+        {{"add", "startup", "P", "/bin/echo", "--json"}, "1\tP\t/bin/echo\t--json\t"},
+        {{"add", "startup", "P", "/bin/echo", "--force", "--once"},
+         "2\tP\t/bin/echo\t--force\t--once"},
+        {{"add", "startup", "P", "/bin/echo", "-h"}, "3\tP\t/bin/echo\t-h\t"},
+        {{"add", "startup", "P", "--force", "/x"}, "4\tP\t--force\t/x\t"},
+        // ... and so is a word after "--" ended the options.
+        {{"add", "startup", "--", "-P-", "/bin/echo", "--once"}, "5\t-P-\t/bin/echo\t--once\t"},
+        // The NAME of the desktop forms may be left out before the entry options.
+        {{"add", "--desktop", desktop, "startup", "--wait", "exit"},
+         "6\tFox\t/bin/true\t--fox\t--wait exit"},
+        {{"add", "startup", "--desktop", desktop, "--force"}, "7\tFox\t/bin/true\t--fox\t"},
+    };
+    for (const auto& c : edits) {
+        CliResult result = Run(c.args);
+        EXPECT_EQ(result.status, 0) << c.listed << ": " << result.err;
+        std::string listed = "\n" + Run({"list", "startup"}).out;
+        EXPECT_NE(listed.find("\n" + c.listed + "\n"), std::string::npos)
+            << c.listed << " in" << listed;
+    }
+
+    std::string bytes = ReadFile(home.Startup());
+    const struct {
+        Words args;
+        std::string message;
+    } refusals[] = {
+        {{"list", "--", "startup", "--json"}, "--json is an option: options go before '--'"},
+        {{"remove", "--", "startup", "0", "--force"},
+         "--force is an option: options go before '--'"},
+        {{"add", "startup", "P", "/bin/echo", "--once", "--force"},
+         "--force is an option: options go before PATH"},
+        {{"add", "startup", "P", "/bin/echo", "x", "--force"},
+         "PARAMETER is one word: put it in quotes, as in 'x --force'"},
+        {{"set", "startup", "0", "--once", "--force"},
+         "--force is an option: options go before OPTION..."},
+        {{"add", "--desktop", desktop, "startup", "Fox", "--force"},
+         "--force is an option: options go before OPTION..."},
+        {{"list", "startup", "--jsn"}, "unknown option --jsn"},
+        {{"add", "startup", "-P-", "/bin/echo"}, "unknown option -P-"},
+        {{"add", "startup", "P", "/bin/echo", "--once", "--help"},
+         "--help is an option: options go before PATH"},
+    };
+    for (const auto& r : refusals) {
+        CliResult result = Run(r.args);
+        EXPECT_EQ(result.status, 2) << r.message;
+        EXPECT_EQ(result.err.rfind("dawnrun: " + r.message + "; usage: dawnrun ", 0), 0u)
+            << result.err;
+    }
+    EXPECT_EQ(ReadFile(home.Startup()), bytes);
+}
+
 TEST_F(CliOptions, CheckFlagsOptionsThatCanNeverHold) {
     SaveList(ListKind::Startup,
              {{"Tray", "/bin/true", ""}, {"Sock", "/bin/true", ""}, {"Panel", "/bin/true", ""}});

@@ -121,46 +121,55 @@ TEST_F(CliRun, CheckReportsEachBrokenEntryWithItsListAndKey) {
         {"sound lists",
          {{"Sh", "sh", "-c true"}, {"Delay", "", "3"}},
          {{"T", "/bin/true", ""}},
-         {}},
+         {"startup: %H/Settings/Dawnrun/Dawnrun: fine",
+          "quick: %H/Settings/Dawnrun/QuickLaunch: fine"}},
         {"missing program",
          {{"Gone", "%H/nothing", ""}},
          {},
-         {"startup key 0: Gone: %H/nothing does not exist"}},
+         {"quick: %H/Settings/Dawnrun/QuickLaunch: fine",
+          "startup key 0: Gone: %H/nothing does not exist"}},
         {"not executable",
          {},
          {{"Plain", "%H/plain", ""}, {"Dir", "%H/folder", ""}},
-         {"quick key 0: Plain: %H/plain is not executable",
+         {"startup: %H/Settings/Dawnrun/Dawnrun: fine",
+          "quick key 0: Plain: %H/plain is not executable",
           "quick key 1: Dir: %H/folder is a folder, not a program"}},
         {"not in PATH",
          {{"Cmd", "no-such-command-dawnrun", ""}},
          {},
-         {"startup key 0: Cmd: no-such-command-dawnrun is not found in PATH"}},
+         {"quick: %H/Settings/Dawnrun/QuickLaunch: fine",
+          "startup key 0: Cmd: no-such-command-dawnrun is not found in PATH"}},
         {"empty path",
          {{"Empty", "", ""}},
          {},
-         {"startup key 0: Empty: the program path is empty"}},
+         {"quick: %H/Settings/Dawnrun/QuickLaunch: fine",
+          "startup key 0: Empty: the program path is empty"}},
         {"pauses that pause nothing or are cut",
          {{"Delay", "", "abc"}, {"Delay", "", "-4"}, {"Delay", "", " 90000s"}},
          {},
-         {"startup key 0: pause entry with parameter \"abc\" pauses nothing",
+         {"quick: %H/Settings/Dawnrun/QuickLaunch: fine",
+          "startup key 0: pause entry with parameter \"abc\" pauses nothing",
           "startup key 1: pause entry with parameter \"-4\" pauses nothing",
           "startup key 2: pause of 90000 s is cut to a day (86400 s)"}},
         {"hidden behind an empty name",
          {{"A", "/bin/true", ""}, {"", "", ""}, {"H", "/bin/true", ""}},
          {},
-         {"startup key 1: an empty name ends the list: 1 later entries are never started"}},
+         {"quick: %H/Settings/Dawnrun/QuickLaunch: fine",
+          "startup key 1: an empty name ends the list: 1 later entries are never started"}},
         {"NUL bytes",
          {{std::string("N\0ame", 5), "/bin/true", ""},
           {"P", "/bin/tr", std::string("a\0b", 3)},
           {"Cut", std::string("/bin/true\0/x", 12), ""}},
          {},
-         {"startup key 0: N\\0ame: the name holds a NUL byte, which cuts it short",
+         {"quick: %H/Settings/Dawnrun/QuickLaunch: fine",
+          "startup key 0: N\\0ame: the name holds a NUL byte, which cuts it short",
           "startup key 1: P: the parameter holds a NUL byte, which cuts it short",
           "startup key 2: Cut: the path holds a NUL byte, which cuts it short"}},
         {"beyond the menu",
          {},
          eleven,
-         {"quick key 10: Q10: beyond key 9, never shown in the menu"}},
+         {"startup: %H/Settings/Dawnrun/Dawnrun: fine",
+          "quick key 10: Q10: beyond key 9, never shown in the menu"}},
     };
     for (const CheckCase& c : cases) {
         auto fill = [&](std::vector<LaunchEntry> entries) {
@@ -175,7 +184,10 @@ TEST_F(CliRun, CheckReportsEachBrokenEntryWithItsListAndKey) {
             expected += WithHome(line, home.path) + "\n";
         CliResult result = Run({"check"});
         EXPECT_EQ(result.out, expected) << c.what;
-        EXPECT_EQ(result.status, c.lines.empty() ? 0 : 1) << c.what;
+        bool allFine = std::all_of(c.lines.begin(), c.lines.end(), [](const std::string& line) {
+            return line.size() > 6 && line.compare(line.size() - 6, 6, ": fine") == 0;
+        });
+        EXPECT_EQ(result.status, allFine ? 0 : 1) << c.what;
     }
 }
 
