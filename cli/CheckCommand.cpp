@@ -73,6 +73,8 @@ void CheckEntries(ListKind kind, const ListFile& file, bool headless,
         } else if (auto problem = ProgramProblem(entry.path)) {
             problems.push_back({list, key, entry.name.str() + ": " + problem->text});
         }
+        if (auto tooLong = ArgumentLimitProblem(entry.path.str(), entry.parameter.str()))
+            problems.push_back({list, key, entry.name.str() + ": " + *tooLong});
         CheckOptions(kind, entry, key, headless, problems);
         if (kind == ListKind::QuickLaunch && int(i) >= QUICK_MENU_KEYS)
             problems.push_back(
