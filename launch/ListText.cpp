@@ -116,16 +116,16 @@ LaunchEntry ParseLine(const std::string& line, size_t lineNumber, size_t positio
 std::optional<std::string> NulByteProblem(const LaunchEntry& entry,
                                           const std::string& optionsText) {
     auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
-    const char* field = holdsNul(entry.name)        ? os::Tr("the name")
-                        : holdsNul(entry.path)      ? os::Tr("the path")
-                        : holdsNul(entry.parameter) ? os::Tr("the parameter")
-                                                    : nullptr;
-    if (field)
-        return os::TrFormat("%s holds a NUL byte (\\0), where a name, path or argument would end",
-                            field);
+    if (holdsNul(entry.name))
+        return os::Tr("the name holds a NUL byte (\\0), which would cut it short");
+    if (holdsNul(entry.path))
+        return os::Tr("the path holds a NUL byte (\\0), which would cut it short and start "
+                      "another program");
+    if (holdsNul(entry.parameter))
+        return os::Tr("the parameter holds a NUL byte (\\0), which would cut the program's "
+                      "arguments short");
     if (holdsNul(optionsText))
-        return os::Tr(
-            "the options hold a NUL byte (\\0), where a name, path or argument would end");
+        return os::Tr("the options hold a NUL byte (\\0), which would cut a wait's target short");
     return std::nullopt;
 }
 
