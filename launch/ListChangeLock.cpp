@@ -51,10 +51,13 @@ std::chrono::milliseconds GiveUpAfter() {
     return std::chrono::milliseconds(milliseconds);
 }
 
-// A name from /proc, shown on the user's terminal: no control characters get through.
+// A name any process may give itself, shown on the user's terminal: only printable ASCII
+// gets through, so no control character (C1 ones in UTF-8 among them) reaches it.
 std::string Printable(std::string text) {
+    constexpr unsigned char FIRST_PRINTABLE = 0x20, LAST_PRINTABLE = 0x7e;
     for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < FIRST_PRINTABLE || byte > LAST_PRINTABLE)
             c = '?';
     }
     return text;
