@@ -126,9 +126,16 @@ void CheckMenuKey(const CheckedEntry& checked, Findings& findings) {
                      checked.key);
 }
 
+void CheckArgumentLimit(const CheckedEntry& checked, Findings& findings) {
+    const LaunchEntry& entry = checked.entry;
+    if (auto tooLong = ArgumentLimitProblem(entry.path.str(), entry.parameter.str()))
+        findings.Add(entry.name.str() + ": " + *tooLong, checked.key);
+}
+
 // What is checked of each entry, in this order.
 using EntryCheck = void (*)(const CheckedEntry&, Findings&);
-const EntryCheck ENTRY_CHECKS[] = {CheckNulBytes, CheckProgramOrPause, CheckOptions, CheckMenuKey};
+const EntryCheck ENTRY_CHECKS[] = {CheckNulBytes, CheckProgramOrPause, CheckArgumentLimit,
+                                   CheckOptions, CheckMenuKey};
 
 void CheckEntries(const CheckedList& list, Findings& findings) {
     for (size_t i = 0; i < list.entries.size(); ++i) {

@@ -77,6 +77,16 @@ EntryOptions OptionsFromJson(const JsonObject& object, const std::string& where)
     return options;
 }
 
+// Every value of the entry's "options", one after the other (to look for NUL bytes in).
+std::string OptionValues(const JsonObject& object) {
+    std::string values;
+    for (const auto& [member, value] : object) {
+        if (member.rfind("options.", 0) == 0)
+            values += value;
+    }
+    return values;
+}
+
 ParsedListText EntriesFromJson(const std::string& text) {
     ParsedListText parsed;
     for (const JsonObject& object : ParseJsonObjects(text)) {
@@ -93,6 +103,8 @@ ParsedListText EntriesFromJson(const std::string& text) {
         if (entry.name.empty())
             throw ListTextError(where +
                                 os::Tr("the name is empty (an empty name would end the list)"));
+        if (std::optional<std::string> problem = NulByteProblem(entry, OptionValues(object)))
+            throw ListTextError(where + *problem);
         entry.options = OptionsFromJson(object, where);
         parsed.entries.push_back(std::move(entry));
         parsed.optionsGiven.push_back(object.count("options") > 0);

@@ -2,9 +2,15 @@
 
 #include <cstring>
 
+#include "cli/Output.h"
 #include "core/Translation.h"
 
 namespace {
+
+constexpr unsigned FIRST_NON_ASCII = 0x80;
+constexpr unsigned LAST_BYTE = 0xff;
+constexpr unsigned LOW_SURROGATES = 0xdc00;
+constexpr unsigned LAST_SURROGATE = 0xdfff;
 
 class JsonReader {
 public:
@@ -128,17 +134,20 @@ private:
             out += '\t';
             return;
         case 'u':
-            AppendUtf8(out, ReadCodePoint());
+            AppendCodePoint(out, ReadCodePoint());
             return;
         default:
             Fail(os::TrFormat("unknown escape \\%c", c));
         }
     }
 
-    // A \u escape, joined with the low half that must follow a high surrogate.
+    // A \u escape, joined with the low half that must follow a high surrogate. A lone low
+    // surrogate from \udc80 to \udcff is a byte that is not UTF-8 (see JsonString).
     unsigned ReadCodePoint() {
         unsigned value = ReadHex4();
-        if (value >= 0xdc00 && value <= 0xdfff)
+        if (IsEscapedByte(value))
+            return value;
+        if (value >= LOW_SURROGATES && value <= LAST_SURROGATE)
             Fail(os::Tr("a lone low surrogate"));
         if (value < 0xd800 || value > 0xdbff)
             return value;
@@ -166,6 +175,18 @@ private:
             value = value * 16 + unsigned(digit);
         }
         return value;
+    }
+
+    static bool IsEscapedByte(unsigned value) {
+        return value >= (SURROGATE_ESCAPE_BASE | FIRST_NON_ASCII) &&
+               value <= (SURROGATE_ESCAPE_BASE | LAST_BYTE);
+    }
+
+    static void AppendCodePoint(std::string& out, unsigned value) {
+        if (IsEscapedByte(value))
+            out += char(value & LAST_BYTE);
+        else
+            AppendUtf8(out, value);
     }
 
     static void AppendUtf8(std::string& out, unsigned value) {

@@ -93,6 +93,16 @@ LaunchEntry EntryForDesktopFile(const std::string& file, const LaunchEntry& type
     return entry;
 }
 
+// A command line the system will not start is still added: the user may mean to shorten it.
+void WarnIfPastArgumentLimit(const LaunchEntry& entry) {
+    if (std::optional<std::string> problem =
+            ArgumentLimitProblem(entry.path.str(), entry.parameter.str()))
+        PrintLine("dawnrun: " + os::TrFormat("warning: %s: %s, so starting it will fail; the "
+                                             "entry is added all the same",
+                                             entry.name.c_str(), problem->c_str()),
+                  stderr);
+}
+
 bool IsWholeNumber(const std::string& text) {
     return !text.empty() && text.size() <= 9 &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -141,6 +151,7 @@ int AddCommand(const CommandLineArgs& args) {
     entry.options = options;
     Append(args, kind, entry);
     WarnIfCannotStart(entry);
+    WarnIfPastArgumentLimit(entry);
     return 0;
 }
 

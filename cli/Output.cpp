@@ -55,7 +55,9 @@ std::string JsonString(const std::string& text) {
         unsigned char c = static_cast<unsigned char>(text[i]);
         size_t length = Utf8SequenceLength(text, i);
         if (length == 0) {
-            out += "\\ufffd";
+            char escaped[8];
+            snprintf(escaped, sizeof escaped, "\\u%04x", SURROGATE_ESCAPE_BASE | c);
+            out += escaped;
             ++i;
             continue;
         }

@@ -8,9 +8,15 @@
 
 bool StdoutIsTerminal();
 
-// A JSON string literal, quotes included. Valid UTF-8 is kept as it is; a byte that is not
-// part of valid UTF-8 becomes U+FFFD, so the output is always valid JSON.
+// A JSON string literal, quotes included. Valid UTF-8 is kept as it is. A byte that is not
+// part of valid UTF-8 (0x80 to 0xff) is written as the lone surrogate \udc80 to \udcff, as
+// Python's "surrogateescape" does: valid UTF-8 never encodes a surrogate, so the escape
+// cannot stand for text anyone wrote, the output is still valid JSON, and every byte of a
+// path or a parameter comes back through ParseJsonObjects.
 std::string JsonString(const std::string& text);
+
+// The surrogate a byte that is not UTF-8 is written as: SURROGATE_ESCAPE_BASE | byte.
+constexpr unsigned SURROGATE_ESCAPE_BASE = 0xdc00;
 
 // One field of a tab-separated line: backslash, tab, line feed, carriage return and NUL
 // are written as \\, \t, \n, \r and \0, so every record stays on one line and whole.

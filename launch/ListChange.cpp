@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +12,7 @@
 #include <ctime>
 
 #include "core/Translation.h"
+#include "launch/ListChangeLock.h"
 #include "launch/SystemDefaults.h"
 #include "storage/AtomicFile.h"
 #include "storage/File.h"
@@ -21,7 +21,6 @@ namespace {
 
 constexpr mode_t PRIVATE_FOLDER_MODE = 0700;
 constexpr mode_t PRIVATE_FILE_MODE = 0600;
-constexpr const char* LOCK_FILE_NAME = ".lock";
 constexpr const char* DAMAGED_TAG = ".damaged-";
 constexpr const char* UNLISTED_TAG = ".unlisted-";
 // Copies made within one second get "-2", "-3", ... after the time.
@@ -48,42 +47,6 @@ void MakeSettingsFolders(const os::String& home) {
             Fail(level, "creating the folder", errno);
     }
 }
-
-// Holds the writers' lock of one settings folder for its lifetime.
-class WritersLock {
-public:
-    explicit WritersLock(const os::String& folder) : path(folder + "/" + LOCK_FILE_NAME) {
-        // O_NOFOLLOW: a link planted in its place is refused, not followed. Anyone who can
-        // open the file can hold the lock, so it is the owner's alone.
-        fd = open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  PRIVATE_FILE_MODE);
-        if (fd < 0)
-            Fail(path, "opening the lock file", errno);
-        struct stat info;
-        if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-            close(fd);
-            throw os::FileError(path.str() + ": not a regular file", os::E_NOT_REGULAR_FILE);
-        }
-        if (info.st_uid == geteuid() && (info.st_mode & 07777) != PRIVATE_FILE_MODE)
-            fchmod(fd, PRIVATE_FILE_MODE);
-        int result;
-        do {
-            result = flock(fd, LOCK_EX);
-        } while (result != 0 && errno == EINTR);
-        if (result != 0) {
-            int error = errno;
-            close(fd);
-            Fail(path, "locking", error);
-        }
-    }
-    ~WritersLock() { close(fd); } // closing lets the lock go
-    WritersLock(const WritersLock&) = delete;
-    WritersLock& operator=(const WritersLock&) = delete;
-
-private:
-    os::String path;
-    int fd = -1;
-};
 
 os::String TimeStamp() {
     char stamp[32];
@@ -184,8 +147,18 @@ os::Message BuildContent(const os::Message& old, const std::vector<StoredEntry>&
     return content;
 }
 
-void Save(const os::String& path, const os::Message& content) {
-    const std::vector<uint8_t> bytes = content.Flatten();
+// The bytes a save would write, refused when no reader would read them back: readers take a
+// file past MAX_LIST_FILE_BYTES for no list at all, so the whole list would be gone.
+std::vector<uint8_t> ListBytes(const os::String& path, const os::Message& content) {
+    std::vector<uint8_t> bytes = content.Flatten();
+    if (bytes.size() > size_t(MAX_LIST_FILE_BYTES))
+        throw ListRefused(os::TrFormat("%s: the change would make the list %zu bytes, more than "
+                                       "the %lld bytes a list may hold; the list is left as it is",
+                                       path.c_str(), bytes.size(), MAX_LIST_FILE_BYTES));
+    return bytes;
+}
+
+void Save(const os::String& path, const std::vector<uint8_t>& bytes) {
     os::WriteFileAtomically(path, bytes.data(), bytes.size(), os::FilePrivacy::Private);
 }
 
@@ -216,11 +189,14 @@ ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
     if (unlisted > 0 && rules.refuseUnlisted)
         throw ListRefused(place.path.str() + " holds " + std::to_string(unlisted) +
                           " entries that no reader sees; rewriting it would drop them");
+    // Refused before anything is set aside or copied, so a refusal leaves every file as it was.
+    const std::vector<uint8_t> bytes =
+        ListBytes(place.path, BuildContent(read.file.GetContent(), result.entries));
     if (read.damaged)
         result.keptCopy = SetAsideDamaged(place.path);
     else if (unlisted > 0)
         result.keptCopy = KeepUnlistedCopy(place.path, read.file.GetContent());
-    Save(place.path, BuildContent(read.file.GetContent(), result.entries));
+    Save(place.path, bytes);
     result.saved = true;
     return result;
 }
@@ -229,7 +205,7 @@ void SaveList(ListKind kind, const std::vector<LaunchEntry>& entries) {
     const Place place = RequirePlace(kind);
     WritersLock lock(place.folder);
     std::vector<StoredEntry> stored(entries.begin(), entries.end());
-    Save(place.path, BuildContent(os::Message(), stored));
+    Save(place.path, ListBytes(place.path, BuildContent(os::Message(), stored)));
 }
 
 std::vector<os::String> KeptCopies(ListKind kind) {

@@ -49,8 +49,12 @@ struct ListChangeResult {
     std::optional<os::String> keptCopy; // the damaged or unlisted copy made before saving
 };
 
+// A change that would make the list file larger than MAX_LIST_FILE_BYTES, which no reader
+// reads, is refused whole. A writer that waits for another says so after a second and gives
+// up after 30 s (launch/ListChangeLock.h).
+//
 // Throws os::FileError (HOME unset, no home folder, unreadable list, failed save),
-// ListRefused, or whatever the change throws.
+// ListRefused (ListBusy when the wait for the lock gave up), or whatever the change throws.
 ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
                             const ListChangeFunction& change);
 

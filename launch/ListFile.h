@@ -129,7 +129,8 @@ private:
 };
 
 // Replaces the whole list with `entries` under the writers' lock (see launch/ListChange.h).
-// Throws os::FileError on failure, in which case the old file is left as it was.
+// Throws os::FileError, or ListRefused for a list too large to be read back; the old file is
+// then left as it was.
 void SaveList(ListKind kind, const std::vector<LaunchEntry>& entries);
 
 // Watches the list file (see storage/FileWatch.h) and posts a message with `code` to the

@@ -103,12 +103,31 @@ LaunchEntry ParseLine(const std::string& line, size_t lineNumber, size_t positio
                       UnescapeField(fields[3], lineNumber)};
     if (entry.name.empty())
         throw ListTextError(where + os::Tr("the name is empty (an empty name would end the list)"));
-    if (fields.size() == FIELDS_WITH_OPTIONS)
-        entry.options = ParseOptionsField(UnescapeField(fields[4], lineNumber), where);
+    const std::string options =
+        fields.size() == FIELDS_WITH_OPTIONS ? UnescapeField(fields[4], lineNumber) : "";
+    if (std::optional<std::string> problem = NulByteProblem(entry, options))
+        throw ListTextError(where + *problem);
+    entry.options = ParseOptionsField(options, where);
     return entry;
 }
 
 } // namespace
+
+std::optional<std::string> NulByteProblem(const LaunchEntry& entry,
+                                          const std::string& optionsText) {
+    auto holdsNul = [](const std::string& text) { return text.find('\0') != std::string::npos; };
+    if (holdsNul(entry.name))
+        return os::Tr("the name holds a NUL byte (\\0), which would cut it short");
+    if (holdsNul(entry.path))
+        return os::Tr("the path holds a NUL byte (\\0), which would cut it short and start "
+                      "another program");
+    if (holdsNul(entry.parameter))
+        return os::Tr("the parameter holds a NUL byte (\\0), which would cut the program's "
+                      "arguments short");
+    if (holdsNul(optionsText))
+        return os::Tr("the options hold a NUL byte (\\0), which would cut a wait's target short");
+    return std::nullopt;
+}
 
 ParsedListText ParseListTextLines(const std::string& text) {
     ParsedListText parsed;

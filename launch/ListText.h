@@ -4,6 +4,7 @@
 // stays on one line and every text survives.
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -24,8 +25,13 @@ struct ParsedListText {
 };
 ParsedListText ParseListTextLines(const std::string& text);
 
+// Why an entry cannot be stored as it is: a NUL byte in its name, path, parameter or
+// options (`optionsText`), where every C string, the path and each argument of the program
+// among them, ends; "/bin/rec\0.never" would start /bin/rec. Nothing when it holds none.
+std::optional<std::string> NulByteProblem(const LaunchEntry& entry, const std::string& optionsText);
+
 // The entries of a list text. Empty lines, lines starting with '#' and the carriage return
 // of a line ending in CR LF are skipped. Throws ListTextError for a line without exactly four
-// or five fields, a key out of sequence, options that are not options, an unknown escape or an
-// empty name (which would end the list there).
+// or five fields, a key out of sequence, options that are not options, an unknown escape, an
+// empty name (which would end the list there) or a NUL byte (\0) in any field.
 std::vector<LaunchEntry> ParseListText(const std::string& text);

@@ -96,7 +96,7 @@ TEST_F(CliEdit, JsonEscapesAndKeepsUtf8) {
         "[\n"
         "  {\"key\": \"0\", \"name\": \"Ünï \\\"quoted\\\"\", \"path\": \"C:\\\\path\", "
         "\"parameter\": \"tab\\tnl\\n\\u0001\\u007f\", \"options\": {}},\n"
-        "  {\"key\": \"1\", \"name\": \"bad\\ufffdbyte\", \"path\": \"\", \"parameter\": \"\", "
+        "  {\"key\": \"1\", \"name\": \"bad\\udcffbyte\", \"path\": \"\", \"parameter\": \"\", "
         "\"options\": {}}\n"
         "]\n");
     EXPECT_EQ(Run({"list", "--json", "quick"}).out, "[]\n");

@@ -180,7 +180,23 @@ TEST_F(CliImport, AFileThatIsNotAListChangesNothing) {
         {"not JSON", "[{\"name\": \"A\"", true, "JSON at byte"},
         {"JSON empty name", "[{\"name\": \"\", \"path\": \"/a\"}]", true, "entry 0: the name"},
         {"JSON bad key", "[{\"key\": \"3\", \"name\": \"A\"}]", true, "entry 0: key '3'"},
-        {"eleven quick entries", eleven, false, ""},
+        // A NUL byte ends a path or an argument: "/bin/rec\0.never" would run /bin/rec.
+        {"NUL in a path", "0\tA\t/bin/rec\\0.never\t\n", false,
+         "line 1: the path holds a NUL byte"},
+        {"NUL in a name", "0\tA\\0B\t/a\t\n", false, "line 1: the name holds a NUL byte"},
+        {"NUL in options", "0\tA\t/a\t\t--wait path /tmp/x\\0y\n", false,
+         "line 1: the options hold a NUL byte"},
+        {"JSON NUL in a path", "[{\"name\": \"A\", \"path\": \"/bin/rec\\u0000.never\"}]", true,
+         "entry 0: the path holds a NUL byte"},
+        {"JSON NUL in a parameter", "[{\"name\": \"A\", \"parameter\": \"-x\\u0000\"}]", true,
+         "entry 0: the parameter holds a NUL byte"},
+        {"JSON NUL in options",
+         "[{\"name\": \"A\", \"options\": {\"wait\": \"path\", \"target\": \"/x\\u0000\"}}]", true,
+         "entry 0: the options hold a NUL byte"},
+        // \udc80 to \udcff stand for the bytes 0x80 to 0xff; below them no byte needs one.
+        {"JSON lone surrogate for ASCII", "[{\"name\": \"\\udc41\"}]", true,
+         "a lone low surrogate"},
+        {"eleven quick entries", eleven, false, ""}, // the last: its file is used again below
     };
     for (const Case& c : cases) {
         WriteFile(file, c.text);
@@ -196,6 +212,39 @@ TEST_F(CliImport, AFileThatIsNotAListChangesNothing) {
               std::string::npos);
     EXPECT_EQ(Run({"import", "quick", "/nonexistent"}).status, 1);
     EXPECT_EQ(Run({"import", "quick"}).status, 2);
+}
+
+// Paths and parameters are bytes, not text: JSON keeps valid UTF-8 as it is and writes each
+// other byte as a lone surrogate \udc80..\udcff, which Python's "surrogateescape" reads too.
+TEST_F(CliImport, EveryByteComesBackThroughBothForms) {
+    std::string bytes;
+    for (int byte = 0x01; byte <= 0xff; ++byte)
+        bytes += char(byte);
+    // Valid UTF-8 beside a lone byte, and the UTF-8 form of the surrogate \udce9 itself.
+    const std::string mixed = "/opt/caf\xc3\xa9/caf\xe9/\xed\xb3\xa9";
+    const std::vector<LaunchEntry> entries = {
+        {"Bytes", "/opt/" + bytes, bytes}, {bytes, mixed, "-x " + mixed}, {"Delay", "", "5"}};
+    for (const char* format : {"", "--json"}) {
+        SCOPED_TRACE(format);
+        SaveList(ListKind::Startup, entries);
+        ASSERT_EQ(Pipe(std::string("dawnrun list ") + format + " startup | dawnrun import " +
+                       format + " quick -"),
+                  0);
+        EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Walk(), entries);
+    }
+    std::string json = Run({"list", "--json", "startup"}).out;
+    EXPECT_NE(json.find("\"path\": \"/opt/caf\xc3\xa9/caf\\udce9/\\udced\\udcb3\\udca9\""),
+              std::string::npos)
+        << json;
+    if (system("command -v python3 > /dev/null") != 0)
+        return;
+    std::string out = world.home.path + "/python-out";
+    ASSERT_EQ(Pipe("dawnrun list --json startup | python3 -c 'import json, sys; "
+                   "sys.stdout.buffer.write(json.load(sys.stdin)[0][\"path\"].encode(\"utf-8\", "
+                   "\"surrogateescape\"))' > '" +
+                   out + "'"),
+              0);
+    EXPECT_EQ(ReadFile(out), "/opt/" + bytes);
 }
 
 TEST_F(CliImport, JsonEscapesAndSurrogatesRead) {

@@ -2,6 +2,8 @@
 // writers at once lose nothing.
 #include "launch/ListChange.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
+#include "launch/ListChangeLock.h"
 #include "launch/ListTrust.h"
 #include "launch/StartupRun.h"
 #include "storage/AtomicFile.h"
@@ -94,6 +97,52 @@ TEST_F(ListChangeTest, ADamagedListIsRefusedOrSetAsideWholeAsTheRulesSay) {
     EXPECT_EQ(ReadFile(result.keptCopy->str()), "not a list");
     EXPECT_EQ(Names(ListKind::Startup), std::vector<std::string>{"A"});
     EXPECT_EQ(KeptCopies(ListKind::Startup), std::vector<os::String>{*result.keptCopy});
+}
+
+// Readers take a file past MAX_LIST_FILE_BYTES for no list at all; the editors' changes, the
+// Dock's drops and dawnrun all save through here, and none may leave one.
+TEST_F(ListChangeTest, AChangeNoReaderCouldReadBackIsRefusedBeforeAnythingIsSetAside) {
+    std::filesystem::create_directories(home.Folder());
+    WriteFile(home.Startup(), "not a list");
+    const LaunchEntry huge{"Huge", "/bin/true", std::string(MAX_LIST_FILE_BYTES, 'p')};
+    try {
+        ChangeList(ListKind::Startup, EDITOR_RULES, [&](std::vector<StoredEntry>& entries) {
+            entries.emplace_back(huge);
+            return true;
+        });
+        ADD_FAILURE() << "a list no reader reads was saved";
+    } catch (const ListRefused& error) {
+        EXPECT_NE(std::string(error.what()).find("bytes a list may hold"), std::string::npos)
+            << error.what();
+    }
+    EXPECT_EQ(ReadFile(home.Startup()), "not a list");
+    EXPECT_TRUE(KeptCopies(ListKind::Startup).empty());
+    EXPECT_THROW(SaveList(ListKind::QuickLaunch, {huge}), ListRefused);
+    EXPECT_FALSE(std::filesystem::exists(home.Quick()));
+}
+
+// An editor's change waits on its window's thread; it gives up there with the file unchanged
+// while another thread of the same process goes on.
+TEST_F(ListChangeTest, AWriterOnAnotherThreadGivesUpWhenTheLockStaysTaken) {
+    SaveList(ListKind::Startup, {{"A", "/a", ""}});
+    const std::string before = ReadFile(home.Startup());
+    int holder = open((home.Folder() + "/.lock").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    setenv("DAWNRUN_LOCK_GIVE_UP_MS", "300", 1);
+    std::string refusal;
+    std::thread editor([&] {
+        try {
+            ChangeList(ListKind::Startup, EDITOR_RULES,
+                       [](std::vector<StoredEntry>& entries) { return Append(entries, "B"); });
+        } catch (const ListBusy& error) {
+            refusal = error.what();
+        }
+    });
+    editor.join();
+    unsetenv("DAWNRUN_LOCK_GIVE_UP_MS");
+    close(holder);
+    EXPECT_NE(refusal.find("(process " + std::to_string(getpid())), std::string::npos) << refusal;
+    EXPECT_EQ(ReadFile(home.Startup()), before);
 }
 
 TEST_F(ListChangeTest, AListThatCannotBeReadIsNeverSavedOver) {
