@@ -83,6 +83,9 @@ private:
     void OpenQuickEditor();
     void ShowAbout();
     void OpenWebsite();
+    // Says that no browser could be started, and offers the address to copy instead.
+    void ShowNoBrowserAlert(const os::String& address);
+    void AnswerNoBrowserAlert(const os::Message& answer);
     void AddDroppedFiles(const os::Message& drop);
     void ShowQuickLaunchFull();
     void LoadIcon();
