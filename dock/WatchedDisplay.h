@@ -59,13 +59,13 @@ private:
         sink->PointerMoved(s, p, b);
     }
     void PointerLeft(os::surface_id s) override { sink->PointerLeft(s); }
-    void ButtonDown(os::surface_id s, const os::Point& p, uint32_t b, uint32_t bs,
-                    uint32_t q) override {
-        sink->ButtonDown(s, p, b, bs, q);
+    void ButtonDown(os::surface_id s, const os::Point& p, uint32_t b, uint32_t bs, uint32_t q,
+                    uint32_t t) override {
+        sink->ButtonDown(s, p, b, bs, q, t);
     }
-    void ButtonUp(os::surface_id s, const os::Point& p, uint32_t b, uint32_t bs,
-                  uint32_t q) override {
-        sink->ButtonUp(s, p, b, bs, q);
+    void ButtonUp(os::surface_id s, const os::Point& p, uint32_t b, uint32_t bs, uint32_t q,
+                  uint32_t t) override {
+        sink->ButtonUp(s, p, b, bs, q, t);
     }
     void Wheel(os::surface_id s, const os::Point& p, const os::Point& d) override {
         sink->Wheel(s, p, d);

@@ -16,6 +16,9 @@ enum DawnrunCommand : int32_t {
     ID_QUICK_LAUNCH_9 = 16,
     // From the view's file watch, not from a menu: the quick-launch list changed on disk.
     ID_QUICK_LIST_CHANGED = 0x4c495354,
+    // From the alert that no web browser could be started: "which" 0 is its button that
+    // copies the page's address.
+    ID_NO_BROWSER_ALERT = 0x42524f57,
 };
 
 // The field of a quick-launch item's message that holds the item's label, so that choosing

@@ -19,7 +19,6 @@
 #include <memory>
 #include <optional>
 
-#include "core/Time.h"
 #include "graphics/Image.h"
 #include "gui/Menu.h"
 #include "gui/View.h"
@@ -37,9 +36,8 @@ class QuickLaunchSettings;
 
 class DockDawnrun : public os::View {
 public:
-    // The clock that times the double press; tests replace it. A primary press within a
-    // double click's time and distance of the previous one (gui/DoubleClick.h) runs "sync".
-    using Clock = os::bigtime_t (*)();
+    // A primary press within a double click's time and distance of the previous one
+    // (gui/DoubleClick.h) runs "sync"; the time is the one the display stamped on each press.
     // Releasing a dragged icon further below the view's top than this drops the plug-in.
     static constexpr float DROP_DISTANCE = 30.0f;
     static constexpr int GRADIENT_ROWS = 30;
@@ -67,7 +65,6 @@ public:
 
     os::Menu* GetMainMenu() const { return mainMenu.get(); }
     os::Menu* GetQuickMenu() const { return quickMenu.get(); }
-    void SetClock(Clock newClock) { clock = newClock; }
 
 protected:
     // Starts flushing the file systems and returns at once.
@@ -86,6 +83,9 @@ private:
     void OpenQuickEditor();
     void ShowAbout();
     void OpenWebsite();
+    // Says that no browser could be started, and offers the address to copy instead.
+    void ShowNoBrowserAlert(const os::String& address);
+    void AnswerNoBrowserAlert(const os::Message& answer);
     void AddDroppedFiles(const os::Message& drop);
     void ShowQuickLaunchFull();
     void LoadIcon();
@@ -107,13 +107,12 @@ private:
     bool dragging = false;
     std::unique_ptr<os::Menu> mainMenu;
     std::unique_ptr<os::Menu> quickMenu;
-    bool quickMenuStale = false;          // the list changed while the menu was open
-    std::unique_ptr<os::FileWatch> watch; // from attach to detach; null without inotify
-    os::bigtime_t lastClickTime = 0;
-    os::Point lastClickPosition; // screen coordinates
+    bool quickMenuStale = false;           // the list changed while the menu was open
+    std::unique_ptr<os::FileWatch> watch;  // from attach to detach; null without inotify
+    std::optional<uint32_t> lastClickTime; // the display's timestamp; none before a press
+    os::Point lastClickPosition;           // screen coordinates
     bool showPlainIcon = false;
     std::unique_ptr<os::BitmapImage> icon; // from attach to detach
     float iconScale = 1.0f; // the icon's pixels per pixel of the view: 2 for the large icon
     std::unique_ptr<os::BitmapImage> filteredIcon; // the hover look, built on demand
-    Clock clock = os::get_system_time;
 };

@@ -13,6 +13,7 @@
 #include "editors/QuickLaunchSettings.h"
 #include "gui/DropMessage.h"
 #include "gui/widgets/Alert.h"
+#include "gui/widgets/Clipboard.h"
 #include "launch/ListChange.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
@@ -45,6 +46,9 @@ void DockDawnrun::HandleMessage(os::Message* message) {
         break;
     case ID_QUICK_LIST_CHANGED:
         QuickListChanged();
+        break;
+    case ID_NO_BROWSER_ALERT:
+        AnswerNoBrowserAlert(*message);
         break;
     default:
         if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9) {
@@ -110,10 +114,6 @@ void DockDawnrun::ShowQuickLaunchFull() {
     ShowQuickLaunchLimitAlert();
 }
 
-void DockDawnrun::OpenWebsite() {
-    StartWebBrowser(os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE);
-}
-
 namespace {
 
 // Builds a window the view opens (`make`), gives it the focus and shows it (`show`); the
@@ -163,6 +163,42 @@ void DockDawnrun::ShowAbout() {
                                  iconScale);
         },
         [](os::Alert* alert) { alert->Go(new os::Invoker()); });
+}
+
+// The Dock usually runs with its output thrown away (the log-in starts it quiet), so a
+// browser that cannot be started is said in a window, with the address to go to by hand.
+void DockDawnrun::OpenWebsite() {
+    const os::String address = os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE;
+    if (StartWebBrowser(address) >= 0)
+        return;
+    std::fprintf(stderr, "Dawnrun: no web browser could be started (neither %s nor xdg-open)\n",
+                 WEB_BROWSER_PATH);
+    ShowNoBrowserAlert(address);
+}
+
+void DockDawnrun::ShowNoBrowserAlert(const os::String& address) {
+    OpenWindow<os::Alert>(
+        "alert that no web browser could be started",
+        [&] {
+            os::String text = os::String::Format(
+                os::Tr("No web browser could be started.\n\nThe page is at:\n%s"), address.c_str());
+            return new os::Alert(os::Tr("Website"), text, {os::Tr("_Copy address"), os::Tr("_Ok")},
+                                 nullptr, os::Alert::ICON_INFO);
+        },
+        [this, address](os::Alert* alert) {
+            auto* answer = new os::Message(ID_NO_BROWSER_ALERT);
+            answer->AddString("address", address);
+            alert->Go(new os::Invoker(answer, this));
+        });
+}
+
+void DockDawnrun::AnswerNoBrowserAlert(const os::Message& answer) {
+    constexpr int32_t COPY_BUTTON = 0;
+    int32_t which = -1;
+    os::String address;
+    if (answer.FindInt32("which", &which) == os::OK && which == COPY_BUTTON &&
+        answer.FindString("address", &address) == os::OK)
+        os::Clipboard::SetText(address);
 }
 
 void DockDawnrun::OpenStartupEditor() {

@@ -21,8 +21,11 @@ constexpr uint32_t FILTERED_BITMAP_FLAGS = 2;
 void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     MakeFocus(true);
     if (buttons == PRIMARY) {
-        os::Point screen = ConvertToScreen(position);
-        if (clock() <= lastClickTime + os::DOUBLE_CLICK_TIME &&
+        const os::Point screen = ConvertToScreen(position);
+        // The press's own time, not the time it is handled: a second press that lands on the
+        // menu of the first comes back from it later than it was made.
+        const uint32_t time = GetWindow()->GetButtonTime();
+        if (lastClickTime && os::IsWithinDoubleClickTime(*lastClickTime, time) &&
             os::IsWithinDoubleClickDistance(lastClickPosition, screen)) {
             // A second press can come before the menu of the first took the grab (and so
             // before it could pass the press back here): the menu is not wanted then.
@@ -34,8 +37,7 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
             QuickListChanged();
             OpenMenuAt(quickMenu.get(), position);
         }
-        // Taken after the menu opened or "sync" started, not at the press.
-        lastClickTime = clock();
+        lastClickTime = time;
         lastClickPosition = screen;
     } else if (buttons == SECONDARY) {
         OpenMenuAt(mainMenu.get(), position);

@@ -67,14 +67,17 @@ public:
 
     // `buttons` is the mask of buttons held after the event (MOUSE_BUT_* of gui/View.h:
     // 1 primary, 2 secondary, 4 tertiary); `button` the one button that changed;
-    // `qualifiers` the QUAL_* keys held at the click (Ctrl+click, Shift+click).
+    // `qualifiers` the QUAL_* keys held at the click (Ctrl+click, Shift+click); `time` the
+    // display's own timestamp of the press or release, in milliseconds of its clock (X11
+    // server time, Wayland event time): it wraps around, and only the difference between
+    // two of them means anything (see gui/DoubleClick.h).
     virtual void PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) = 0;
     // The pointer left `surface` for something that is not ours (or left the screen).
     virtual void PointerLeft(surface_id surface) = 0;
     virtual void ButtonDown(surface_id surface, const Point& screen, uint32_t button,
-                            uint32_t buttons, uint32_t qualifiers) = 0;
+                            uint32_t buttons, uint32_t qualifiers, uint32_t time) = 0;
     virtual void ButtonUp(surface_id surface, const Point& screen, uint32_t button,
-                          uint32_t buttons, uint32_t qualifiers) = 0;
+                          uint32_t buttons, uint32_t qualifiers, uint32_t time) = 0;
     // delta.y > 0 scrolls down, delta.x > 0 right; one notch is 1.0.
     virtual void Wheel(surface_id surface, const Point& screen, const Point& delta) = 0;
     // `text`: the key's UTF-8 text, or a KEY_* name of gui/View.h for keys without text.

@@ -421,7 +421,7 @@ void Desktop::PointerLeft(surface_id surface) {
 }
 
 void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
-                         uint32_t qualifiers) {
+                         uint32_t qualifiers, uint32_t time) {
     Messenger to = PointerTarget(surface, true, false);
     // Click to focus, as window managers do. The bookkeeping happens here, so that keys
     // typed right after the click already go to the clicked window; the window itself
@@ -436,7 +436,8 @@ void Desktop::ButtonDown(surface_id surface, const Point& screen, uint32_t butto
     SendActivation(change.lost, change.gained);
     if (change.gained.IsValid())
         Send(change.gained, Message(WM_TAKE_FOCUS));
-    Send(to, ButtonMessage(WM_BUTTON_DOWN, scale.ToLogical(screen), button, buttons, qualifiers));
+    Send(to,
+         ButtonMessage(WM_BUTTON_DOWN, scale.ToLogical(screen), button, buttons, qualifiers, time));
 }
 
 void Desktop::SendActivation(const Messenger& lost, const Messenger& gained) {
@@ -452,9 +453,10 @@ void Desktop::SendActivation(const Messenger& lost, const Messenger& gained) {
 }
 
 void Desktop::ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
-                       uint32_t qualifiers) {
+                       uint32_t qualifiers, uint32_t time) {
     Messenger to = PointerTarget(surface, false, buttons == 0);
-    Send(to, ButtonMessage(WM_BUTTON_UP, scale.ToLogical(screen), button, buttons, qualifiers));
+    Send(to,
+         ButtonMessage(WM_BUTTON_UP, scale.ToLogical(screen), button, buttons, qualifiers, time));
 }
 
 void Desktop::Wheel(surface_id surface, const Point& screen, const Point& delta) {

@@ -104,9 +104,9 @@ private:
     void PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) override;
     void PointerLeft(surface_id surface) override;
     void ButtonDown(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
-                    uint32_t qualifiers) override;
+                    uint32_t qualifiers, uint32_t time) override;
     void ButtonUp(surface_id surface, const Point& screen, uint32_t button, uint32_t buttons,
-                  uint32_t qualifiers) override;
+                  uint32_t qualifiers, uint32_t time) override;
     void Wheel(surface_id surface, const Point& screen, const Point& delta) override;
     void KeyDown(surface_id surface, const String& text, const String& rawText,
                  uint32_t qualifiers) override;

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <system_error>
 
-#include "core/Time.h"
 #include "gui/Desktop.h"
 #include "gui/MenuWindow.h"
 #include "gui/PopupPlacement.h"
@@ -104,10 +103,11 @@ void Menu::Open(const Point& screenPosition, const Rect& anchor) {
     Rect frame = PlacePopup(size, screenPosition, anchor, Desktop::Get().GetScreenFrame());
 
     MenuOpening opening;
-    if (auto* opener = dynamic_cast<Window*>(Looper::GetCurrent()))
+    if (auto* opener = dynamic_cast<Window*>(Looper::GetCurrent())) {
         opening.opener = Messenger(opener);
+        opening.time = opener->GetButtonTime();
+    }
     opening.screen = screenPosition;
-    opening.time = get_system_time();
     auto* popup = new MenuWindow(frame, std::move(entries), state, std::move(opening), anchor);
     {
         std::lock_guard guard(state->lock);

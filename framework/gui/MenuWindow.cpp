@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Time.h"
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
 #include "graphics/TextFit.h"
@@ -168,7 +167,7 @@ void MenuView::MouseMove(const Point& position, int transition, uint32_t, Messag
 
 void MenuView::MouseDown(const Point& position, uint32_t buttons) {
     auto* window = static_cast<MenuWindow*>(GetWindow());
-    if (window->PassRepeatedPressOn(ConvertToScreen(position), buttons))
+    if (window->PassRepeatedPressOn(ConvertToScreen(position), buttons, window->GetButtonTime()))
         return;
     if (!GetBounds().ContainsPixel(position)) {
         static_cast<MenuWindow*>(GetWindow())->CloseMenu();
@@ -257,13 +256,14 @@ void MenuWindow::TryGrab() {
 
 // A menu opens under the pointer, so the second press of a double click lands on it; the
 // opener (the dock icon runs "sync" on a double press) must hear of it, not the menu.
-bool MenuWindow::PassRepeatedPressOn(const Point& screen, uint32_t buttons) {
-    if (!opening.opener.IsValid() || get_system_time() - opening.time > DOUBLE_CLICK_TIME ||
+bool MenuWindow::PassRepeatedPressOn(const Point& screen, uint32_t buttons, uint32_t time) {
+    if (!opening.opener.IsValid() || !IsWithinDoubleClickTime(opening.time, time) ||
         !IsWithinDoubleClickDistance(opening.screen, screen))
         return false;
     uint32_t qualifiers = GetQualifiers();
     CloseMenu();
-    opening.opener.SendMessage(ButtonMessage(WM_BUTTON_DOWN, screen, buttons, buttons, qualifiers));
+    opening.opener.SendMessage(
+        ButtonMessage(WM_BUTTON_DOWN, screen, buttons, buttons, qualifiers, time));
     return true;
 }
 

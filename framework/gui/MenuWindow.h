@@ -75,9 +75,9 @@ private:
 
 // Where and when a menu was opened, and the window whose press opened it.
 struct MenuOpening {
-    Messenger opener; // the window on whose thread Open() was called; may be invalid
-    Point screen;     // the point the menu was opened at
-    bigtime_t time = 0;
+    Messenger opener;  // the window on whose thread Open() was called; may be invalid
+    Point screen;      // the point the menu was opened at
+    uint32_t time = 0; // the display's timestamp of the opener's last press (see DoubleClick.h)
 };
 
 class MenuWindow : public Window {
@@ -94,9 +94,9 @@ public:
     void CloseMenu(const MenuEntry* chosen = nullptr);
     // A press within a double click's time and distance of the opening one (see
     // gui/DoubleClick.h) is the second press of a double click on whatever opened the menu:
-    // it is handed back to the opener and the menu closes. False when the press is the
-    // menu's own.
-    bool PassRepeatedPressOn(const Point& screen, uint32_t buttons);
+    // it is handed back to the opener and the menu closes. `time` is the press's display
+    // timestamp. False when the press is the menu's own.
+    bool PassRepeatedPressOn(const Point& screen, uint32_t buttons, uint32_t time);
 
     void HandleMessage(Message* message) override;
     void TimerTick(int id) override;

@@ -69,6 +69,11 @@ public:
     // The QUAL_* keys held at the input event being handled (a click or a key), so a view
     // can tell a Ctrl+click or Shift+click from a plain one. Window thread only.
     uint32_t GetQualifiers() const { return qualifiers; }
+    // The display's timestamp of the press or release being handled, or of the last one
+    // (milliseconds of the display's clock; compare two with IsWithinDoubleClickTime of
+    // gui/DoubleClick.h). It is the time the user pressed, however long the press then
+    // waited in the queue. Window thread only.
+    uint32_t GetButtonTime() const { return buttonTime; }
     void SetFocusChild(View* view);
 
     // Messages without a target go to the default handler given to AddChild, if any.
@@ -143,6 +148,7 @@ private:
     Handler* defaultHandler = nullptr;
     Point lastPointer;       // window coordinates
     uint32_t qualifiers = 0; // of the input event being handled
+    uint32_t buttonTime = 0; // of the press or release being handled, or of the last one
     std::unique_ptr<Bitmap> backBuffer;
     std::unique_ptr<Painter> painter; // draws into backBuffer
     View* paintingView = nullptr;     // the view Flush is painting now

@@ -101,10 +101,12 @@ void Window::HandleWindowMessage(Message* message) {
     }
     case WM_BUTTON_DOWN:
         qualifiers = uint32_t(Int(message, "qualifiers"));
+        buttonTime = uint32_t(Int(message, "time"));
         ButtonDown(where, uint32_t(Int(message, "buttons")));
         break;
     case WM_BUTTON_UP:
         qualifiers = uint32_t(Int(message, "qualifiers"));
+        buttonTime = uint32_t(Int(message, "time"));
         ButtonUp(where, uint32_t(Int(message, "button")), uint32_t(Int(message, "buttons")));
         break;
     case WM_WHEEL: {

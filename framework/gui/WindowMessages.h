@@ -2,7 +2,8 @@
 // window's own housekeeping messages. Internal to the window system: they are addressed to
 // the window itself, never to a view, and applications never see them.
 //
-// Fields: "where" (Point, screen), "buttons" and "button" (int32 masks), "delta" (Point),
+// Fields: "where" (Point, screen), "buttons" and "button" (int32 masks), "time" (int32, the
+// display's millisecond timestamp of a press or release, as the backend gave it), "delta" (Point),
 // "text" and "raw" (String), "qualifiers" (int32), "frame" and "rect" (Rect), "active" (bool),
 // "barrier" (pointer, WaitIdle's).
 #pragma once
@@ -36,14 +37,16 @@ enum : int32_t {
 };
 
 // A press (WM_BUTTON_DOWN) or release (WM_BUTTON_UP) at `where` on the screen: the one way
-// these are built, by the desktop and by a menu handing a press back to its opener.
+// these are built, by the desktop and by a menu handing a press back to its opener. `time`
+// travels with it unchanged, so a press handed on is still timed when it really happened.
 inline Message ButtonMessage(int32_t code, const Point& where, uint32_t button, uint32_t buttons,
-                             uint32_t qualifiers) {
+                             uint32_t qualifiers, uint32_t time) {
     Message message(code);
     message.AddPoint("where", where);
     message.AddInt32("button", int32_t(button));
     message.AddInt32("buttons", int32_t(buttons));
     message.AddInt32("qualifiers", int32_t(qualifiers));
+    message.AddInt32("time", int32_t(time));
     return message;
 }
 

@@ -1,17 +1,27 @@
 // The view's pointer hooks: which press opens which menu, the double-press window that runs
 // "sync", the hover look's repaints, and the drag path.
+#include "display/headless/HeadlessDisplay.h"
 #include "dockview/ViewHarness.h"
 #include "gui/DoubleClick.h"
 
 namespace {
 
-using harness::fakeNow;
-
-constexpr os::bigtime_t START = 50'000'000;
-const os::Point PRESS(5, 5);
+constexpr uint32_t START = 50'000; // the display's clock, in milliseconds
+constexpr uint32_t DOUBLE_CLICK_MS = uint32_t(os::DOUBLE_CLICK_TIME / 1000);
+const os::Point PRESS(10, 10); // far enough inside the view for a press a few pixels off
 
 class PointerInput : public harness::ViewOnWindow {
 protected:
+    // Presses and releases `buttons` at PRESS + `offset` on the view, as the display stamps
+    // them at `time`.
+    void PressAt(uint32_t time, uint32_t buttons = 1, const os::Point& offset = {}) {
+        os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
+        display.SetButtonTime(time);
+        display.MovePointer(window->GetFrame().LeftTop() + PRESS + offset);
+        display.PressButton(buttons);
+        display.ReleaseButton(buttons);
+        os::Desktop::Get().WaitIdle();
+    }
     void Press(uint32_t buttons) {
         OnWindow([&] { view->MouseDown(PRESS, buttons); });
     }
@@ -30,28 +40,44 @@ protected:
 };
 
 TEST_F(PointerInput, FirstPrimaryPressOpensTheQuickMenu) {
-    fakeNow = START;
-    Press(1);
+    PressAt(START);
     EXPECT_TRUE(QuickOpen());
     EXPECT_FALSE(MainOpen());
     EXPECT_EQ(view->syncs, 0);
     EXPECT_TRUE(view->HasFocus());
 }
 
-TEST_F(PointerInput, DoublePressWindowIncludesItsBound) {
-    fakeNow = START;
-    Press(1);
-    CloseMenus();
-
-    fakeNow = START + os::DOUBLE_CLICK_TIME;
-    Press(1);
-    EXPECT_EQ(view->syncs, 1) << "a press exactly at the bound runs sync";
-    EXPECT_FALSE(QuickOpen());
-
-    fakeNow += os::DOUBLE_CLICK_TIME + 1;
-    Press(1);
-    EXPECT_EQ(view->syncs, 1) << "one microsecond later opens the menu";
-    EXPECT_TRUE(QuickOpen());
+TEST_F(PointerInput, ASecondPressRunsSyncUpToTheDoubleClickTimeByThePressesOwnTimes) {
+    // The gaps between the display's timestamps of the two presses; they are handled at
+    // once, whatever the gap, so only the stamps can tell them apart.
+    const struct {
+        uint32_t first, gap;
+        bool runsSync;
+    } cases[] = {
+        {START, 150, true},
+        {START, 350, true},
+        {START, 400, true},
+        {START, 420, true},
+        {START, 440, true},
+        {START, DOUBLE_CLICK_MS, true}, // the bound itself is a double click
+        {START, DOUBLE_CLICK_MS + 1, false},
+        {START, 510, false},
+        {START, 1000, false},
+        {0xffffff00u, 300, true},     // the display's clock wrapped between the presses
+        {START, uint32_t(-1), false}, // stamped a millisecond before the first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "first at " << c.first << ", gap " << c.gap);
+        PressAt(c.first - 10 * DOUBLE_CLICK_MS); // an earlier single press, long before
+        CloseMenus();
+        PressAt(c.first);
+        CloseMenus();
+        const int before = view->syncs;
+        PressAt(c.first + c.gap);
+        EXPECT_EQ(view->syncs - before, c.runsSync ? 1 : 0);
+        EXPECT_EQ(QuickOpen(), !c.runsSync);
+        CloseMenus();
+    }
 }
 
 TEST_F(PointerInput, ASecondPressIsDoubleOnlyWithinTheDoubleClickDistance) {
@@ -59,50 +85,42 @@ TEST_F(PointerInput, ASecondPressIsDoubleOnlyWithinTheDoubleClickDistance) {
         os::Point offset;
         bool runsSync;
     } cases[] = {{{4, 4}, true}, {{5, -5}, true}, {{6, 0}, false}, {{0, -6}, false}};
-    fakeNow = START;
+    uint32_t now = START;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset.x << "," << c.offset.y);
-        fakeNow += 10 * os::DOUBLE_CLICK_TIME;
-        Press(1);
+        now += 10 * DOUBLE_CLICK_MS;
+        PressAt(now);
         CloseMenus();
         const int before = view->syncs;
-        fakeNow += os::DOUBLE_CLICK_TIME / 2;
-        OnWindow([&] { view->MouseDown(PRESS + c.offset, 1); });
+        now += DOUBLE_CLICK_MS / 2;
+        PressAt(now, 1, c.offset);
         EXPECT_EQ(view->syncs - before, c.runsSync ? 1 : 0);
         EXPECT_EQ(QuickOpen(), !c.runsSync);
         CloseMenus();
     }
 }
 
-TEST_F(PointerInput, StoredTimeIsReadAfterSyncIsStartedNotAtThePress) {
-    fakeNow = START;
-    Press(1);
+TEST_F(PointerInput, EachPrimaryPressIsMeasuredFromThePreviousOne) {
+    PressAt(START);
     CloseMenus();
-    view->syncDuration = 300000;
-    fakeNow = START + 100000;
-    Press(1); // starting sync takes until START + 400000
+    PressAt(START + 400);
     ASSERT_EQ(view->syncs, 1);
-    fakeNow = START + 400000 + os::DOUBLE_CLICK_TIME;
-    Press(1);
-    EXPECT_EQ(view->syncs, 2);
+    PressAt(START + 400 + DOUBLE_CLICK_MS);
+    EXPECT_EQ(view->syncs, 2) << "measured from the press that ran sync";
 }
 
 TEST_F(PointerInput, SecondaryPressOpensTheMainMenuAndLeavesTheTimeAlone) {
-    fakeNow = START;
-    Press(1);
+    PressAt(START);
     CloseMenus();
-    fakeNow = START + 200000;
-    Press(2);
+    PressAt(START + 200, 2);
     EXPECT_TRUE(MainOpen());
     EXPECT_FALSE(QuickOpen());
     CloseMenus();
-    fakeNow = START + os::DOUBLE_CLICK_TIME;
-    Press(1);
+    PressAt(START + DOUBLE_CLICK_MS);
     EXPECT_EQ(view->syncs, 1) << "measured against the first primary press";
 }
 
 TEST_F(PointerInput, OtherButtonValuesOnlyTakeFocus) {
-    fakeNow = START;
     for (uint32_t buttons : {3u, 4u, 0u}) {
         Press(buttons);
         EXPECT_FALSE(QuickOpen()) << buttons;

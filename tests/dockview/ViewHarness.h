@@ -1,11 +1,12 @@
 // A dock icon view on a headless window, built directly (not through Dawnrun.so) so that a
-// test can replace its clock, see its "sync" runs and paints, and arm its drag.
+// test can see its "sync" runs and paints, and arm its drag.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "display/headless/HeadlessDisplay.h"
 #include "dock/DockPlugin.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
@@ -29,12 +30,6 @@ public:
 
 using testhome::RecordingLooper;
 
-// The clock the view reads in these tests.
-inline os::bigtime_t fakeNow = 0;
-inline os::bigtime_t FakeClock() {
-    return fakeNow;
-}
-
 class ProbeView : public DockDawnrun {
 public:
     using DockDawnrun::ArmDrag;
@@ -43,7 +38,6 @@ public:
 
     int syncs = 0;
     int paints = 0;
-    os::bigtime_t syncDuration = 0; // how far the fake clock moves while "sync" runs
 
     void Paint(const os::Rect& updateRect) override {
         ++paints;
@@ -51,10 +45,7 @@ public:
     }
 
 protected:
-    void RunSync() override {
-        ++syncs;
-        fakeNow += syncDuration;
-    }
+    void RunSync() override { ++syncs; }
 };
 
 // A window with one attached ProbeView of `size`, at the window's top-left corner.
@@ -73,7 +64,6 @@ protected:
         window->Show(true); // starts its thread
         plugin = std::make_unique<StubPlugin>(PluginFile());
         view = new ProbeView(plugin.get(), dockLooper);
-        view->SetClock(FakeClock);
         view->SetFrame(os::Rect(0, 0, SIZE - 1, SIZE - 1));
         window->Lock();
         Attach();
@@ -92,6 +82,7 @@ protected:
         delete view;
         window->Quit();
         dockLooper->Quit();
+        os::Desktop::GetHeadless()->SetButtonTime(std::nullopt); // the real clock's again
     }
 
     // The file the view takes for its plug-in's own: its icon comes from there.

@@ -39,6 +39,7 @@ const std::vector<std::string> MAIN_MENU = {"Website...",  "About...",          
                                             "Settings...", "Force reload..."};
 constexpr int STARTUP_SETTINGS_ROW = 4;
 constexpr int LAUNCH_ALL_ROW = 5;
+constexpr int QUICK_SETTINGS_ROW = 8;
 
 struct Entry {
     std::string name, path, parameter;
@@ -279,6 +280,25 @@ TEST_F(StartupEditorOnX11, EditsTheListAndTheNextRunFollowsIt) {
         const std::optional<std::string> line = started->ReadLine(WAIT);
         ASSERT_TRUE(line) << name << " was not started";
         EXPECT_EQ(*line, name);
+    }
+}
+
+// Xvfb runs no window manager, so nothing but the Dock's own window system stands between the
+// request and the editor; the editor gets no input first (a click into it would hide a close
+// request that only arrives once the window has been touched).
+TEST_F(StartupEditorOnX11, EachEditorFromTheMainMenuClosesOnTheFirstRequest) {
+    const struct {
+        int row;
+        const char* title;
+    } editors[] = {{STARTUP_SETTINGS_ROW, "Dawnrun Settings"},
+                   {QUICK_SETTINGS_ROW, "Quick Launch Settings"}};
+    for (const auto& editor : editors) {
+        SCOPED_TRACE(editor.title);
+        ASSERT_TRUE(ChooseFromMainMenu(editor.row));
+        const std::optional<xcb_window_t> window = x.WaitForTitle(editor.title, WAIT);
+        ASSERT_TRUE(window) << "\"Settings...\" opened no window titled " << editor.title;
+        x.AskToClose(*window);
+        EXPECT_TRUE(x.WaitForGone(*window, WAIT)) << "the editor did not close";
     }
 }
 

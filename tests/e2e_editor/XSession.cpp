@@ -222,7 +222,11 @@ void SendDeleteWindow(xcb_connection_t* connection, xcb_window_t window, xcb_ato
     // With no event mask the message goes to the client that made the window.
     xcb_send_event(connection, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char*>(&message));
-    xcb_flush(connection);
+    // A round trip: once it is back the server has delivered the message. The X server
+    // throws away what a client sent just before it hung up, unread, so a caller that
+    // disconnects right after this (a one-shot tool does) would lose the request now and
+    // then, and the window would seem to ignore it.
+    free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
 }
 
 void XSession::AskToClose(xcb_window_t window) const {

@@ -24,7 +24,8 @@ namespace e2e {
 using std::chrono::milliseconds;
 
 // Asks the client that made `window` to close it (WM_DELETE_WINDOW), as a window manager's
-// close button does; `protocols` and `deleteWindow` are the two atoms.
+// close button does; `protocols` and `deleteWindow` are the two atoms. Returns once the
+// server has delivered it.
 void SendDeleteWindow(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t protocols,
                       xcb_atom_t deleteWindow);
 

@@ -2,10 +2,12 @@
 // it: the menus each button opens, and the quick double press that runs "sync".
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "display/headless/HeadlessDisplay.h"
 #include "dockview/Commands.h"
+#include "gui/DoubleClick.h"
 #include "plugin/PluginHarness.h"
 
 namespace {
@@ -92,6 +94,51 @@ TEST_F(InjectedInput, QuickSecondPressRunsSyncInsteadOfTheMenu) {
     Click(1);
     EXPECT_TRUE(testhome::WaitForFile(Home() / "sync.ran"));
     EXPECT_FALSE(IsOpen(View()->GetQuickMenu()));
+}
+
+// The second press lands on the menu the first one opened, which hands it back to the icon.
+// The display's timestamps of the two presses decide, not when each was handled: every
+// press here is handled at once, so a gap of a second would pass for a double click too if
+// the clock that handles them were asked.
+TEST_F(InjectedInput, ASecondPressOnTheOpenMenuRunsSyncByThePressesOwnTimes) {
+    testhome::WriteList(ListKind::QuickLaunch, {testhome::ShellEntry("One", "true")});
+    Load();
+    const uint32_t doubleClick = uint32_t(os::DOUBLE_CLICK_TIME / 1000);
+    const struct {
+        uint32_t gap; // milliseconds between the presses' timestamps
+        bool runsSync;
+    } cases[] = {{150, true},  {350, true},         {400, true},  {420, true},
+                 {440, true},  {doubleClick, true}, {510, false}, {doubleClick + 1, false},
+                 {1000, false}};
+    const std::string syncRan = Home() / "sync.ran";
+    uint32_t time = 100'000;
+    int syncs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "gap " << c.gap << " ms");
+        time += 10 * doubleClick; // far from the case before
+        std::filesystem::remove(syncRan);
+        Display().SetButtonTime(time);
+        Click(1);
+        ASSERT_TRUE(IsOpen(View()->GetQuickMenu()));
+        Display().SetButtonTime(time + c.gap);
+        Click(1);
+        EXPECT_FALSE(IsOpen(View()->GetQuickMenu()));
+        if (c.runsSync) {
+            ++syncs;
+            EXPECT_TRUE(testhome::WaitForFile(syncRan)) << "no sync";
+        }
+    }
+    // Each "sync" records a line; one that was not wanted shows as a line too many once
+    // the last one wanted has run.
+    time += 10 * doubleClick;
+    std::filesystem::remove(syncRan);
+    for (uint32_t at : {time, time + 200}) {
+        Display().SetButtonTime(at);
+        Click(1);
+    }
+    ASSERT_TRUE(testhome::WaitForFile(syncRan));
+    const std::string runs = testhome::ToolRuns("sync");
+    EXPECT_EQ(std::count(runs.begin(), runs.end(), '\n'), syncs + 1);
 }
 
 TEST_F(InjectedInput, ASecondPressAFewPixelsAwayIsStillADoubleClick) {

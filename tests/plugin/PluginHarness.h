@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "display/headless/HeadlessDisplay.h"
 #include "dock/DockHost.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
@@ -24,6 +25,8 @@ protected:
     void TearDown() override {
         if (host)
             host->Shutdown();
+        if (os::HeadlessDisplay* display = os::Desktop::GetHeadless())
+            display->SetButtonTime(std::nullopt); // the next test's presses: the real clock's
     }
 
     // Starts a host and loads the plug-in into it; returns once its view is on the strip.

@@ -207,10 +207,6 @@ TEST_F(QuickLaunchMenu, LaunchAllStartsAnotherRun) {
 // makes must not hide the list from the menu, whichever writer makes it and in which order.
 class QuickLaunchMenuOfANewUser : public QuickLaunchMenu {
 protected:
-    static os::bigtime_t SecondsApart() {
-        static std::atomic<os::bigtime_t> now = 0;
-        return now += 10 * os::DOUBLE_CLICK_TIME;
-    }
     // Adds an entry from the quick-launch editor the view opens, as a requester reply does.
     void AddFromEditor(const char* name) {
         Command(ID_QUICK_SETTINGS);
@@ -230,9 +226,10 @@ protected:
     }
     // Opens the menu as a click on the icon does; its labels.
     std::vector<os::String> LabelsOfTheMenuThatOpens() {
-        host->GetWindow()->Lock();
-        View()->SetClock(SecondsApart); // two clicks of a test are never a double press
-        host->GetWindow()->Unlock();
+        // Two clicks of a test are never a double press.
+        static uint32_t now = 0;
+        now += 10 * uint32_t(os::DOUBLE_CLICK_TIME / 1000);
+        os::Desktop::GetHeadless()->SetButtonTime(now);
         os::Desktop::GetHeadless()->Click(OnIcon(), 1);
         os::Desktop::Get().WaitIdle();
         std::vector<os::String> labels = QuickLabels();

@@ -1,10 +1,16 @@
 // The windows the plug-in's commands open: the About box and the two list editors.
+#include <cstdlib>
+#include <filesystem>
+#include <future>
+
+#include "display/headless/HeadlessDisplay.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "graphics/Painter.h"
 #include "gui/Window.h"
 #include "gui/widgets/Alert.h"
 #include "gui/widgets/Button.h"
+#include "gui/widgets/Clipboard.h"
 #include "plugin/NoNewThreads.h"
 #include "plugin/PluginHarness.h"
 
@@ -119,6 +125,45 @@ TEST_F(CommandWindows, WebsiteOpensTheProjectPage) {
     ASSERT_TRUE(testhome::WaitForFile(testhome::Home() / "xdg-open.ran"));
     EXPECT_EQ(testhome::ToolRuns("xdg-open"),
               std::string(about::WEBSITE_BASE) + "index.php?id=Dawnrun\n");
+}
+
+// Neither the platform's browser nor xdg-open: PATH holds an empty folder only for the one
+// command. The Dock's thread reads PATH only while it handles the command, which the message
+// queue orders after the change and WaitIdle before the change back.
+TEST_F(CommandWindows, WebsiteWithoutABrowserSaysSoAndOffersTheAddressToCopy) {
+    Load();
+    const std::string address = std::string(about::WEBSITE_BASE) + about::WEBSITE_PAGE;
+    const std::string emptyFolder = testhome::Home() / "no-browser-here";
+    std::filesystem::create_directory(emptyFolder);
+    const std::string path = getenv("PATH");
+    setenv("PATH", emptyFolder.c_str(), 1);
+    Command(ID_WEBSITE);
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(testhome::ToolRuns("xdg-open"), "");
+
+    std::vector<os::Window*> alerts = WindowsTitled("Website");
+    ASSERT_EQ(alerts.size(), 1u) << "no alert said that no browser could be started";
+    auto* alert = dynamic_cast<os::Alert*>(alerts[0]);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->GetText(), "No web browser could be started.\n\nThe page is at:\n" + address);
+    ASSERT_EQ(alert->GetButtonCount(), 2);
+    EXPECT_EQ(alert->GetButton(0)->GetLabel(), "_Copy address");
+    EXPECT_EQ(alert->GetButton(1)->GetLabel(), "_Ok");
+    EXPECT_TRUE(alert->IsVisible());
+
+    // "Copy address" puts the address on the clipboard and closes the alert.
+    alert->Lock();
+    os::View* copy = alert->GetButton(0);
+    const os::Point onCopy = copy->ConvertToScreen(copy->GetBounds().LeftTop() + os::Point(4, 4));
+    alert->Unlock();
+    os::Desktop::GetHeadless()->Click(onCopy);
+    os::Desktop::Get().WaitIdle();
+    EXPECT_TRUE(WindowsTitled("Website").empty());
+    std::promise<std::string> copied;
+    os::Clipboard::GetText([&](bool, const os::String& text) { copied.set_value(text.str()); });
+    std::future<std::string> text = copied.get_future();
+    ASSERT_EQ(text.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    EXPECT_EQ(text.get(), address);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/Time.h"
 #include "graphics/Painter.h"
 
 namespace os {
@@ -290,7 +291,7 @@ void HeadlessDisplay::InjectButton(bool down, uint32_t button) {
     std::lock_guard inject(injectLock);
     Target target;
     Point at;
-    uint32_t held, keys;
+    uint32_t held, keys, time;
     {
         std::lock_guard guard(lock);
         target = PointerTarget();
@@ -303,13 +304,19 @@ void HeadlessDisplay::InjectButton(bool down, uint32_t button) {
         at = pointer;
         held = buttons;
         keys = heldQualifiers;
+        time = buttonTime ? *buttonTime : uint32_t(get_system_time() / 1000);
     }
     if (!target.sink)
         return;
     if (down)
-        target.sink->ButtonDown(target.surface, at, button, held, keys);
+        target.sink->ButtonDown(target.surface, at, button, held, keys, time);
     else
-        target.sink->ButtonUp(target.surface, at, button, held, keys);
+        target.sink->ButtonUp(target.surface, at, button, held, keys, time);
+}
+
+void HeadlessDisplay::SetButtonTime(std::optional<uint32_t> time) {
+    std::lock_guard guard(lock);
+    buttonTime = time;
 }
 
 void HeadlessDisplay::Click(const Point& screen, uint32_t button) {

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "display/Backend.h"
@@ -60,6 +61,12 @@ public:
     void PressButton(uint32_t button); // at the pointer; MOUSE_BUT_* value
     void ReleaseButton(uint32_t button);
     void Click(const Point& screen, uint32_t button = 1); // move, press, release
+    // The timestamp injected presses and releases carry (milliseconds, as an X server's):
+    // by default the monotonic clock's when they are injected; after this call `time`,
+    // until it is called again (nullopt: the monotonic clock again). Tests of double clicks
+    // set it, so that the gap between two presses is the one they mean, however long the
+    // machine takes to handle them.
+    void SetButtonTime(std::optional<uint32_t> time);
     void Wheel(const Point& delta);
     void KeyDown(const String& text, uint32_t qualifiers = 0, const String& rawText = "");
     void KeyUp(const String& text, uint32_t qualifiers = 0, const String& rawText = "");
@@ -133,6 +140,7 @@ private:
     // The keys held as the last injected key event left them (KeyDown("", QUAL_CTRL) presses
     // Ctrl, KeyUp("", 0) lets it go); clicks carry them, as a real display's do.
     uint32_t heldQualifiers = 0;
+    std::optional<uint32_t> buttonTime; // what SetButtonTime gave, if it was called
     String clipboard;
     bool hasClipboard = false;
 };

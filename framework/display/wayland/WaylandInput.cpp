@@ -186,7 +186,7 @@ void WaylandInput::OnPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t
         });
 }
 
-void WaylandInput::OnPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t,
+void WaylandInput::OnPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t time,
                                    uint32_t button, uint32_t state) {
     WaylandInput* self = From(data);
     self->inputSerial = serial;
@@ -209,9 +209,9 @@ void WaylandInput::OnPointerButton(void* data, wl_pointer*, uint32_t serial, uin
     uint32_t qualifiers = self->keys.GetQualifiers();
     self->host.Report([=, buttons = self->buttons](DisplaySink& sink) {
         if (press)
-            sink.ButtonDown(id, screen, bit, buttons, qualifiers);
+            sink.ButtonDown(id, screen, bit, buttons, qualifiers, time);
         else
-            sink.ButtonUp(id, screen, bit, buttons, qualifiers);
+            sink.ButtonUp(id, screen, bit, buttons, qualifiers, time);
     });
 }
 

@@ -428,11 +428,12 @@ void WaylandSurface::OnPopupDone(void* data, xdg_popup* popup) {
     if (self->popup != popup)
         return;
     // The compositor ended the grab (a click elsewhere): the menu hears it as a click outside
-    // itself, which is what closes it on every display.
+    // itself, which is what closes it on every display. It has no time of its own; so far
+    // outside, it is never the second press of a double click either.
     Point outside(FAR_OUTSIDE, FAR_OUTSIDE);
     self->host.Report([id = self->id, outside](DisplaySink& sink) {
-        sink.ButtonDown(id, outside, MOUSE_BUT_PRIMARY, MOUSE_BUT_PRIMARY, 0);
-        sink.ButtonUp(id, outside, MOUSE_BUT_PRIMARY, 0, 0);
+        sink.ButtonDown(id, outside, MOUSE_BUT_PRIMARY, MOUSE_BUT_PRIMARY, 0, 0);
+        sink.ButtonUp(id, outside, MOUSE_BUT_PRIMARY, 0, 0, 0);
     });
 }
 

@@ -264,9 +264,9 @@ void X11Display::EventTranslator::Button(const xcb_button_press_event_t& event, 
     uint32_t held = ButtonsOf(event.state);
     uint32_t qualifiers = QualifiersOf(event.state);
     if (press)
-        sink->ButtonDown(id, where, bit, held | bit, qualifiers);
+        sink->ButtonDown(id, where, bit, held | bit, qualifiers, event.time);
     else
-        sink->ButtonUp(id, where, bit, held & ~bit, qualifiers);
+        sink->ButtonUp(id, where, bit, held & ~bit, qualifiers, event.time);
 }
 
 void X11Display::EventTranslator::Key(const xcb_key_press_event_t& event, bool press) {

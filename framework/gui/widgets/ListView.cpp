@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "core/Messenger.h"
-#include "core/Time.h"
 #include "gui/DoubleClick.h"
 #include "gui/Window.h"
 #include "gui/layout/LayoutNode.h"
@@ -343,9 +342,10 @@ void ListView::MouseDown(const Point& position, uint32_t buttons) {
         return;
     }
     const int index = RowAt(position.y);
-    const bigtime_t now = get_system_time();
+    // Timed by the display's stamps of the presses, not by when they are handled.
+    const uint32_t now = GetWindow() ? GetWindow()->GetButtonTime() : 0;
     const bool doubleClick =
-        index >= 0 && index == lastClickRow && now - lastClickTime < DOUBLE_CLICK_TIME;
+        index >= 0 && index == lastClickRow && IsWithinDoubleClickTime(lastClickTime, now);
     lastClickRow = doubleClick ? -1 : index;
     lastClickTime = now;
     if (index >= 0)

@@ -133,7 +133,7 @@ private:
     float edgeGrab = 0;      // the pointer's distance from that edge at the press
     float knobGrab = 0;      // where in the knob it was grabbed
     int lastClickRow = -1;
-    bigtime_t lastClickTime = 0;
+    uint32_t lastClickTime = 0; // the display's stamp of the last press on a row
     std::unique_ptr<Message> invokeMessage;
     std::unique_ptr<Message> selChangeMessage;
     handler_token target = 0; // 0: the window

@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "WidgetHarness.h"
+#include "gui/DoubleClick.h"
 
 namespace widgets_test {
 namespace {
@@ -200,6 +201,29 @@ TEST_F(ListViewTest, DoubleClickAndEnterSendTheInvokeMessage) {
     ClickRow(1);
     Press(os::KEY_ENTER);
     EXPECT_EQ(Codes(), (std::vector<int32_t>{55, 55}));
+}
+
+// By the display's stamps of the two presses, however soon each is handled.
+TEST_F(ListViewTest, TwoClicksAreADoubleClickUpToTheDoubleClickTimeApart) {
+    Build(3);
+    window->Lock();
+    list->SetInvokeMessage(new os::Message(55));
+    window->Unlock();
+    const uint32_t doubleClick = uint32_t(os::DOUBLE_CLICK_TIME / 1000);
+    const struct {
+        uint32_t gap;
+        bool invokes;
+    } cases[] = {{doubleClick, true}, {doubleClick + 1, false}, {1000, false}};
+    uint32_t time = 10'000;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gap);
+        time += 10 * doubleClick;
+        display->SetButtonTime(time);
+        ClickRow(1);
+        display->SetButtonTime(time + c.gap);
+        ClickRow(1);
+        EXPECT_EQ(Codes(), c.invokes ? std::vector<int32_t>{55} : std::vector<int32_t>{});
+    }
 }
 
 } // namespace

@@ -52,6 +52,7 @@ protected:
     void TearDown() override {
         window->Quit();
         Idle();
+        display->SetButtonTime(std::nullopt); // a test that set the presses' time gives it back
     }
 
     template <class V> V* Add(V* view) {

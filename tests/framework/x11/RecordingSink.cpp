@@ -78,16 +78,18 @@ void RecordingSink::PointerLeft(os::surface_id surface) {
 }
 
 void RecordingSink::ButtonDown(os::surface_id surface, const os::Point& screen, uint32_t button,
-                               uint32_t buttons, uint32_t qualifiers) {
+                               uint32_t buttons, uint32_t qualifiers, uint32_t time) {
     SinkEvent event = Pointer(SinkEvent::DOWN, surface, screen, button, buttons);
     event.qualifiers = qualifiers;
+    event.time = time;
     Record(event);
 }
 
 void RecordingSink::ButtonUp(os::surface_id surface, const os::Point& screen, uint32_t button,
-                             uint32_t buttons, uint32_t qualifiers) {
+                             uint32_t buttons, uint32_t qualifiers, uint32_t time) {
     SinkEvent event = Pointer(SinkEvent::UP, surface, screen, button, buttons);
     event.qualifiers = qualifiers;
+    event.time = time;
     Record(event);
 }
 

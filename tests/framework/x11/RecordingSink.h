@@ -35,7 +35,8 @@ struct SinkEvent {
     os::String text;
     os::String rawText;
     uint32_t qualifiers = 0;
-    os::Rect rect; // exposed rectangle or configured frame
+    uint32_t time = 0; // presses and releases: the server's timestamp
+    os::Rect rect;     // exposed rectangle or configured frame
     bool focused = false;
     std::vector<os::String> uris; // dropped
 };
@@ -53,9 +54,9 @@ public:
     void PointerMoved(os::surface_id surface, const os::Point& screen, uint32_t buttons) override;
     void PointerLeft(os::surface_id surface) override;
     void ButtonDown(os::surface_id surface, const os::Point& screen, uint32_t button,
-                    uint32_t buttons, uint32_t qualifiers) override;
+                    uint32_t buttons, uint32_t qualifiers, uint32_t time) override;
     void ButtonUp(os::surface_id surface, const os::Point& screen, uint32_t button,
-                  uint32_t buttons, uint32_t qualifiers) override;
+                  uint32_t buttons, uint32_t qualifiers, uint32_t time) override;
     void Wheel(os::surface_id surface, const os::Point& screen, const os::Point& delta) override;
     void KeyDown(os::surface_id surface, const os::String& text, const os::String& rawText,
                  uint32_t qualifiers) override;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "X11Fixture.h"
+#include "gui/DoubleClick.h"
 #include "gui/View.h"
 
 namespace {
@@ -101,6 +102,19 @@ TEST_F(X11InputTest, ButtonsMapToThePrimarySecondaryAndTertiaryMasks) {
     auto release = sink.WaitFor(SinkEvent::UP);
     ASSERT_TRUE(release);
     EXPECT_EQ(release->buttons, os::MOUSE_BUT_PRIMARY);
+}
+
+// A double click is timed by the stamps, so they must be the server's own: presses a second
+// apart are far outside the double-click time, and a release comes no earlier than its press.
+TEST_F(X11InputTest, PressesCarryTheServersTimestamps) {
+    ASSERT_EQ(Xdotool({"mousemove", "120", "140", "click", "1", "sleep", "1", "click", "1"}), 0);
+    auto first = sink.WaitFor(SinkEvent::DOWN);
+    auto firstUp = sink.WaitFor(SinkEvent::UP);
+    auto second = sink.WaitFor(SinkEvent::DOWN);
+    ASSERT_TRUE(first && firstUp && second);
+    EXPECT_NE(first->time, 0u);
+    EXPECT_LT(firstUp->time - first->time, 1000u) << "the release is stamped before its press";
+    EXPECT_GT(second->time - first->time, uint32_t(os::DOUBLE_CLICK_TIME / 1000));
 }
 
 TEST_F(X11InputTest, ClicksCarryTheHeldQualifiers) {
