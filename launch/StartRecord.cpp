@@ -25,6 +25,8 @@ constexpr const char* BOOT_ID_FILE = "/proc/sys/kernel/random/boot_id";
 // Of /proc/PID/stat, the fields after the command name's closing parenthesis; the start
 // time since boot is the 22nd field of the line, the 20th of these.
 constexpr int START_TIME_FIELD_AFTER_NAME = 19;
+constexpr const char* ZOMBIE_STATE = "Z";
+constexpr const char* DEAD_STATE = "X";
 
 std::optional<long long> ParseNumber(const std::string& text) {
     if (text.empty())
@@ -65,8 +67,12 @@ std::string ProcessIdentity(pid_t pid) {
     if (boot.empty() || nameEnd == std::string::npos)
         return "";
     std::istringstream fields(stat.substr(nameEnd + 1));
-    std::string field;
-    for (int i = 0; i <= START_TIME_FIELD_AFTER_NAME && fields >> field; ++i) {
+    std::string state, field;
+    fields >> state;
+    // A zombie has ended already; only its parent has not yet been told.
+    if (state == ZOMBIE_STATE || state == DEAD_STATE)
+        return "";
+    for (int i = 1; i <= START_TIME_FIELD_AFTER_NAME && fields >> field; ++i) {
     }
     if (!fields || field.empty())
         return "";

@@ -314,13 +314,24 @@ TEST(RunHistory, ARecorderIsAliveOnlyAsTheProcessItWas) {
     EXPECT_TRUE(RecorderIsAlive(getpid(), identity));
     // The same pid started at another time is another process.
     EXPECT_FALSE(RecorderIsAlive(getpid(), identity + "0"));
+    int ready[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
     pid_t child = fork();
-    if (child == 0)
-        _exit(0);
+    if (child == 0) {
+        close(ready[1]);
+        char byte;
+        _exit(int(read(ready[0], &byte, 1)));
+    }
     std::string childIdentity = ProcessIdentity(child);
-    waitpid(child, nullptr, 0);
     EXPECT_FALSE(childIdentity.empty());
+    EXPECT_TRUE(RecorderIsAlive(child, childIdentity));
+    close(ready[1]); // the child ends, unreaped: a zombie has ended all the same
+    siginfo_t ended{};
+    waitid(P_PID, id_t(child), &ended, WEXITED | WNOWAIT);
+    EXPECT_FALSE(RecorderIsAlive(child, childIdentity)) << "a zombie";
+    waitpid(child, nullptr, 0);
     EXPECT_FALSE(RecorderIsAlive(child, childIdentity)) << "gone";
+    close(ready[0]);
     EXPECT_FALSE(RecorderIsAlive(getpid(), "")) << "older records tell no identity";
 }
 
