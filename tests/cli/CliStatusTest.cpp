@@ -146,6 +146,10 @@ TEST_F(CliStatus, ARunCutShortNamesTheEntriesItNeverStarted) {
 }
 
 TEST_F(CliStatus, AllFiveStartsAreRecordedWithDescriptorsShort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer runtimes need descriptors of their own to check each new thread.
+    GTEST_SKIP() << "not with descriptors short under a sanitizer";
+#endif
     std::vector<LaunchEntry> entries;
     for (int i = 0; i < 5; ++i)
         entries.push_back({"S" + std::to_string(i), "/bin/sleep", "60"});
