@@ -121,7 +121,8 @@ int StatusCommand(const CommandLineArgs& args) {
         fprintf(stderr, "dawnrun: %s\n", problem.c_str());
     const RecordedRun* last = nullptr;
     for (const RecordedRun& run : runs) {
-        if (run.list == "startup" && !run.begunBy.empty())
+        // One whose beginning could not be written is still the last one if it is.
+        if (run.list == "startup" && (!run.begunBy.empty() || run.lostEvents > 0))
             last = &run;
     }
     std::vector<const RecordedRun*> shown;
