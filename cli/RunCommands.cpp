@@ -91,7 +91,7 @@ int RunCommand(const CommandLineArgs& args) {
     }
     RunProgress progress(StdoutIsTerminal());
     CountdownPacer pacer(scale, progress);
-    RecordedStartupRun recorded("dawnrun run", false);
+    RecordedStartupRun recorded("dawnrun run", false, steps);
     RunHooks hooks = recorded.Hooks();
     hooks.start = [&](const RunStep& step) {
         return progress.Start(step, [&](const RunStep& started, ExitCallback onExit) {
@@ -99,10 +99,11 @@ int RunCommand(const CommandLineArgs& args) {
         });
     };
     BothObservers observers(progress, recorded);
-    ExecuteStartupRun(steps, pacer, hooks, &observers);
+    bool finished = ExecuteStartupRun(steps, pacer, hooks, &observers);
     // A program that has ended by now is in the summary and the record before this process
     // goes; the reaper writes its end within moments.
     recorded.WaitForEndedPrograms(ENDED_PROGRAMS_TIMEOUT_MICROSECONDS);
+    recorded.Ended(finished);
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 

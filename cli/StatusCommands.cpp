@@ -23,11 +23,59 @@ std::string PidText(pid_t pid) {
     return pid > 0 ? std::to_string(pid) : "";
 }
 
+// What is to be said of the run as a whole, besides its entries: cut short, still going,
+// an incomplete record. Names are shown as the output shows fields.
+std::vector<std::string> RunNotes(const RecordedRun& run) {
+    std::vector<std::string> notes;
+    if (run.state == RunState::Running)
+        notes.push_back(os::TrFormat("still running (pid %d)", int(run.recorder)));
+    if (run.state == RunState::CutShort) {
+        std::string note =
+            run.stopped ? std::string(os::Tr("cut short: the run was stopped before its end"))
+                        : os::TrFormat("cut short: its process (pid %d) ended before the run did",
+                                       int(run.recorder));
+        std::vector<const EntryOutcome*> never = run.NeverStarted();
+        for (size_t i = 0; i < never.size(); ++i)
+            note += (i == 0 ? std::string("; ") + os::Tr("never started:") + " " : ", ") +
+                    ShownField(never[i]->name.str());
+        notes.push_back(note);
+    }
+    if (run.Incomplete())
+        notes.push_back(run.lostEvents > 0
+                            ? os::TrPluralFormat("the record of this run is incomplete: %lld event "
+                                                 "could not be written",
+                                                 "the record of this run is incomplete: %lld "
+                                                 "events could not be written",
+                                                 (unsigned long)run.lostEvents,
+                                                 (long long)run.lostEvents)
+                            : std::string(os::Tr("the record of this run is incomplete")));
+    return notes;
+}
+
+const char* RunStateWord(RunState state) {
+    switch (state) {
+    case RunState::Finished:
+        return "finished";
+    case RunState::Running:
+        return "running";
+    case RunState::CutShort:
+        return "cut short";
+    case RunState::Unknown:
+        break;
+    }
+    return "";
+}
+
 void PrintRun(const RecordedRun& run, bool terminal) {
     std::vector<TableRow> rows;
     for (const EntryOutcome& entry : run.entries)
         rows.push_back({entry.key, entry.name, PidText(entry.pid), DescribeOutcome(entry)});
     if (!terminal) {
+        // The lines stay rows of entries for scripts; what is said of the run goes to
+        // standard error.
+        for (const std::string& note : RunNotes(run))
+            fprintf(stderr, "dawnrun: %s\n",
+                    os::TrFormat("run %s: %s", run.id.c_str(), note.c_str()).c_str());
         for (TableRow& row : rows)
             row.insert(row.begin(), {run.id, run.list});
         PrintTsv(rows);
@@ -42,6 +90,8 @@ void PrintRun(const RecordedRun& run, bool terminal) {
                      begunBy.c_str())
             .c_str(),
         stdout);
+    for (const std::string& note : RunNotes(run))
+        printf("  %s\n", note.c_str());
     if (rows.empty())
         fputs(os::Tr("  (nothing started)\n"), stdout);
     else
@@ -54,20 +104,25 @@ void PrintJsonRuns(const std::vector<const RecordedRun*>& runs) {
         for (const EntryOutcome& entry : run->entries)
             rows.push_back({run->id, run->list, run->begunBy, LocalTime(run->time), entry.key,
                             entry.name, entry.commandLine, PidText(entry.pid),
-                            DescribeOutcome(entry), entry.failed ? "true" : "false"});
+                            DescribeOutcome(entry), entry.failed ? "true" : "false",
+                            RunStateWord(run->state), run->Incomplete() ? "true" : "false"});
     }
-    PrintJson(
-        {"run", "list", "begun-by", "time", "key", "name", "command", "pid", "outcome", "failed"},
-        rows, stdout, {9});
+    PrintJson({"run", "list", "begun-by", "time", "key", "name", "command", "pid", "outcome",
+               "failed", "run-state", "incomplete"},
+              rows, stdout, {9, 11});
 }
 
 } // namespace
 
 int StatusCommand(const CommandLineArgs& args) {
-    std::vector<RecordedRun> runs = GatherRuns(ReadRecord());
+    std::vector<std::string> problems;
+    std::vector<RecordedRun> runs = GatherRuns(ReadRecord(&problems));
+    for (const std::string& problem : problems)
+        fprintf(stderr, "dawnrun: %s\n", problem.c_str());
     const RecordedRun* last = nullptr;
     for (const RecordedRun& run : runs) {
-        if (run.list == "startup" && !run.begunBy.empty())
+        // One whose beginning could not be written is still the last one if it is.
+        if (run.list == "startup" && (!run.begunBy.empty() || run.lostEvents > 0))
             last = &run;
     }
     std::vector<const RecordedRun*> shown;
@@ -92,7 +147,8 @@ int StatusCommand(const CommandLineArgs& args) {
             PrintRun(*shown[i], terminal);
         }
     }
-    return last && last->Failed() ? EXIT_REFUSED : 0;
+    // A run cut short, or one whose record is incomplete, is no run to vouch for either.
+    return (last && last->Failed()) || !problems.empty() ? EXIT_REFUSED : 0;
 }
 
 int ResetCommand(const CommandLineArgs& args) {

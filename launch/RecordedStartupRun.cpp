@@ -3,6 +3,25 @@
 #include "launch/Restarter.h"
 #include "launch/SkipRules.h"
 
+RecordedStartupRun::RecordedStartupRun(const char* begunBy, bool restarts,
+                                       const std::vector<RunStep>& steps)
+    : recorder("startup", begunBy), restarts(restarts) {
+    for (const RunStep& step : steps) {
+        if (step.kind == RunStep::Kind::Start)
+            recorder.RecordPlanned(EntryKey(step.position), step.entry.name);
+    }
+}
+
+RecordedStartupRun::~RecordedStartupRun() {
+    if (!ended)
+        recorder.RecordEnd(false);
+}
+
+void RecordedStartupRun::Ended(bool finished) {
+    ended = true;
+    recorder.RecordEnd(finished);
+}
+
 RunHooks RecordedStartupRun::Hooks(ExitCallback onExit) {
     return RunHooks{
         [this, onExit](const RunStep& step) { return Start(step, onExit); },

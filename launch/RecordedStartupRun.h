@@ -8,10 +8,17 @@
 
 class RecordedStartupRun : public StartupObserver {
 public:
+    // Records the run's beginning and the program entries of `steps`, which it is to walk.
     // `restarts`: "restart on-failure" entries are restarted (the Dock's runs; a run that
     // ends with its process, as `dawnrun run` does, restarts nothing).
-    RecordedStartupRun(const char* begunBy, bool restarts)
-        : recorder("startup", begunBy), restarts(restarts) {}
+    RecordedStartupRun(const char* begunBy, bool restarts, const std::vector<RunStep>& steps);
+    // A run that has not recorded its end (a failure ended its walk) records it as stopped.
+    ~RecordedStartupRun() override;
+    RecordedStartupRun(const RecordedStartupRun&) = delete;
+    RecordedStartupRun& operator=(const RecordedStartupRun&) = delete;
+
+    // The walk is over; `finished` is what ExecuteStartupRun returned.
+    void Ended(bool finished);
 
     // Starts, waits, skips and once marks. `onExit` is called (on the reaper thread) for
     // each program that ends, after its outcome is recorded.
@@ -33,4 +40,5 @@ public:
 private:
     RunRecorder recorder;
     bool restarts;
+    bool ended = false;
 };

@@ -18,8 +18,12 @@ EntryOutcome& EntryOf(RecordedRun& run, const RecordEvent& event) {
 }
 
 void Apply(EntryOutcome& entry, const RecordEvent& event) {
+    entry.reached = entry.reached || event.kind != RecordEventKind::Planned;
     switch (event.kind) {
     case RecordEventKind::Run:
+    case RecordEventKind::Planned:
+    case RecordEventKind::RunEnded:
+    case RecordEventKind::Lost:
         break;
     case RecordEventKind::Start:
         entry.pid = event.pid;
@@ -76,9 +80,60 @@ void Apply(EntryOutcome& entry, const RecordEvent& event) {
     }
 }
 
+// Events about the run itself rather than one of its entries; false for the others.
+bool ApplyToRun(RecordedRun& run, const RecordEvent& event) {
+    switch (event.kind) {
+    case RecordEventKind::Run:
+        run.begunBy = event.text;
+        run.time = event.time;
+        run.recorder = event.pid;
+        run.recorderIdentity = event.key.str();
+        return true;
+    case RecordEventKind::RunEnded:
+        run.state = event.value != 0 ? RunState::Finished : RunState::CutShort;
+        run.stopped = event.value == 0;
+        return true;
+    case RecordEventKind::Lost:
+        run.lostEvents += event.value;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// What the record says of a run with no end: still walking, or cut short with its process.
+void JudgeRun(RecordedRun& run, const RecorderCheck& alive) {
+    bool ended = run.state != RunState::Unknown;
+    if (!ended && !run.recorderIdentity.empty())
+        run.state =
+            alive(run.recorder, run.recorderIdentity) ? RunState::Running : RunState::CutShort;
+    for (EntryOutcome& entry : run.entries) {
+        if (entry.reached)
+            continue;
+        switch (run.state) {
+        case RunState::Running:
+            entry.outcome = os::Tr("not started yet");
+            break;
+        case RunState::CutShort:
+            entry.outcome = os::Tr("never started");
+            entry.failed = true;
+            break;
+        default:
+            entry.outcome = os::Tr("not recorded");
+            break;
+        }
+    }
+}
+
 } // namespace
 
+bool RecorderIsAlive(pid_t pid, const std::string& identity) {
+    return pid > 0 && !identity.empty() && ProcessIdentity(pid) == identity;
+}
+
 bool RecordedRun::Failed() const {
+    if (state == RunState::CutShort || Incomplete())
+        return true;
     for (const EntryOutcome& entry : entries) {
         if (entry.failed || entry.waitTimedOut)
             return true;
@@ -86,7 +141,29 @@ bool RecordedRun::Failed() const {
     return false;
 }
 
-std::vector<RecordedRun> GatherRuns(const std::vector<RecordEvent>& events) {
+bool RecordedRun::Incomplete() const {
+    if (lostEvents > 0)
+        return true;
+    if (state != RunState::Finished)
+        return false;
+    for (const EntryOutcome& entry : entries) {
+        if (!entry.reached)
+            return true;
+    }
+    return false;
+}
+
+std::vector<const EntryOutcome*> RecordedRun::NeverStarted() const {
+    std::vector<const EntryOutcome*> never;
+    for (const EntryOutcome& entry : entries) {
+        if (state == RunState::CutShort && !entry.reached)
+            never.push_back(&entry);
+    }
+    return never;
+}
+
+std::vector<RecordedRun> GatherRuns(const std::vector<RecordEvent>& events,
+                                    const RecorderCheck& alive) {
     std::vector<RecordedRun> runs;
     std::map<std::string, size_t> byId;
     for (const RecordEvent& event : events) {
@@ -99,13 +176,11 @@ std::vector<RecordedRun> GatherRuns(const std::vector<RecordEvent>& events) {
             run.time = event.time;
         }
         RecordedRun& run = runs[found->second];
-        if (event.kind == RecordEventKind::Run) {
-            run.begunBy = event.text;
-            run.time = event.time;
-            continue;
-        }
-        Apply(EntryOf(run, event), event);
+        if (!ApplyToRun(run, event))
+            Apply(EntryOf(run, event), event);
     }
+    for (RecordedRun& run : runs)
+        JudgeRun(run, alive);
     return runs;
 }
 

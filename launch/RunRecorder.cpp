@@ -110,7 +110,7 @@ RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildE
 }
 
 RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId()), list(list) {
-    RecordEvent event = Event("", "", RecordEventKind::Run);
+    RecordEvent event = Event(ProcessIdentity(getpid()), "", RecordEventKind::Run);
     event.pid = getpid();
     event.text = begunBy;
     AppendRecord(event, folder);
@@ -201,6 +201,17 @@ void RunRecorder::RecordSkip(const os::String& key, const os::String& name, cons
     AppendRecord(event, folder);
 }
 
+void RunRecorder::RecordPlanned(const os::String& key, const os::String& name) {
+    AppendRecord(Event(key, name, RecordEventKind::Planned), folder);
+}
+
+void RunRecorder::RecordEnd(bool finished) {
+    RecordEvent event = Event("", "", RecordEventKind::RunEnded);
+    event.pid = getpid();
+    event.value = finished ? 1 : 0;
+    AppendRecord(event, folder);
+}
+
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {
     return StartAndRecord(program, std::move(onExit), nullptr);
 }
@@ -208,5 +219,7 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
                        ExitCallback onExit) {
     RunRecorder run("quick", begunBy);
-    return run.Start(key, entry, std::move(onExit));
+    pid_t pid = run.Start(key, entry, std::move(onExit));
+    run.RecordEnd(true);
+    return pid;
 }

@@ -1,7 +1,7 @@
 // Starts the programs of one run and writes each start and its outcome to the record
-// (StartRecord.h): the start, "running" after the first second, the exit status or signal,
-// a start that failed (the shell's 126 or 127 within its first second), the end of a wait,
-// a skip.
+// (StartRecord.h): its beginning and end, the entries it is to start, each start, "running"
+// after the first second, the exit status or signal, a start that failed (the shell's 126 or
+// 127 within its first second), the end of a wait, a skip.
 //
 // The outcome of a program arrives on the reaper thread, possibly after the run (and this
 // object) are gone; what it records is copied into its callback. Start and the other calls
@@ -58,7 +58,9 @@ struct EndMark {
 
 class RunRecorder {
 public:
-    // Records the beginning of a run of `list` ("startup" or "quick"), begun by `begunBy`.
+    // Records the beginning of a run of `list` ("startup" or "quick"), begun by `begunBy`,
+    // walked by this process: a run with no end in the record whose process is gone was
+    // cut short.
     RunRecorder(const char* list, const char* begunBy);
 
     const os::String& GetRunId() const { return runId; }
@@ -74,6 +76,11 @@ public:
     void RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
                     os::bigtime_t waitedMicroseconds);
     void RecordSkip(const os::String& key, const os::String& name, const char* reason);
+    // An entry the run is to start, recorded before the first start: a run cut short can
+    // then say which entries it never got to.
+    void RecordPlanned(const os::String& key, const os::String& name);
+    // The walk is over: `finished` false when it was stopped before its end.
+    void RecordEnd(bool finished);
     // Waits, `timeout` microseconds at most, until every program started here that has
     // already ended has its outcome recorded and its exit callback run: the reaper does that
     // on its own thread, so a run's process could otherwise end before the record says how

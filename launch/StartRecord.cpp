@@ -8,22 +8,25 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "launch/TabFields.h"
 
 namespace {
 
-constexpr const char* RECORD_FILE = "/starts";
-constexpr const char* OLD_RECORD_FILE = "/starts.old";
 constexpr int RECORD_FIELDS = 9;
-constexpr mode_t RECORD_MODE = 0600; // command lines may hold what others should not read
 
-constexpr std::array<const char*, 10> EVENT_WORDS = {
-    "run",    "start",    "running",      "exited",  "not-started",
-    "killed", "wait-met", "wait-timeout", "skipped", "restarted",
+// New words go last: an older reader skips the lines it has no word for.
+constexpr std::array<const char*, 13> EVENT_WORDS = {
+    "run",          "start",   "running",   "exited",  "not-started", "killed", "wait-met",
+    "wait-timeout", "skipped", "restarted", "planned", "run-end",     "lost",
 };
+constexpr const char* BOOT_ID_FILE = "/proc/sys/kernel/random/boot_id";
+// Of /proc/PID/stat, the fields after the command name's closing parenthesis; the start
+// time since boot is the 22nd field of the line, the 20th of these.
+constexpr int START_TIME_FIELD_AFTER_NAME = 19;
+constexpr const char* ZOMBIE_STATE = "Z";
+constexpr const char* DEAD_STATE = "X";
 
 std::optional<long long> ParseNumber(const std::string& text) {
     if (text.empty())
@@ -36,50 +39,45 @@ std::optional<long long> ParseNumber(const std::string& text) {
     return value;
 }
 
-int OpenForAppend(const std::string& folder) {
-    const std::string path = folder + RECORD_FILE;
-    const int flags = O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
-    int fd = open(path.c_str(), flags, RECORD_MODE);
-    if (fd < 0 && errno == ENOENT) {
-        MakePrivateFolders(folder);
-        fd = open(path.c_str(), flags, RECORD_MODE);
-    }
-    return fd;
-}
-
-// Moves a full file aside. Two writers may both find it full: the second renames only if
-// the name still stands for the file it found full, so it never moves the first one's
-// fresh file over the old lines.
-int RotateIfFull(int fd, const std::string& folder) {
-    struct stat opened, named;
-    if (fstat(fd, &opened) != 0 || opened.st_size < MAX_RECORD_FILE_BYTES)
-        return fd;
-    const std::string path = folder + RECORD_FILE;
-    if (stat(path.c_str(), &named) == 0 && named.st_ino == opened.st_ino &&
-        named.st_dev == opened.st_dev)
-        rename(path.c_str(), (folder + OLD_RECORD_FILE).c_str());
+// The first line of a small file under /proc, without its line feed; "" when unreadable.
+std::string ReadProcLine(const std::string& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    char buffer[1024];
+    ssize_t length = read(fd, buffer, sizeof buffer);
     close(fd);
-    return OpenForAppend(folder);
+    if (length <= 0)
+        return "";
+    std::string line(buffer, size_t(length));
+    return line.substr(0, line.find('\n'));
 }
 
-void ReadLines(const std::string& path, std::vector<RecordEvent>& events) {
-    std::ifstream in(path, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
-        // A last line without its line feed is still being written or was torn by a crash.
-        if (in.eof())
-            break;
-        if (std::optional<RecordEvent> event = ParseRecordLine(line))
-            events.push_back(std::move(*event));
-    }
-}
+} // namespace
 
-os::bigtime_t MicrosecondsSinceEpoch() {
+os::bigtime_t RecordTimeNow() {
     using namespace std::chrono;
     return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-} // namespace
+std::string ProcessIdentity(pid_t pid) {
+    std::string boot = ReadProcLine(BOOT_ID_FILE);
+    std::string stat = ReadProcLine("/proc/" + std::to_string(pid) + "/stat");
+    size_t nameEnd = stat.rfind(')');
+    if (boot.empty() || nameEnd == std::string::npos)
+        return "";
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    std::string state, field;
+    fields >> state;
+    // A zombie has ended already; only its parent has not yet been told.
+    if (state == ZOMBIE_STATE || state == DEAD_STATE)
+        return "";
+    for (int i = 1; i <= START_TIME_FIELD_AFTER_NAME && fields >> field; ++i) {
+    }
+    if (!fields || field.empty())
+        return "";
+    return boot + "/" + field;
+}
 
 void MakePrivateFolders(const std::string& folder) {
     for (size_t slash = folder.find('/', 1); slash != std::string::npos;
@@ -104,7 +102,7 @@ std::optional<os::String> StateFolder() {
 }
 
 os::String NewRunId() {
-    return os::String::Format("%llx-%d", (long long)MicrosecondsSinceEpoch(), int(getpid()));
+    return os::String::Format("%llx-%d", (long long)RecordTimeNow(), int(getpid()));
 }
 
 std::string FormatRecordLine(const RecordEvent& event) {
@@ -162,35 +160,4 @@ std::optional<RecordEvent> ParseRecordLine(const std::string& line) {
     event.value = *value;
     event.text = UnescapeTabField(fields[8]);
     return event;
-}
-
-void AppendRecord(RecordEvent event) {
-    AppendRecord(std::move(event), StateFolder());
-}
-
-void AppendRecord(RecordEvent event, const std::optional<os::String>& folder) {
-    if (!folder)
-        return;
-    if (event.time == 0)
-        event.time = MicrosecondsSinceEpoch();
-    int fd = OpenForAppend(folder->str());
-    if (fd < 0)
-        return;
-    fd = RotateIfFull(fd, folder->str());
-    if (fd < 0)
-        return;
-    std::string line = FormatRecordLine(event);
-    // One write of one line below PIPE_BUF: nothing to retry that would not tear it.
-    (void)!write(fd, line.data(), line.size());
-    close(fd);
-}
-
-std::vector<RecordEvent> ReadRecord() {
-    std::vector<RecordEvent> events;
-    std::optional<os::String> folder = StateFolder();
-    if (!folder)
-        return events;
-    ReadLines(folder->str() + OLD_RECORD_FILE, events);
-    ReadLines(folder->str() + RECORD_FILE, events);
-    return events;
 }

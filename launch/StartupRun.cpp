@@ -202,8 +202,8 @@ void RunStartupList(Pacer& pacer, const char* begunBy) {
     }
     try {
         std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
-        RecordedStartupRun run(begunBy, true);
-        ExecuteStartupRun(steps, pacer, run.Hooks(), &run);
+        RecordedStartupRun run(begunBy, true, steps);
+        run.Ended(ExecuteStartupRun(steps, pacer, run.Hooks(), &run));
     } catch (...) {
         // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
     }

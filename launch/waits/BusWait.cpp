@@ -50,7 +50,11 @@ BusWait::BusWait(std::string wanted) : name(std::move(wanted)) {
 BusWait::~BusWait() {
     sd_bus_slot_unref(callSlot);
     sd_bus_slot_unref(matchSlot);
-    sd_bus_flush_close_unref(bus);
+    // Closed without a flush: a flush waits, with no deadline, until the bus has answered
+    // the connection's greeting, and a bus that accepts but never answers would then hold
+    // the run for good. Nothing queued here is worth waiting for: the bus drops the match
+    // with the connection.
+    sd_bus_close_unref(bus);
 }
 
 int BusWait::GetFd() const {
@@ -67,7 +71,7 @@ bool BusWait::Holds() {
         int progress = sd_bus_process(bus, nullptr);
         if (progress < 0) {
             // The bus went away: nothing more can arrive; the wait runs to its deadline.
-            sd_bus_flush_close_unref(bus);
+            sd_bus_close_unref(bus);
             bus = nullptr;
         }
         if (progress <= 0)

@@ -1,7 +1,8 @@
 // Waits until a name has an owner on the session bus: a connection of its own (sd-bus),
 // a match on NameOwnerChanged for that name and one NameHasOwner call, all sent without
 // waiting for a reply, so the walk sleeps in poll() on the bus descriptor like any other.
-// Without a session bus the wait lasts until its timeout.
+// Without a session bus, or with one that never answers, the wait lasts until its timeout;
+// no call, the closing one included, waits for the bus.
 #pragma once
 
 #include <string>

@@ -1,15 +1,20 @@
 // dawnrun run, launch and check.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include "BackgroundRun.h"
 #include "CliRunner.h"
 #include "launch/ListFile.h"
 
@@ -96,6 +101,102 @@ TEST_F(CliRun, LaunchStartsTheQuickLaunchEntryUnderItsKey) {
         EXPECT_EQ(result.err,
                   std::string("dawnrun: the quick-launch list has no entry under key '") + key +
                       "': nothing started\n");
+    }
+}
+
+// A Unix socket that takes every connection and never says a word, or hangs each one up at
+// once: a session bus that has stopped answering, or one that goes away.
+class SilentListener {
+public:
+    enum class Mode { Mute, HangUp };
+    SilentListener(const std::string& path, Mode mode) : mode(mode) {
+        listening = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        bind(listening, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        listen(listening, SOMAXCONN);
+        server = std::thread([this] { Serve(); });
+    }
+    ~SilentListener() {
+        uint64_t one = 1;
+        (void)!write(stop, &one, sizeof one);
+        server.join();
+        close(listening);
+        close(stop);
+    }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+private:
+    void Serve() {
+        std::vector<int> accepted;
+        for (;;) {
+            pollfd ready[2] = {{listening, POLLIN, 0}, {stop, POLLIN, 0}};
+            if (poll(ready, 2, -1) < 0 && errno != EINTR)
+                break;
+            if (ready[1].revents != 0)
+                break;
+            int client = accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client >= 0 && mode == Mode::HangUp)
+                close(client);
+            else if (client >= 0)
+                accepted.push_back(client);
+        }
+        for (int client : accepted)
+            close(client);
+    }
+
+    Mode mode;
+    int listening = -1;
+    int stop = eventfd(0, EFD_CLOEXEC);
+    std::thread server;
+};
+
+// Sets an environment variable for the life of the object.
+class EnvironmentVariable {
+public:
+    EnvironmentVariable(const char* name, const std::string& value) : name(name) {
+        if (const char* old = getenv(name))
+            oldValue = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvironmentVariable() {
+        if (oldValue)
+            setenv(name, oldValue->c_str(), 1);
+        else
+            unsetenv(name);
+    }
+    EnvironmentVariable(const EnvironmentVariable&) = delete;
+    EnvironmentVariable& operator=(const EnvironmentVariable&) = delete;
+
+private:
+    const char* name;
+    std::optional<std::string> oldValue;
+};
+
+TEST_F(CliRun, ABusThatNeverAnswersHoldsTheRunNoLongerThanItsTimeout) {
+    SaveList(ListKind::Startup, {Logger("A"), Logger("B"), Logger("C")});
+    ASSERT_EQ(
+        Run({"set", "startup", "0", "wait", "bus", "org.example.Never", "timeout", "2"}).status, 0);
+    const std::pair<const char*, SilentListener::Mode> buses[] = {
+        {"mute", SilentListener::Mode::Mute},
+        {"gone", SilentListener::Mode::HangUp},
+    };
+    for (auto [what, mode] : buses) {
+        std::string socketPath = home.path + "/bus-" + what;
+        SilentListener bus(socketPath, mode);
+        EnvironmentVariable address("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + socketPath);
+        std::filesystem::remove_all(home.State());
+        BackgroundRun run(home, {"run", "--pace-ms", "5"});
+        EXPECT_TRUE(run.WaitFor([](const std::vector<RecordEvent>& events) {
+            return HasStartOf(events, "C");
+        })) << what
+            << ": the entry after the next is never started";
+        EXPECT_TRUE(run.Finish()) << what << ": the run never ends";
+        EXPECT_EQ(run.result.status, 0) << what << ": " << run.result.err;
+        EXPECT_NE(run.result.out.find("[1/3] A: wait bus timed out after "), std::string::npos)
+            << what << ": " << run.result.out;
     }
 }
 

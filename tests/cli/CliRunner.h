@@ -38,7 +38,9 @@ inline std::string WithoutEmptyOptionsColumn(const std::string& tsv) {
     return out;
 }
 
-inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char* home) {
+// `launcher`: a program that runs dawnrun with the arguments after it, as prlimit does.
+inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char* home,
+                                const std::vector<std::string>& launcher = {}) {
     std::string outPath = std::string(home ? home : "/tmp") + "/.cli-out-" +
                           std::to_string(getpid()) + "-" + std::to_string(gettid());
     std::string errPath = outPath + "-err";
@@ -50,7 +52,10 @@ inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char
     }
     if (home)
         env.push_back(std::string("HOME=") + home);
-    std::vector<char*> envp, argv{const_cast<char*>(DAWNRUN_CLI_BINARY)};
+    std::vector<char*> envp, argv;
+    for (const std::string& word : launcher)
+        argv.push_back(const_cast<char*>(word.c_str()));
+    argv.push_back(const_cast<char*>(DAWNRUN_CLI_BINARY));
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
@@ -67,7 +72,7 @@ inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char
                                      0600);
     CliResult result;
     pid_t pid;
-    if (posix_spawn(&pid, DAWNRUN_CLI_BINARY, &actions, nullptr, argv.data(), envp.data()) == 0) {
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0) {
         int status = 0;
         waitpid(pid, &status, 0);
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -80,8 +85,9 @@ inline CliResult RunCliWithHome(const std::vector<std::string>& args, const char
     return result;
 }
 
-inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* home) {
-    return RunCliWithHome(args, home ? home->path.c_str() : nullptr);
+inline CliResult RunCli(const std::vector<std::string>& args, const TempHome* home,
+                        const std::vector<std::string>& launcher = {}) {
+    return RunCliWithHome(args, home ? home->path.c_str() : nullptr, launcher);
 }
 
 // With this process's HOME, whatever it is.

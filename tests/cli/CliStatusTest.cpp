@@ -1,7 +1,12 @@
 // dawnrun status from the record that runs and launches write, and launch's report of a
 // program that could not be started.
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
+#include "BackgroundRun.h"
 #include "CliRunner.h"
 #include "launch/ListFile.h"
 #include "launch/RecordWatch.h"
@@ -98,6 +103,115 @@ TEST_F(CliStatus, LaunchReportsAProgramThatCouldNotBeStarted) {
               (std::vector<std::string>{"0 could not be started (status 127): " + home.path +
                                             "/nowhere: No such file or directory",
                                         "1 exited with status 0"}));
+}
+
+TEST_F(CliStatus, ARunCutShortNamesTheEntriesItNeverStarted) {
+    SaveList(ListKind::Startup,
+             {{"A", "/bin/true", ""}, {"Delay", "", "1"}, {"B", "/bin/true", ""}, {"C", "", ""}});
+    // A path nobody makes: the run waits there until it is killed.
+    ASSERT_EQ(Run({"set", "startup", "0", "wait", "path", home.path + "/never", "timeout", "86400"})
+                  .status,
+              0);
+    BackgroundRun run(home, {"run"});
+    ASSERT_TRUE(run.WaitFor(
+        [](const std::vector<RecordEvent>& events) { return HasStartOf(events, "A"); }));
+    std::string pid = std::to_string(run.Pid());
+    CliResult going = Run({"status"});
+    EXPECT_EQ(going.status, 0) << going.err;
+    EXPECT_NE(going.err.find(": still running (pid " + pid + ")\n"), std::string::npos)
+        << going.err;
+    EXPECT_EQ(Outcomes(going.out),
+              (std::vector<std::string>{"0 exited with status 0", "2 not started yet",
+                                        "3 not started yet"}));
+
+    run.Kill();
+    run.Finish();
+    CliResult cut = Run({"status"});
+    EXPECT_EQ(cut.status, 1);
+    EXPECT_NE(cut.err.find(": cut short: its process (pid " + pid +
+                           ") ended before the run did; never started: B, C\n"),
+              std::string::npos)
+        << cut.err;
+    EXPECT_EQ(Outcomes(cut.out), (std::vector<std::string>{"0 exited with status 0",
+                                                           "2 never started", "3 never started"}));
+    CliResult json = Run({"status", "--json"});
+    EXPECT_NE(json.out.find("\"run-state\": \"cut short\""), std::string::npos) << json.out;
+
+    // The next run that gets to its end is the one shown.
+    SaveList(ListKind::Startup, {{"A", "/bin/true", ""}});
+    ASSERT_EQ(Run({"run", "--pace-ms", "5"}).status, 0);
+    CliResult fine = Run({"status"});
+    EXPECT_EQ(fine.status, 0) << fine.err;
+    EXPECT_EQ(fine.err, "");
+}
+
+TEST_F(CliStatus, AllFiveStartsAreRecordedWithDescriptorsShort) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizer runtimes need descriptors of their own to check each new thread.
+    GTEST_SKIP() << "not with descriptors short under a sanitizer";
+#endif
+    std::vector<LaunchEntry> entries;
+    for (int i = 0; i < 5; ++i)
+        entries.push_back({"S" + std::to_string(i), "/bin/sleep", "60"});
+    SaveList(ListKind::Startup, entries);
+    // Descriptors for its own use and the five programs' pidfds, and none to spare.
+    BackgroundRun run(home, {"run", "--pace-ms", "5"}, {"prlimit", "--nofile=11"});
+    EXPECT_TRUE(run.Finish());
+    std::vector<RecordEvent> events = ReadRecord();
+    for (const RecordEvent& event : events) {
+        if (event.kind == RecordEventKind::Start)
+            kill(-event.pid, SIGKILL); // its process group
+    }
+    EXPECT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(CountEvents(events, RecordEventKind::Start), 5) << run.result.err;
+    EXPECT_EQ(CountEvents(events, RecordEventKind::Lost), 0);
+    CliResult status = Run({"status"});
+    EXPECT_EQ(Outcomes(status.out).size(), 5u) << status.out;
+    EXPECT_EQ(status.err, "");
+}
+
+// What status says when its record cannot be taken as it is. `%R` stands for the record's
+// path, `%S` for its size.
+struct RecordCase {
+    const char* what;
+    std::function<void(const TempHome&)> place;
+    std::string said; // on standard error, after "dawnrun: "
+};
+
+TEST_F(CliStatus, AnythingButARegularRecordIsNotReadAndSaysWhy) {
+    const RecordCase cases[] = {
+        {"a FIFO", [](const TempHome& home) { mkfifo(home.Record().c_str(), 0600); },
+         "the record of starts %R is not a regular file: not read"},
+        {"a link to an endless file",
+         [](const TempHome& home) { symlink("/dev/zero", home.Record().c_str()); },
+         "the record of starts %R is a symbolic link: not read"},
+        {"a file past any record's size",
+         [](const TempHome& home) {
+             std::string junk(size_t(MAX_RECORD_READ_BYTES), 'x'); // no line feed at all
+             WriteFile(home.Record(), junk + "\n" + ReadFile(home.Record() + ".kept"), 0600);
+         },
+         "the record of starts %R holds %S bytes, more than it ever grows to: only its last " +
+             std::to_string(MAX_RECORD_READ_BYTES) + " are read"},
+    };
+    SaveList(ListKind::Startup, {{"A", "/bin/true", ""}});
+    ASSERT_EQ(Run({"run", "--pace-ms", "5"}).status, 0);
+    std::filesystem::rename(home.Record(), home.Record() + ".kept");
+    for (const RecordCase& c : cases) {
+        std::filesystem::remove(home.Record());
+        c.place(home);
+        // A reader that waits on the FIFO or reads the endless file would be ended here.
+        CliResult status = RunCli({"status"}, &home, {"timeout", "10"});
+        std::string said = c.said;
+        said.replace(said.find("%R"), 2, home.Record());
+        if (size_t size = said.find("%S"); size != std::string::npos)
+            said.replace(size, 2, std::to_string(std::filesystem::file_size(home.Record())));
+        EXPECT_EQ(status.status, 1) << c.what;
+        EXPECT_EQ(status.err.substr(0, status.err.find('\n') + 1), "dawnrun: " + said + "\n")
+            << c.what;
+    }
+    // Past the junk, the record's own lines are still read.
+    CliResult status = RunCli({"status"}, &home);
+    EXPECT_EQ(Outcomes(status.out), std::vector<std::string>{"0 exited with status 0"});
 }
 
 } // namespace

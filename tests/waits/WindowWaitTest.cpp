@@ -71,6 +71,17 @@ TEST_F(WindowWaits, AWindowOfAnotherProgramIsNotMet) {
     EXPECT_EQ(walk.log, (Log{"start Quiet", "timed out Quiet"}));
 }
 
+TEST_F(WindowWaits, ADisplayThatGoesAwayMidWaitHoldsTheRunNoLongerThanItsTimeout) {
+    WaitWalk walk;
+    walk.Run({
+        // Ends the X server the wait watches.
+        WaitWalk::Entry("Ender", "/bin/kill", "-TERM " + std::to_string(server),
+                        {"--wait", "window", "--timeout", "2"}),
+        WaitWalk::Entry("Next", "/bin/true", "", {}),
+    });
+    EXPECT_EQ(walk.log, (Log{"start Ender", "timed out Ender", "start Next"}));
+}
+
 TEST_F(WindowWaits, WithoutAWatcherTheWaitIsItsTimeout) {
     SetWindowWatcher(nullptr); // as on a headless Dock or in `dawnrun run`
     WaitWalk walk;
