@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "core/Translation.h"
+#include "display/wayland/WaylandGeometry.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
@@ -78,9 +80,9 @@ void XdgOutputDone(void* data, zxdg_output_v1*) {
 
 void XdgOutputIgnored(void*, zxdg_output_v1*, const char*) {}
 
-const zxdg_output_v1_listener xdgOutputListener = {
-    [](void*, zxdg_output_v1*, int32_t, int32_t) {}, XdgOutputLogicalSize, XdgOutputDone,
-    XdgOutputIgnored, XdgOutputIgnored};
+const zxdg_output_v1_listener xdgOutputListener = {[](void*, zxdg_output_v1*, int32_t, int32_t) {},
+                                                   XdgOutputLogicalSize, XdgOutputDone,
+                                                   XdgOutputIgnored, XdgOutputIgnored};
 
 const wl_registry_listener registryListener = {
     [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -102,6 +104,13 @@ IPoint Output::LogicalSize() const {
         return xdgLogicalSize;
     IPoint pixels = PixelSize();
     return {pixels.x / std::max(1, scale), pixels.y / std::max(1, scale)};
+}
+
+int Output::FractionalScale() const {
+    IPoint pixels = PixelSize();
+    if (xdgLogicalSize.x <= 0 || pixels.x <= 0)
+        return std::max(1, scale) * FRACTIONAL_SCALE_DENOMINATOR;
+    return int(std::lround(double(pixels.x) * FRACTIONAL_SCALE_DENOMINATOR / xdgLogicalSize.x));
 }
 
 WaylandConnection::WaylandConnection(const char* name) {

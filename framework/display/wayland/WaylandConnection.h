@@ -39,6 +39,10 @@ struct Output {
     // In surface coordinates. Only xdg-output tells it at a fractional scale (853 x 533 for
     // 1280 x 800 at 1.5); without it the mode over the integer scale has to do.
     IPoint LogicalSize() const;
+    // The scale it shows surfaces at in 120ths: its pixels over its logical size where
+    // xdg-output tells the latter (180 at 1.5, where wl_output.scale says 2), else the
+    // integer scale.
+    int FractionalScale() const;
 };
 
 class WaylandConnection {
@@ -62,9 +66,10 @@ public:
     wl_data_device_manager* GetDataDeviceManager() const { return dataDeviceManager; }
     wp_viewporter* GetViewporter() const { return viewporter; }
     wp_fractional_scale_manager_v1* GetFractionalScale() const { return fractionalScale; }
-    // Whether surfaces can be drawn at a fractional scale: the compositor says which one
-    // (fractional-scale-v1) and a viewport shows the buffer at the surface's size.
-    bool HasFractionalScale() const { return fractionalScale && viewporter; }
+    // Whether surfaces can be drawn at a fractional scale: a viewport shows the buffer at the
+    // surface's size, and the compositor says which scale (fractional-scale-v1) or its
+    // outputs' logical sizes tell it (xdg-output).
+    bool HasFractionalScale() const { return viewporter && (fractionalScale || xdgOutputManager); }
     bool HasLayerShell() const { return layerShell != nullptr; }
 
     // The output the strip goes on (the first one announced); null when there is none.

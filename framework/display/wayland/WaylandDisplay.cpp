@@ -134,8 +134,7 @@ surface_id WaylandDisplay::CreateSurface(const SurfaceParams& params) {
     logical.frame = LogicalFrameOf(params.frame, drawingScale);
     logical.anchor = LogicalFrameOf(params.anchor, drawingScale);
     logical.strut = int(std::lround(params.strut / drawingScale));
-    surfaces[id] =
-        std::make_unique<WaylandSurface>(static_cast<SurfaceHost&>(*this), id, logical);
+    surfaces[id] = std::make_unique<WaylandSurface>(static_cast<SurfaceHost&>(*this), id, logical);
     Flush();
     return id;
 }

@@ -13,8 +13,8 @@
 // and a top-level window's is where the window system placed it (WaylandGeometry.h).
 //
 // Scale: the window system draws at the scale of that output (2 at scale 2; 1.5 at 1.5 where
-// the compositor offers fractional-scale-v1, else 2, which the compositor shrinks), as it
-// does for an X11 desktop that asks for it, so that text and icons are sharp. Towards the
+// a viewport can show it, else 2, which the compositor shrinks), as it does for an X11
+// desktop that asks for it, so that text and icons are sharp. Towards the
 // window system the screen, frames and input are in those pixels; towards the compositor,
 // and inside the surfaces, in surface coordinates (logical pixels).
 //
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<wayland::WaylandInput> input; // event thread only, after construction
     std::unique_ptr<wayland::WaylandClipboard> clipboard;
     std::unique_ptr<wayland::WaylandDropTarget> dropTarget; // the strip's drops
-    IPoint screenSize; // in surface coordinates
+    IPoint screenSize;                                      // in surface coordinates
     double drawingScale = 1.0;
     wayland::SurfaceScale expectedScale;
 

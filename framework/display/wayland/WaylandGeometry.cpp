@@ -93,8 +93,9 @@ double OutputDrawingScale(int integerScale, const IPoint& pixels, const IPoint& 
 }
 
 IPoint DeviceSizeOf(const IPoint& logical, double drawingScale) {
-    Rect device = PixelScale(drawingScale).ToDevice(
-        Rect(0, 0, float(std::max(1, logical.x) - 1), float(std::max(1, logical.y) - 1)));
+    Rect device = PixelScale(drawingScale)
+                      .ToDevice(Rect(0, 0, float(std::max(1, logical.x) - 1),
+                                     float(std::max(1, logical.y) - 1)));
     return {int(device.right) + 1, int(device.bottom) + 1};
 }
 

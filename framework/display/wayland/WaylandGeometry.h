@@ -41,8 +41,9 @@ struct PopupPlacement {
 };
 PopupPlacement PlacePopup(const Rect& frame, const Rect& anchor, const Point& parentOrigin);
 
-// A surface's scale: the integer scale of its outputs, or the fractional one in 120ths when
-// the compositor offers fractional-scale-v1 (then shown through a viewport).
+// A surface's scale: the integer scale of its outputs, or a fractional one in 120ths (then
+// shown through a viewport): the compositor's preferred scale where it offers
+// fractional-scale-v1, else its outputs' pixels over their logical sizes (xdg-output).
 struct SurfaceScale {
     int integer = 1;    // wl_output.scale of the outputs the surface is on (largest)
     int fractional = 0; // wp_fractional_scale_v1 preferred scale in 120ths; 0: none
@@ -55,10 +56,10 @@ struct SurfaceScale {
 constexpr int FRACTIONAL_SCALE_DENOMINATOR = 120;
 
 // The scale the window system draws at on an output: its integer scale, or, where surfaces
-// can be drawn at a fractional one, its pixels over its logical size (1280 over 853: 1.5),
-// in 120ths as the compositor counts them. A compositor without fractional-scale-v1 tells
-// 2 for 1.5 and shrinks what it gets itself, so 2 it is then. Kept within the scales a
-// screen has (display/DesktopScale.h).
+// can be drawn at a fractional one (Output::FractionalScale), its pixels over its logical
+// size (1280 over 853: 1.5), in 120ths as the compositor counts them. Without that the
+// compositor is told 2 for 1.5 and shrinks what it gets itself, so 2 it is then. Kept
+// within the scales a screen has (display/DesktopScale.h).
 double OutputDrawingScale(int integerScale, const IPoint& pixels, const IPoint& logical,
                           bool fractional);
 

@@ -55,8 +55,9 @@ WaylandSurface::WaylandSurface(SurfaceHost& host, surface_id id, const SurfacePa
     const WaylandConnection& connection = host.GetConnection();
     surface = wl_compositor_create_surface(connection.GetCompositor());
     wl_surface_add_listener(surface, &surfaceListener, this);
-    if (connection.GetFractionalScale() && connection.GetViewporter()) {
+    if (connection.HasFractionalScale())
         viewport = wp_viewporter_get_viewport(connection.GetViewporter(), surface);
+    if (viewport && connection.GetFractionalScale()) {
         fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(
             connection.GetFractionalScale(), surface);
         wp_fractional_scale_v1_add_listener(fractionalScale, &fractionalListener, this);
@@ -366,13 +367,20 @@ void WaylandSurface::UpdateOutputScale() {
     // Between outputs (before the first enter, after the last leave) it keeps its scale.
     if (outputs.empty())
         return;
-    int largest = 1;
+    SurfaceScale largest;
     for (wl_output* on : outputs) {
-        if (const Output* known = host.GetConnection().FindOutput(on))
-            largest = std::max(largest, known->scale);
+        if (const Output* known = host.GetConnection().FindOutput(on)) {
+            largest.integer = std::max(largest.integer, known->scale);
+            largest.fractional = std::max(largest.fractional, known->FractionalScale());
+        }
     }
-    if (largest != scale.integer) {
-        scale.integer = largest;
+    // The compositor's preferred scale, when it tells one, wins over the outputs' sizes.
+    if (fractionalScale)
+        largest.fractional = scale.fractional;
+    else if (!viewport || largest.fractional % FRACTIONAL_SCALE_DENOMINATOR == 0)
+        largest.fractional = 0;
+    if (!(largest == scale)) {
+        scale = largest;
         ScaleChanged();
     }
 }

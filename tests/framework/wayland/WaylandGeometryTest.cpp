@@ -101,11 +101,9 @@ TEST(WaylandGeometry, WindowSystemDrawsAtTheOutputsScale) {
         bool fractional;
         double expected;
     } cases[] = {
-        {1, {1280, 800}, {1280, 800}, false, 1.0},
-        {2, {1280, 800}, {640, 400}, false, 2.0},
+        {1, {1280, 800}, {1280, 800}, false, 1.0}, {2, {1280, 800}, {640, 400}, false, 2.0},
         {2, {1280, 800}, {853, 533}, false, 2.0}, // 1.5 without fractional-scale-v1
-        {2, {1280, 800}, {853, 533}, true, 1.5},
-        {2, {1920, 1080}, {1536, 864}, true, 1.25},
+        {2, {1280, 800}, {853, 533}, true, 1.5},   {2, {1920, 1080}, {1536, 864}, true, 1.25},
         {1, {1280, 800}, {0, 0}, true, 1.0},     // no logical size told yet
         {9, {1280, 800}, {142, 88}, false, 4.0}, // beyond any screen's
     };
@@ -130,11 +128,11 @@ TEST(WaylandGeometry, LogicalSizesSurviveTheTripThroughTheDisplaysPixels) {
         SCOPED_TRACE(c.scale);
         EXPECT_EQ(DeviceSizeOf(c.logical, c.scale), c.device);
         EXPECT_EQ(LogicalSizeOf(c.device, c.scale), c.logical);
-        Rect frame = LogicalFrameOf(Rect(6, 9, float(c.device.x + 5), float(c.device.y + 8)),
-                                    c.scale);
-        EXPECT_EQ(PixelsOf(frame), (PixelBox{int(std::lround(6 / c.scale)),
-                                             int(std::lround(9 / c.scale)), c.logical.x,
-                                             c.logical.y}));
+        Rect frame =
+            LogicalFrameOf(Rect(6, 9, float(c.device.x + 5), float(c.device.y + 8)), c.scale);
+        EXPECT_EQ(PixelsOf(frame),
+                  (PixelBox{int(std::lround(6 / c.scale)), int(std::lround(9 / c.scale)),
+                            c.logical.x, c.logical.y}));
     }
 }
 
