@@ -29,11 +29,15 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
+# The screenshots, for whoever looks at them (sharpness is best judged by eye, zoomed).
+keep_screenshots() {
   if [[ -n ${DAWNRUN_E2E_ARTIFACTS:-} ]]; then
     cp "$work"/home/*.png "$DAWNRUN_E2E_ARTIFACTS/" 2>/dev/null || true
   fi
+}
+fail() {
+  echo "e2e: $*" >&2
+  keep_screenshots
   [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
   [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
   exit 1
@@ -130,4 +134,5 @@ rows=$(pixels_apart "$work/home/scale15.png" "$work/home/headless15.png" 170x55+
 (( rows <= 90 )) ||
   fail "at scale 1.5 the menu's text is not drawn at 1.5 ($rows of 9350 pixels differ)"
 stop_dock
+keep_screenshots
 echo "e2e: sharp at 2 ($strip, $menu pixels of detail) and at 1.5 ($icon, $rows pixels apart)"

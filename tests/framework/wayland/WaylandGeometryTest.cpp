@@ -192,4 +192,15 @@ TEST(WaylandGeometry, ScaledCopyTakesTheNearestSourcePixelAndOnlyTheBox) {
     EXPECT_EQ(same, source);
 }
 
+TEST(WaylandGeometry, ShrunkCopyAveragesThePixelsEachTargetPixelCovers) {
+    // A 4 x 2 image drawn at 2 shown on an output of scale 1: one line of a pixel's width
+    // (0xff in the blue channel) must not fall between the pixels taken.
+    std::vector<uint32_t> source = {0x000000ff, 0, 0x00000010, 0x00000030,
+                                    0x000000ff, 0, 0x00000010, 0x00000030};
+    std::vector<uint32_t> target(2, 0);
+    CopyScaled({reinterpret_cast<const uint8_t*>(source.data()), 16, {4, 2}}, 0.5,
+               {reinterpret_cast<uint8_t*>(target.data()), 8, {2, 1}}, {0, 0, 2, 1});
+    EXPECT_EQ(target, (std::vector<uint32_t>{0x00000080, 0x00000020}));
+}
+
 } // namespace
