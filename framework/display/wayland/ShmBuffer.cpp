@@ -34,6 +34,46 @@ int MakeMemory(size_t bytes) {
     return fd;
 }
 
+// The mean of the source pixels in columns [x0, x1) of rows [y0, y1), channel by channel.
+uint32_t MeanPixel(const SourcePixels& source, int x0, int x1, int y0, int y1) {
+    uint64_t sums[BYTES_PER_PIXEL] = {};
+    for (int y = y0; y < y1; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(source.data + size_t(y) * size_t(source.stride));
+        for (int x = x0; x < x1; ++x) {
+            for (int channel = 0; channel < BYTES_PER_PIXEL; ++channel)
+                sums[channel] += (row[x] >> (8 * channel)) & 0xff;
+        }
+    }
+    uint64_t count = uint64_t(x1 - x0) * uint64_t(y1 - y0);
+    uint32_t mean = 0;
+    for (int channel = 0; channel < BYTES_PER_PIXEL; ++channel)
+        mean |= uint32_t((sums[channel] + count / 2) / count) << (8 * channel);
+    return mean;
+}
+
+// The source pixels [first, end) that target pixel `at` covers when shrunk by `factor`.
+void Covered(int at, double factor, int sourceSize, int* first, int* end) {
+    *first = std::min(sourceSize - 1, int(at / factor));
+    *end = std::clamp(int(std::ceil((at + 1) / factor)), *first + 1, sourceSize);
+}
+
+// Smaller: each target pixel the mean of the source pixels it covers, so that thin lines
+// stay visible instead of falling between the pixels taken.
+void CopyShrunk(const SourcePixels& source, double factor, const TargetPixels& target, int left,
+                int top, int right, int bottom) {
+    for (int y = top; y < bottom; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(y) * size_t(target.stride));
+        int y0, y1;
+        Covered(y, factor, source.size.y, &y0, &y1);
+        for (int x = left; x < right; ++x) {
+            int x0, x1;
+            Covered(x, factor, source.size.x, &x0, &x1);
+            out[x] = MeanPixel(source, x0, x1, y0, y1);
+        }
+    }
+}
+
 } // namespace
 
 ShmBuffer::ShmBuffer(wl_shm* shm, const IPoint& size, const wl_buffer_listener* listener,
@@ -72,6 +112,10 @@ void CopyScaled(const SourcePixels& source, double factor, const TargetPixels& t
     int bottom = std::min(target.size.y, box.y + box.height);
     if (left >= right || top >= bottom || source.size.x <= 0 || source.size.y <= 0 || factor <= 0)
         return;
+    if (factor < 1.0) {
+        CopyShrunk(source, factor, target, left, top, right, bottom);
+        return;
+    }
     for (int y = top; y < bottom; ++y) {
         auto* out = reinterpret_cast<uint32_t*>(target.data + size_t(y) * size_t(target.stride));
         int sourceY = std::min(source.size.y - 1, int(y / factor));

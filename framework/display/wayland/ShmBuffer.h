@@ -54,7 +54,8 @@ struct TargetPixels {
 };
 
 // Fills `box` (target pixels, clipped to the target) from a `factor` times smaller source,
-// each target pixel from the nearest source pixel.
+// each target pixel from the nearest source pixel; from a larger one (`factor` below 1, an
+// image drawn for an output of a higher scale), each the mean of those it covers.
 void CopyScaled(const SourcePixels& source, double factor, const TargetPixels& target,
                 const PixelBox& box);
 

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
 #include "core/Translation.h"
+#include "display/wayland/WaylandGeometry.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace os::wayland {
@@ -26,6 +29,7 @@ constexpr uint32_t OUTPUT_VERSION = 2; // scale and done
 constexpr uint32_t DATA_DEVICE_MANAGER_VERSION = 3;
 constexpr uint32_t VIEWPORTER_VERSION = 1;
 constexpr uint32_t FRACTIONAL_SCALE_VERSION = 1;
+constexpr uint32_t XDG_OUTPUT_MANAGER_VERSION = 3; // no done of its own: wl_output's counts
 
 template <typename Proxy>
 Proxy* Bind(wl_registry* registry, uint32_t name, const wl_interface& interface, uint32_t offered,
@@ -65,6 +69,21 @@ void OutputScale(void* data, wl_output*, int32_t factor) {
 const wl_output_listener outputListener = {OutputGeometry, OutputMode, OutputDone,
                                            OutputScale,    nullptr,    nullptr};
 
+void XdgOutputLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
+    static_cast<Output*>(data)->xdgLogicalSize = {width, height};
+}
+
+void XdgOutputDone(void* data, zxdg_output_v1*) {
+    // Only versions before 3 send it; from 3 on wl_output.done ends the changes.
+    static_cast<Output*>(data)->owner->NoteOutputChanged();
+}
+
+void XdgOutputIgnored(void*, zxdg_output_v1*, const char*) {}
+
+const zxdg_output_v1_listener xdgOutputListener = {[](void*, zxdg_output_v1*, int32_t, int32_t) {},
+                                                   XdgOutputLogicalSize, XdgOutputDone,
+                                                   XdgOutputIgnored, XdgOutputIgnored};
+
 const wl_registry_listener registryListener = {
     [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
         WaylandConnection::HandleGlobal(data, registry, name, interface, version);
@@ -75,10 +94,23 @@ const wl_registry_listener registryListener = {
 
 } // namespace
 
-IPoint Output::LogicalSize() const {
+IPoint Output::PixelSize() const {
     bool sideways = transform & 1; // the 90 and 270 degree transforms, flipped or not
-    IPoint pixels = sideways ? IPoint{mode.y, mode.x} : mode;
+    return sideways ? IPoint{mode.y, mode.x} : mode;
+}
+
+IPoint Output::LogicalSize() const {
+    if (xdgLogicalSize.x > 0 && xdgLogicalSize.y > 0)
+        return xdgLogicalSize;
+    IPoint pixels = PixelSize();
     return {pixels.x / std::max(1, scale), pixels.y / std::max(1, scale)};
+}
+
+int Output::FractionalScale() const {
+    IPoint pixels = PixelSize();
+    if (xdgLogicalSize.x <= 0 || pixels.x <= 0)
+        return std::max(1, scale) * FRACTIONAL_SCALE_DENOMINATOR;
+    return int(std::lround(double(pixels.x) * FRACTIONAL_SCALE_DENOMINATOR / xdgLogicalSize.x));
 }
 
 WaylandConnection::WaylandConnection(const char* name) {
@@ -90,8 +122,12 @@ WaylandConnection::WaylandConnection(const char* name) {
                                           socketName.c_str(), strerror(errno)));
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &registryListener, this);
-    // The first round trip announces the globals, the second the outputs' modes and scales.
-    if (wl_display_roundtrip(display) < 0 || wl_display_roundtrip(display) < 0) {
+    // The first round trip announces the globals, the second the outputs' modes and scales
+    // (and their logical sizes: outputs announced before xdg-output are watched here).
+    bool answered = wl_display_roundtrip(display) >= 0;
+    for (auto& output : outputs)
+        WatchLogicalSize(*output);
+    if (!answered || wl_display_roundtrip(display) < 0) {
         std::string why = DescribeError();
         Disconnect();
         throw std::runtime_error("the Wayland compositor did not answer: " + why);
@@ -113,9 +149,14 @@ WaylandConnection::~WaylandConnection() {
 void WaylandConnection::Disconnect() {
     if (!display)
         return;
-    for (auto& output : outputs)
+    for (auto& output : outputs) {
+        if (output->xdgOutput)
+            zxdg_output_v1_destroy(output->xdgOutput);
         wl_output_destroy(output->output);
+    }
     outputs.clear();
+    if (xdgOutputManager)
+        zxdg_output_manager_v1_destroy(xdgOutputManager);
     if (fractionalScale)
         wp_fractional_scale_manager_v1_destroy(fractionalScale);
     if (viewporter)
@@ -169,6 +210,9 @@ void WaylandConnection::HandleGlobal(void* data, wl_registry* registry, uint32_t
         self->fractionalScale = Bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version,
             FRACTIONAL_SCALE_VERSION);
+    } else if (is == zxdg_output_manager_v1_interface.name && !self->xdgOutputManager) {
+        self->xdgOutputManager = Bind<zxdg_output_manager_v1>(
+            registry, name, zxdg_output_manager_v1_interface, version, XDG_OUTPUT_MANAGER_VERSION);
     } else if (is == wl_output_interface.name) {
         self->BindOutput(name, version);
     }
@@ -180,7 +224,15 @@ void WaylandConnection::BindOutput(uint32_t name, uint32_t version) {
     output->name = name;
     output->output = Bind<wl_output>(registry, name, wl_output_interface, version, OUTPUT_VERSION);
     wl_output_add_listener(output->output, &outputListener, output.get());
+    WatchLogicalSize(*output);
     outputs.push_back(std::move(output));
+}
+
+void WaylandConnection::WatchLogicalSize(Output& output) {
+    if (!xdgOutputManager || output.xdgOutput)
+        return;
+    output.xdgOutput = zxdg_output_manager_v1_get_xdg_output(xdgOutputManager, output.output);
+    zxdg_output_v1_add_listener(output.xdgOutput, &xdgOutputListener, &output);
 }
 
 void WaylandConnection::HandleGlobalRemove(void* data, wl_registry*, uint32_t name) {

@@ -18,6 +18,8 @@ struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace os::wayland {
 
@@ -26,11 +28,21 @@ class WaylandConnection;
 struct Output {
     WaylandConnection* owner = nullptr;
     wl_output* output = nullptr;
-    uint32_t name = 0; // the registry's name of the global
-    IPoint mode;       // current mode, in pixels
-    int scale = 1;
+    zxdg_output_v1* xdgOutput = nullptr; // when the compositor offers xdg-output
+    uint32_t name = 0;                   // the registry's name of the global
+    IPoint mode;                         // current mode, in pixels
+    int scale = 1;                       // wl_output.scale: at 1.5 the compositor says 2
     int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
-    IPoint LogicalSize() const; // in surface coordinates
+    IPoint xdgLogicalSize; // xdg-output's logical size; (0, 0) while unknown
+    // The mode turned as the output shows it, in pixels.
+    IPoint PixelSize() const;
+    // In surface coordinates. Only xdg-output tells it at a fractional scale (853 x 533 for
+    // 1280 x 800 at 1.5); without it the mode over the integer scale has to do.
+    IPoint LogicalSize() const;
+    // The scale it shows surfaces at in 120ths: its pixels over its logical size where
+    // xdg-output tells the latter (180 at 1.5, where wl_output.scale says 2), else the
+    // integer scale.
+    int FractionalScale() const;
 };
 
 class WaylandConnection {
@@ -54,6 +66,10 @@ public:
     wl_data_device_manager* GetDataDeviceManager() const { return dataDeviceManager; }
     wp_viewporter* GetViewporter() const { return viewporter; }
     wp_fractional_scale_manager_v1* GetFractionalScale() const { return fractionalScale; }
+    // Whether surfaces can be drawn at a fractional scale: a viewport shows the buffer at the
+    // surface's size, and the compositor says which scale (fractional-scale-v1) or its
+    // outputs' logical sizes tell it (xdg-output).
+    bool HasFractionalScale() const { return viewporter && (fractionalScale || xdgOutputManager); }
     bool HasLayerShell() const { return layerShell != nullptr; }
 
     // The output the strip goes on (the first one announced); null when there is none.
@@ -90,6 +106,7 @@ public:
 
 private:
     void BindOutput(uint32_t name, uint32_t version);
+    void WatchLogicalSize(Output& output);
     void Disconnect();
 
     wl_display* display = nullptr;
@@ -106,6 +123,7 @@ private:
     wl_data_device_manager* dataDeviceManager = nullptr;
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+    zxdg_output_manager_v1* xdgOutputManager = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     std::function<void()> outputsChanged;
 };

@@ -1,12 +1,14 @@
 #include "display/wayland/WaylandDisplay.h"
 
 #include <cerrno>
+#include <cmath>
 
 #include "core/Translation.h"
 #include "display/wayland/WaylandClipboard.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandDropTarget.h"
 #include "display/wayland/WaylandEventLoop.h"
+#include "graphics/PixelScale.h"
 
 namespace os {
 
@@ -29,6 +31,12 @@ WaylandDisplay::WaylandDisplay(const char* socketName)
         throw std::runtime_error("the Wayland compositor at \"" + connection->GetSocketName() +
                                  "\" has no output to show the strip on");
     screenSize = output->LogicalSize();
+    drawingScale = OutputDrawingScale(output->scale, output->PixelSize(), screenSize,
+                                      connection->HasFractionalScale());
+    expectedScale.integer = output->scale;
+    if (int fractional = int(std::lround(drawingScale * FRACTIONAL_SCALE_DENOMINATOR));
+        connection->HasFractionalScale() && fractional % FRACTIONAL_SCALE_DENOMINATOR != 0)
+        expectedScale.fractional = fractional;
     input = std::make_unique<WaylandInput>(*connection, static_cast<InputHost&>(*this));
     clipboard = std::make_unique<WaylandClipboard>(*connection);
     MakeDropTarget();
@@ -103,7 +111,15 @@ String WaylandDisplay::GetDescription() const {
 }
 
 IPoint WaylandDisplay::GetScreenSize() const {
-    return screenSize;
+    return DeviceSizeOf(screenSize, drawingScale);
+}
+
+Rect WaylandDisplay::ToScreen(const Rect& frame) const {
+    return PixelScale(drawingScale).FrameToDevice(frame, GetScreenSize());
+}
+
+Point WaylandDisplay::ToScreen(const Point& point) const {
+    return PixelScale(drawingScale).ToDevice(point);
 }
 
 // --- Surfaces -----------------------------------------------------------------------------
@@ -113,7 +129,12 @@ surface_id WaylandDisplay::CreateSurface(const SurfaceParams& params) {
     if (lost)
         return 0;
     surface_id id = nextSurface++;
-    surfaces[id] = std::make_unique<WaylandSurface>(static_cast<SurfaceHost&>(*this), id, params);
+    // The surfaces count in surface coordinates, the window system in the display's pixels.
+    SurfaceParams logical = params;
+    logical.frame = LogicalFrameOf(params.frame, drawingScale);
+    logical.anchor = LogicalFrameOf(params.anchor, drawingScale);
+    logical.strut = int(std::lround(params.strut / drawingScale));
+    surfaces[id] = std::make_unique<WaylandSurface>(static_cast<SurfaceHost&>(*this), id, logical);
     Flush();
     return id;
 }
@@ -150,7 +171,8 @@ void WaylandDisplay::ShowSurface(surface_id id, bool show) {
 }
 
 void WaylandDisplay::SetSurfaceFrame(surface_id id, const Rect& frame) {
-    WithSurface(id, [&frame](WaylandSurface& surface) { surface.SetFrame(frame); });
+    Rect logical = LogicalFrameOf(frame, drawingScale);
+    WithSurface(id, [&logical](WaylandSurface& surface) { surface.SetFrame(logical); });
 }
 
 void WaylandDisplay::RaiseSurface(surface_id) {
@@ -316,9 +338,11 @@ void WaylandDisplay::MakeDropTarget() {
         }
         return false;
     };
-    auto drop = [this](surface_id surface, const Point& screen, const std::vector<String>& uris) {
+    auto drop = [this](surface_id surface, const Point& local, const std::vector<String>& uris) {
         std::lock_guard guard(lock);
-        Report([=](DisplaySink& to) { to.FilesDropped(surface, screen, uris); });
+        Report([=, screen = ToScreen(local)](DisplaySink& to) {
+            to.FilesDropped(surface, screen, uris);
+        });
     };
     // Only a strip takes drops, and none exists before the constructor has made the loop.
     auto wake = [this] { loop->Wake(); };

@@ -12,6 +12,12 @@
 // on it is known from its edge, a pop-up's from its parent and the compositor's configure,
 // and a top-level window's is where the window system placed it (WaylandGeometry.h).
 //
+// Scale: the window system draws at the scale of that output (2 at scale 2; 1.5 at 1.5 where
+// a viewport can show it, else 2, which the compositor shrinks), as it does for an X11
+// desktop that asks for it, so that text and icons are sharp. Towards the
+// window system the screen, frames and input are in those pixels; towards the compositor,
+// and inside the surfaces, in surface coordinates (logical pixels).
+//
 // Threading: every DisplayBackend method may be called from any thread.
 #pragma once
 
@@ -58,9 +64,9 @@ public:
     void Stop() override;
     String GetDescription() const override; // "Wayland display wayland-1 1280x800"
     String GetSocketName() const override;
-    // The window system draws in surface coordinates; each surface scales its own buffers
-    // to its output's scale (see WaylandSurface), so the window system sees 1.
-    double GetScale() const override { return 1.0; }
+    // The scale of the first output when the display was opened; a surface on an output of
+    // another scale has its buffers made anew at that scale (see WaylandSurface).
+    double GetScale() const override { return drawingScale; }
     IPoint GetScreenSize() const override;
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
@@ -90,6 +96,10 @@ private:
     wayland::WaylandSurface* FallbackPopupParent() override;
     uint32_t GetPressSerial() const override;
     void Report(std::function<void(DisplaySink&)> event) override;
+    double GetDrawingScale() const override { return drawingScale; }
+    wayland::SurfaceScale GetExpectedScale() const override { return expectedScale; }
+    Rect ToScreen(const Rect& frame) const override;
+    Point ToScreen(const Point& point) const override;
     bool Locate(wl_surface* surface, surface_id* id, Point* origin) override;
     void ArmRepeat(bigtime_t delay, bigtime_t interval) override;
     surface_id GetGrabSurface() const override { return grabbed; }
@@ -107,7 +117,9 @@ private:
     std::unique_ptr<wayland::WaylandInput> input; // event thread only, after construction
     std::unique_ptr<wayland::WaylandClipboard> clipboard;
     std::unique_ptr<wayland::WaylandDropTarget> dropTarget; // the strip's drops
-    IPoint screenSize;
+    IPoint screenSize;                                      // in surface coordinates
+    double drawingScale = 1.0;
+    wayland::SurfaceScale expectedScale;
 
     mutable std::mutex lock;
     std::map<surface_id, std::unique_ptr<wayland::WaylandSurface>> surfaces;

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/DesktopScale.h"
+#include "graphics/PixelScale.h"
+
 namespace os::wayland {
 
 namespace {
@@ -67,10 +70,9 @@ IPoint BufferSize(const IPoint& logical, const SurfaceScale& scale) {
             std::max(1, int(std::lround(logical.y * factor)))};
 }
 
-PixelBox BufferDamage(const PixelBox& damage, const SurfaceScale& scale, const IPoint& bufferSize) {
-    if (damage.IsEmpty())
+PixelBox BufferDamage(const PixelBox& damage, double factor, const IPoint& bufferSize) {
+    if (damage.IsEmpty() || !(factor > 0))
         return {};
-    double factor = scale.Factor();
     int left = std::max(0, int(std::floor(damage.x * factor)));
     int top = std::max(0, int(std::floor(damage.y * factor)));
     int right = std::min(bufferSize.x, int(std::ceil((damage.x + damage.width) * factor)));
@@ -78,6 +80,46 @@ PixelBox BufferDamage(const PixelBox& damage, const SurfaceScale& scale, const I
     if (right <= left || bottom <= top)
         return {};
     return {left, top, right - left, bottom - top};
+}
+
+double OutputDrawingScale(int integerScale, const IPoint& pixels, const IPoint& logical,
+                          bool fractional) {
+    double scale = std::max(1, integerScale);
+    if (fractional && logical.x > 0 && pixels.x > 0) {
+        double ratio = double(pixels.x) / logical.x;
+        scale = std::round(ratio * FRACTIONAL_SCALE_DENOMINATOR) / FRACTIONAL_SCALE_DENOMINATOR;
+    }
+    return std::clamp(scale, MIN_DISPLAY_SCALE, MAX_DISPLAY_SCALE);
+}
+
+IPoint DeviceSizeOf(const IPoint& logical, double drawingScale) {
+    Rect device = PixelScale(drawingScale)
+                      .ToDevice(Rect(0, 0, float(std::max(1, logical.x) - 1),
+                                     float(std::max(1, logical.y) - 1)));
+    return {int(device.right) + 1, int(device.bottom) + 1};
+}
+
+IPoint LogicalSizeOf(const IPoint& device, double drawingScale) {
+    // The display's pixels of a logical size are its size times the scale rounded down, so
+    // rounding up finds it again (whatever the scale of 1 or more).
+    IPoint logical = PixelScale(drawingScale).ToLogical(device);
+    return {std::max(1, logical.x), std::max(1, logical.y)};
+}
+
+Rect LogicalFrameOf(const Rect& device, double drawingScale) {
+    if (!device.IsValid())
+        return device;
+    PixelBox pixels = PixelsOf(device);
+    IPoint size = LogicalSizeOf({pixels.width, pixels.height}, drawingScale);
+    Point origin = PixelScale(drawingScale).ToLogical(Point(float(pixels.x), float(pixels.y)));
+    return FrameOf({int(std::lround(origin.x)), int(std::lround(origin.y)), size.x, size.y});
+}
+
+double ImageToBufferFactor(double drawingScale, const SurfaceScale& scale) {
+    // Both are 120ths or whole numbers; a tolerance only absorbs their binary fractions.
+    constexpr double SAME = 1e-6;
+    double factor = scale.Factor() / drawingScale;
+    return std::fabs(factor - 1.0) < SAME ? 1.0 : factor;
 }
 
 } // namespace os::wayland

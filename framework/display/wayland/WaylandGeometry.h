@@ -41,8 +41,9 @@ struct PopupPlacement {
 };
 PopupPlacement PlacePopup(const Rect& frame, const Rect& anchor, const Point& parentOrigin);
 
-// A surface's scale: the integer scale of its outputs, or the fractional one in 120ths when
-// the compositor offers fractional-scale-v1 (then shown through a viewport).
+// A surface's scale: the integer scale of its outputs, or a fractional one in 120ths (then
+// shown through a viewport): the compositor's preferred scale where it offers
+// fractional-scale-v1, else its outputs' pixels over their logical sizes (xdg-output).
 struct SurfaceScale {
     int integer = 1;    // wl_output.scale of the outputs the surface is on (largest)
     int fractional = 0; // wp_fractional_scale_v1 preferred scale in 120ths; 0: none
@@ -54,11 +55,31 @@ struct SurfaceScale {
 };
 constexpr int FRACTIONAL_SCALE_DENOMINATOR = 120;
 
+// The scale the window system draws at on an output: its integer scale, or, where surfaces
+// can be drawn at a fractional one (Output::FractionalScale), its pixels over its logical
+// size (1280 over 853: 1.5), in 120ths as the compositor counts them. Without that the
+// compositor is told 2 for 1.5 and shrinks what it gets itself, so 2 it is then. Kept
+// within the scales a screen has (display/DesktopScale.h).
+double OutputDrawingScale(int integerScale, const IPoint& pixels, const IPoint& logical,
+                          bool fractional);
+
+// The display's pixels of a logical size at the window system's scale (its own rounding,
+// graphics/PixelScale.h), and back: the logical size whose pixels those are, so that both
+// sides agree on the size of every window at every scale.
+IPoint DeviceSizeOf(const IPoint& logical, double drawingScale);
+IPoint LogicalSizeOf(const IPoint& device, double drawingScale);
+// A frame in the display's pixels in surface coordinates: the nearest position and the size
+// LogicalSizeOf gives.
+Rect LogicalFrameOf(const Rect& device, double drawingScale);
+
 // The buffer size for a surface of `logical` pixels at `scale`: a whole multiple for an
 // integer scale (the protocol requires it), rounded for a fractional one.
 IPoint BufferSize(const IPoint& logical, const SurfaceScale& scale);
-// The buffer pixels that show the logical pixels of `damage`, clipped to the buffer: every
-// buffer pixel a damaged logical pixel touches.
-PixelBox BufferDamage(const PixelBox& damage, const SurfaceScale& scale, const IPoint& bufferSize);
+// The buffer pixels that show the image pixels of `damage` when the buffer is `factor` times
+// the image, clipped to the buffer: every buffer pixel a damaged image pixel touches.
+PixelBox BufferDamage(const PixelBox& damage, double factor, const IPoint& bufferSize);
+// How many buffer pixels one pixel of an image drawn at `drawingScale` becomes at `scale`:
+// 1 when they agree (also when a rounding makes the two a pixel apart), else their ratio.
+double ImageToBufferFactor(double drawingScale, const SurfaceScale& scale);
 
 } // namespace os::wayland

@@ -143,7 +143,7 @@ bool WaylandInput::PointerTarget(Point local, surface_id* id, Point* screen) {
     Point origin;
     if (!pointerSurface || !host.Locate(pointerSurface, id, &origin))
         return false;
-    *screen = origin + local;
+    *screen = host.ToScreen(origin + local);
     return true;
 }
 

@@ -29,6 +29,8 @@ public:
     // With the lock held: the surface a wl_surface is and its screen origin; false when the
     // wl_surface is none of ours.
     virtual bool Locate(wl_surface* surface, surface_id* id, Point* origin) = 0;
+    // A point in surface coordinates in the display's pixels, as the sink takes them.
+    virtual Point ToScreen(const Point& point) const = 0;
     // With the lock held: queues a sink call for after the lock is released.
     virtual void Report(std::function<void(DisplaySink&)> event) = 0;
     // With the lock held: the pop-up that holds the grab, which gets the keys while the

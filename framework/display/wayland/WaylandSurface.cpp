@@ -51,18 +51,19 @@ std::string AppIdOf(const SurfaceParams& params) {
 } // namespace
 
 WaylandSurface::WaylandSurface(SurfaceHost& host, surface_id id, const SurfaceParams& params)
-    : host(host), id(id), params(params) {
+    : host(host), id(id), params(params), scale(host.GetExpectedScale()) {
     const WaylandConnection& connection = host.GetConnection();
     surface = wl_compositor_create_surface(connection.GetCompositor());
     wl_surface_add_listener(surface, &surfaceListener, this);
-    if (connection.GetFractionalScale() && connection.GetViewporter()) {
+    if (connection.HasFractionalScale())
         viewport = wp_viewporter_get_viewport(connection.GetViewporter(), surface);
+    if (viewport && connection.GetFractionalScale()) {
         fractionalScale = wp_fractional_scale_manager_v1_get_fractional_scale(
             connection.GetFractionalScale(), surface);
         wp_fractional_scale_v1_add_listener(fractionalScale, &fractionalListener, this);
     }
     PixelBox pixels = PixelsOf(params.frame);
-    ResizeShadow({pixels.width, pixels.height});
+    ResizeShadow(DeviceSizeOf({pixels.width, pixels.height}, host.GetDrawingScale()));
 }
 
 WaylandSurface::~WaylandSurface() {
@@ -289,16 +290,18 @@ ShmBuffer* WaylandSurface::FreeBuffer(const IPoint& size) {
 void WaylandSurface::CommitPending() {
     if (destroyed || !shown || !configured || damage.IsEmpty())
         return;
-    IPoint size = BufferSize(shadowSize, scale);
+    IPoint logical = LogicalSizeOf(shadowSize, host.GetDrawingScale());
+    IPoint size = BufferSize(logical, scale);
     ShmBuffer* buffer = FreeBuffer(size);
     if (!buffer)
         return; // the next release comes back here
-    PixelBox changed = BufferDamage(damage, scale, size);
+    double factor = ImageToBufferFactor(host.GetDrawingScale(), scale);
+    PixelBox changed = BufferDamage(damage, factor, size);
     for (auto& other : buffers) {
         if (other.get() != buffer)
             other->missing = Union(other->missing, changed);
     }
-    CopyScaled({shadow.data(), shadowSize.x * 4, shadowSize}, scale.Factor(),
+    CopyScaled({shadow.data(), shadowSize.x * 4, shadowSize}, factor,
                {buffer->GetPixels(), buffer->GetStride(), buffer->GetSize()},
                Union(buffer->missing, changed));
     buffer->missing = {};
@@ -311,14 +314,15 @@ void WaylandSurface::CommitPending() {
     }
     if (viewport) {
         if (scale.HasViewport())
-            wp_viewport_set_destination(viewport, shadowSize.x, shadowSize.y);
+            wp_viewport_set_destination(viewport, logical.x, logical.y);
         else
             wp_viewport_set_destination(viewport, -1, -1);
     }
     if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(surface)) >= DAMAGE_BUFFER_SINCE)
         wl_surface_damage_buffer(surface, changed.x, changed.y, changed.width, changed.height);
-    else
-        wl_surface_damage(surface, damage.x, damage.y, damage.width, damage.height);
+    else if (PixelBox area = BufferDamage(damage, 1.0 / host.GetDrawingScale(), logical);
+             !area.IsEmpty())
+        wl_surface_damage(surface, area.x, area.y, area.width, area.height);
     wl_surface_commit(surface);
     buffer->busy = true;
     damage = {};
@@ -330,7 +334,9 @@ void WaylandSurface::Configured(const PixelBox& newFrame) {
     Rect frame = FrameOf(newFrame);
     if (!(frame == params.frame)) {
         params.frame = frame;
-        host.Report([id = id, frame](DisplaySink& sink) { sink.Configured(id, frame); });
+        host.Report([id = id, screen = host.ToScreen(frame)](DisplaySink& sink) {
+            sink.Configured(id, screen);
+        });
     }
     if (first) {
         // Nothing of it was on screen: the window draws it all again.
@@ -358,13 +364,23 @@ void WaylandSurface::OnEnter(void* data, wl_surface*, wl_output* output) {
 }
 
 void WaylandSurface::UpdateOutputScale() {
-    int largest = 1;
+    // Between outputs (before the first enter, after the last leave) it keeps its scale.
+    if (outputs.empty())
+        return;
+    SurfaceScale largest;
     for (wl_output* on : outputs) {
-        if (const Output* known = host.GetConnection().FindOutput(on))
-            largest = std::max(largest, known->scale);
+        if (const Output* known = host.GetConnection().FindOutput(on)) {
+            largest.integer = std::max(largest.integer, known->scale);
+            largest.fractional = std::max(largest.fractional, known->FractionalScale());
+        }
     }
-    if (largest != scale.integer) {
-        scale.integer = largest;
+    // The compositor's preferred scale, when it tells one, wins over the outputs' sizes.
+    if (fractionalScale)
+        largest.fractional = scale.fractional;
+    else if (!viewport || largest.fractional % FRACTIONAL_SCALE_DENOMINATOR == 0)
+        largest.fractional = 0;
+    if (!(largest == scale)) {
+        scale = largest;
         ScaleChanged();
     }
 }

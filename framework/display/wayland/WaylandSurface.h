@@ -7,6 +7,12 @@
 // that comes before the configure, or while every buffer is still read by the compositor,
 // is shown as soon as it can be; each commit carries only the damaged rectangle.
 //
+// Scale: the frames here are in surface coordinates (the compositor's logical pixels); the
+// window's image is drawn at the window system's scale (SurfaceHost::GetDrawingScale), so it
+// is sharp on an output of that scale, and handed over as it is, with a buffer scale (2) or
+// through a viewport (1.5). On an output of another scale the buffers are made anew from the
+// image at that scale, and the compositor is told the new one.
+//
 // Threading: every method runs with the display's lock held (SurfaceHost::GetLock()), the
 // listeners on the event thread take that lock themselves. Proxies are destroyed under the
 // lock; the object itself lives until the event thread drops it, because a listener already
@@ -51,6 +57,12 @@ public:
     virtual uint32_t GetPressSerial() const = 0;
     // With the lock held: queues a call of the sink, made once the lock is released.
     virtual void Report(std::function<void(DisplaySink&)> event) = 0;
+    // The scale the window system draws every back buffer at (DisplayBackend::GetScale()),
+    // and the one a new surface is expected to be shown at until its outputs say otherwise.
+    virtual double GetDrawingScale() const = 0;
+    virtual SurfaceScale GetExpectedScale() const = 0;
+    // A frame in surface coordinates as the window system sees it, in the display's pixels.
+    virtual Rect ToScreen(const Rect& frame) const = 0;
 };
 
 class WaylandSurface {
@@ -137,9 +149,9 @@ private:
     SurfaceScale scale;
     int committedBufferScale = 1;
 
-    std::vector<uint8_t> shadow; // CS_RGB32, logical pixels
+    std::vector<uint8_t> shadow; // CS_RGB32, the window's image at the drawing scale
     IPoint shadowSize;
-    PixelBox damage; // logical pixels not committed yet
+    PixelBox damage; // pixels of the shadow not committed yet
     std::vector<std::unique_ptr<ShmBuffer>> buffers;
 };
 

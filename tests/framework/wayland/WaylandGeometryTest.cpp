@@ -2,6 +2,7 @@
 // placement, and how scale sizes buffers and damage.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "display/wayland/ShmBuffer.h"
@@ -93,22 +94,75 @@ TEST(WaylandGeometry, BuffersAreWholeMultiplesOfAnIntegerScaleAndRoundedForFract
     }
 }
 
+TEST(WaylandGeometry, WindowSystemDrawsAtTheOutputsScale) {
+    const struct {
+        int integer;
+        IPoint pixels, logical;
+        bool fractional;
+        double expected;
+    } cases[] = {
+        {1, {1280, 800}, {1280, 800}, false, 1.0}, {2, {1280, 800}, {640, 400}, false, 2.0},
+        {2, {1280, 800}, {853, 533}, false, 2.0}, // 1.5 without fractional-scale-v1
+        {2, {1280, 800}, {853, 533}, true, 1.5},   {2, {1920, 1080}, {1536, 864}, true, 1.25},
+        {1, {1280, 800}, {0, 0}, true, 1.0},     // no logical size told yet
+        {9, {1280, 800}, {142, 88}, false, 4.0}, // beyond any screen's
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.integer << " " << c.logical.x << " " << c.fractional);
+        EXPECT_DOUBLE_EQ(OutputDrawingScale(c.integer, c.pixels, c.logical, c.fractional),
+                         c.expected);
+    }
+}
+
+TEST(WaylandGeometry, LogicalSizesSurviveTheTripThroughTheDisplaysPixels) {
+    const struct {
+        double scale;
+        IPoint logical, device;
+    } cases[] = {
+        {1.0, {1280, 30}, {1280, 30}},
+        {2.0, {853, 533}, {1706, 1066}},
+        {1.5, {853, 533}, {1279, 799}},
+        {1.25, {91, 47}, {113, 58}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        EXPECT_EQ(DeviceSizeOf(c.logical, c.scale), c.device);
+        EXPECT_EQ(LogicalSizeOf(c.device, c.scale), c.logical);
+        Rect frame =
+            LogicalFrameOf(Rect(6, 9, float(c.device.x + 5), float(c.device.y + 8)), c.scale);
+        EXPECT_EQ(PixelsOf(frame),
+                  (PixelBox{int(std::lround(6 / c.scale)), int(std::lround(9 / c.scale)),
+                            c.logical.x, c.logical.y}));
+    }
+}
+
+TEST(WaylandGeometry, ImageIsHandedOverAsItIsWhereItsScaleIsTheSurfaces) {
+    EXPECT_EQ(ImageToBufferFactor(2.0, {2, 0}), 1.0);
+    EXPECT_EQ(ImageToBufferFactor(1.5, {2, 180}), 1.0);
+    // The surface went to an output of another scale: the buffers follow it.
+    EXPECT_EQ(ImageToBufferFactor(2.0, {1, 0}), 0.5);
+    EXPECT_EQ(ImageToBufferFactor(1.0, {3, 0}), 3.0);
+    EXPECT_DOUBLE_EQ(ImageToBufferFactor(1.5, {2, 0}), 2.0 / 1.5);
+}
+
 TEST(WaylandGeometry, DamageCoversEveryBufferPixelItTouches) {
     const struct {
-        SurfaceScale scale;
+        double factor; // buffer pixels per image pixel
         PixelBox damage;
         IPoint buffer;
         PixelBox expected;
     } cases[] = {
-        {{1, 0}, {4, 3, 24, 24}, {1280, 30}, {4, 3, 24, 24}},
-        {{2, 0}, {4, 3, 24, 24}, {2560, 60}, {8, 6, 48, 48}},
-        {{1, 180}, {1, 1, 1, 1}, {1920, 45}, {1, 1, 2, 2}},         // 1.5 .. 3.0
-        {{1, 180}, {1279, 29, 5, 5}, {1920, 45}, {1918, 43, 2, 2}}, // clipped to the buffer
-        {{1, 0}, {0, 0, 0, 0}, {1280, 30}, {}},
+        {1.0, {4, 3, 24, 24}, {1280, 30}, {4, 3, 24, 24}},
+        {2.0, {4, 3, 24, 24}, {2560, 60}, {8, 6, 48, 48}},
+        {1.5, {1, 1, 1, 1}, {1920, 45}, {1, 1, 2, 2}},         // 1.5 .. 3.0
+        {1.5, {1279, 29, 5, 5}, {1920, 45}, {1918, 43, 2, 2}}, // clipped to the buffer
+        {0.5, {3, 3, 2, 2}, {640, 15}, {1, 1, 2, 2}},          // an image at 2 on scale 1
+        {1.0, {0, 0, 0, 0}, {1280, 30}, {}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(BufferDamage(c.damage, c.scale, c.buffer), c.expected)
-            << c.damage.x << "," << c.damage.y << " " << c.damage.width << "x" << c.damage.height;
+        EXPECT_EQ(BufferDamage(c.damage, c.factor, c.buffer), c.expected)
+            << c.factor << ": " << c.damage.x << "," << c.damage.y << " " << c.damage.width << "x"
+            << c.damage.height;
 }
 
 TEST(WaylandGeometry, UnionIgnoresAnEmptySide) {
@@ -136,6 +190,17 @@ TEST(WaylandGeometry, ScaledCopyTakesTheNearestSourcePixelAndOnlyTheBox) {
     CopyScaled({reinterpret_cast<const uint8_t*>(source.data()), 8, {2, 2}}, 1.0,
                {reinterpret_cast<uint8_t*>(same.data()), 8, {2, 2}}, {0, 0, 2, 2});
     EXPECT_EQ(same, source);
+}
+
+TEST(WaylandGeometry, ShrunkCopyAveragesThePixelsEachTargetPixelCovers) {
+    // A 4 x 2 image drawn at 2 shown on an output of scale 1: one line of a pixel's width
+    // (0xff in the blue channel) must not fall between the pixels taken.
+    std::vector<uint32_t> source = {0x000000ff, 0, 0x00000010, 0x00000030,
+                                    0x000000ff, 0, 0x00000010, 0x00000030};
+    std::vector<uint32_t> target(2, 0);
+    CopyScaled({reinterpret_cast<const uint8_t*>(source.data()), 16, {4, 2}}, 0.5,
+               {reinterpret_cast<uint8_t*>(target.data()), 8, {2, 1}}, {0, 0, 2, 1});
+    EXPECT_EQ(target, (std::vector<uint32_t>{0x00000080, 0x00000020}));
 }
 
 } // namespace
