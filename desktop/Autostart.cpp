@@ -120,9 +120,9 @@ std::string ShowInReason(GKeyFile* keys) {
     std::string reason;
     if (std::optional<std::string> only = StringKey(keys, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN))
         reason = os::TrFormat("OnlyShowIn=%s names this desktop", only->c_str());
-    if (std::optional<std::string> not_ = StringKey(keys, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN))
+    if (std::optional<std::string> excluded = StringKey(keys, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN))
         reason += (reason.empty() ? "" : "; ") +
-                  os::TrFormat("NotShowIn=%s does not name this desktop", not_->c_str());
+                  os::TrFormat("NotShowIn=%s does not name this desktop", excluded->c_str());
     return reason;
 }
 
@@ -163,24 +163,32 @@ int DelaySeconds(GKeyFile* keys) {
     return std::clamp(seconds, 0, MAX_PAUSE_SECONDS);
 }
 
+// Why the entry's keys keep it out whatever its conditions say: switched off, the session's
+// own, not an application that can run here, not for this desktop. Nothing when none does.
+std::optional<std::string> WhyLeftOut(GKeyFile* keys) {
+    if (SystemdBooleanKey(keys, G_KEY_FILE_DESKTOP_KEY_HIDDEN))
+        return os::Tr("switched off (Hidden=true)");
+    if (std::optional<std::string> own = WhySessionsOwn(keys))
+        return own;
+    if (!BooleanKey(keys, GNOME_ENABLED_KEY, true))
+        return os::TrFormat("switched off (%s=false)", GNOME_ENABLED_KEY);
+    GObjectPointer<GDesktopAppInfo> desktop(g_desktop_app_info_new_from_keyfile(keys));
+    if (!desktop)
+        return os::Tr("not an application that can run here (not Type=Application, or its "
+                      "TryExec or Exec program is not installed)");
+    if (!g_desktop_app_info_get_show_in(desktop.get(), nullptr))
+        return os::TrFormat("not for this desktop (%s)", DesktopLists(keys).c_str());
+    return std::nullopt;
+}
+
 // Why the entry in `path` does not start here, or nothing when it does (then `entry` holds
 // its application, its delay and restart, and why it starts).
 std::optional<std::string> WhyNotStarted(const std::string& path, AutostartEntry& entry) {
     KeyFilePointer keys(g_key_file_new());
     if (!g_key_file_load_from_file(keys.get(), path.c_str(), G_KEY_FILE_NONE, nullptr))
         return os::Tr("not a readable desktop entry");
-    if (SystemdBooleanKey(keys.get(), G_KEY_FILE_DESKTOP_KEY_HIDDEN))
-        return os::Tr("switched off (Hidden=true)");
-    if (std::optional<std::string> own = WhySessionsOwn(keys.get()))
-        return own;
-    if (!BooleanKey(keys.get(), GNOME_ENABLED_KEY, true))
-        return os::TrFormat("switched off (%s=false)", GNOME_ENABLED_KEY);
-    GObjectPointer<GDesktopAppInfo> desktop(g_desktop_app_info_new_from_keyfile(keys.get()));
-    if (!desktop)
-        return os::Tr("not an application that can run here (not Type=Application, or its "
-                      "TryExec or Exec program is not installed)");
-    if (!g_desktop_app_info_get_show_in(desktop.get(), nullptr))
-        return os::TrFormat("not for this desktop (%s)", DesktopLists(keys.get()).c_str());
+    if (std::optional<std::string> out = WhyLeftOut(keys.get()))
+        return out;
     std::vector<std::string> reasons;
     if (std::string showIn = ShowInReason(keys.get()); !showIn.empty())
         reasons.push_back(showIn);
