@@ -1,6 +1,7 @@
 // import-autostart: the desktop's autostart entries into the start-up list.
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "cli/Commands.h"
 #include "cli/DesktopModule.h"
@@ -37,7 +38,19 @@ void ReportDisabling(const AutostartEntry& autostart, const std::string& written
                             written.c_str(), linkTarget.c_str()));
 }
 
-// Appends to `entries` the autostart entries not in it yet, and says so line by line.
+std::string AddedLine(bool dryRun, size_t key, const std::string& what) {
+    return dryRun ? os::TrFormat("would add key %zu: %s", key, what.c_str())
+                  : os::TrFormat("added key %zu: %s", key, what.c_str());
+}
+
+void RefuseWhenFull(const std::vector<StoredEntry>& entries) {
+    if (entries.size() >= size_t(MAX_LIST_ENTRIES))
+        throw CliError(EXIT_REFUSED, os::Tr("the start-up list is full: only its first 1000 "
+                                            "entries are read; nothing was imported"));
+}
+
+// Appends to `entries` the autostart entries not in it yet, each after a pause of its own
+// delay, and says line by line what it adds and why, and why it leaves the others out.
 std::vector<std::string> AppendAutostart(const AutostartScan& scan,
                                          std::vector<StoredEntry>& entries, bool dryRun) {
     std::vector<std::string> lines;
@@ -47,15 +60,19 @@ std::vector<std::string> AppendAutostart(const AutostartScan& scan,
             lines.push_back(os::TrFormat("already in the list: %s", autostart.file.c_str()));
             continue;
         }
-        if (entries.size() >= size_t(MAX_LIST_ENTRIES))
-            throw CliError(EXIT_REFUSED, os::Tr("the start-up list is full: only its first 1000 "
-                                                "entries are read; nothing was imported"));
-        if (dryRun)
-            lines.push_back(os::TrFormat("would add key %zu: %s (%s)", entries.size(),
-                                         entry.name.c_str(), autostart.file.c_str()));
-        else
-            lines.push_back(os::TrFormat("added key %zu: %s (%s)", entries.size(),
-                                         entry.name.c_str(), autostart.file.c_str()));
+        if (autostart.delaySeconds > 0) {
+            RefuseWhenFull(entries);
+            std::string seconds = std::to_string(autostart.delaySeconds);
+            lines.push_back(AddedLine(dryRun, entries.size(),
+                                      os::TrFormat("a delay of %s seconds before %s "
+                                                   "(X-GNOME-Autostart-Delay)",
+                                                   seconds.c_str(), entry.name.c_str())));
+            entries.emplace_back(LaunchEntry{PAUSE_ENTRY_NAME, "", seconds});
+        }
+        RefuseWhenFull(entries);
+        lines.push_back(AddedLine(dryRun, entries.size(),
+                                  os::TrFormat("%s (%s): %s", entry.name.c_str(),
+                                               autostart.file.c_str(), autostart.reason.c_str())));
         entries.emplace_back(entry);
     }
     for (const SkippedAutostartEntry& skipped : scan.skipped)

@@ -3,6 +3,11 @@
 // $XDG_CONFIG_DIRS folder (the system's). An entry of the user's folder takes the place of
 // a system entry of the same file name; one with Hidden=true is switched off.
 //
+// Each entry is decided as the session decides it, and as systemd's autostart generator does
+// where a systemd session starts them: the session's own parts (a GNOME start-up phase,
+// hidden under systemd, skipped for a unit of their own) are not the user's programs, and
+// GNOME's and KDE's start conditions are evaluated (see AutostartCondition.h).
+//
 // Every call reads the folders afresh; any thread may call these.
 #pragma once
 
@@ -20,6 +25,10 @@ struct AutostartEntry {
     // When the user's entry is a symbolic link (the usual way to take up a system entry or
     // an application's own), the file it leads to; else empty.
     std::string linkTarget;
+    // X-GNOME-Autostart-Delay: seconds the session waits before starting it; 0 for none.
+    int delaySeconds = 0;
+    // Why it starts here, for the user: the desktop lists and conditions it met.
+    std::string reason;
 };
 
 struct SkippedAutostartEntry {
@@ -35,9 +44,12 @@ struct AutostartScan {
 // $XDG_CONFIG_HOME + "/autostart", or $HOME + "/.config/autostart"; nothing without either.
 std::optional<std::string> UserAutostartFolder();
 
-// Every entry that applies here: not hidden, not switched off by
-// X-GNOME-Autostart-enabled=false, OnlyShowIn/NotShowIn met by XDG_CURRENT_DESKTOP, TryExec
-// installed and an Exec line that can be read.
+// Every entry that applies here: not hidden, not the session's own (X-systemd-skip,
+// X-GNOME-Autostart-Phase, X-GNOME-HiddenUnderSystemd), not switched off by
+// X-GNOME-Autostart-enabled=false, OnlyShowIn/NotShowIn met by XDG_CURRENT_DESKTOP, its
+// AutostartCondition and X-KDE-autostart-condition holding, TryExec installed and an Exec
+// line that can be read. X-GNOME-AutoRestart=true gives the entry the restart option.
+// Every other entry is in `skipped`, with the reason.
 AutostartScan ScanAutostart();
 
 // Makes the desktop's own session skip the entry: Hidden=true in the user's file of that

@@ -15,6 +15,9 @@ bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 # The autostart test starts the installed entry as a session starts its autostart folder.
 test+=(dex)
+# Small packages whose autostart entries the import-autostart test holds against systemd's
+# own autostart generator (in systemd).
+test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)
 
 want=("${build[@]}")
 case "${1:-build}" in
