@@ -5,7 +5,7 @@
 # DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # make test JOBS=N, or the environment, sets it
 
 # As root, some tests run the built programs as nobody (sway refuses to run as root; a limit
 # on threads binds only other users), who must be able to pass through the checkout even
