@@ -50,7 +50,15 @@ for flavour in $flavours; do
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=thread ;;
     fuzz) fuzz/run.sh 30 ;;
-    deb) make --no-print-directory deb-test && passed=$((passed + 1)) ;;
+    deb)
+      if [[ $(id -u) -eq 0 ]]; then
+        make --no-print-directory deb-test && passed=$((passed + 1))
+      else
+        # Built and checked as anyone; installed and removed again only by root.
+        make --no-print-directory deb && passed=$((passed + 1))
+        echo "deb: skipped the install test (installing packages needs root)"
+        skipped=$((skipped + 1))
+      fi ;;
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
   esac
 done
