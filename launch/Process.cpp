@@ -1,5 +1,6 @@
 #include "launch/Process.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <signal.h>
 #include <spawn.h>
@@ -111,6 +112,41 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
     return pid;
 }
 
+// Whether the shell, looking `name` (one without a slash) up in `searchPath`, finds a program
+// to run: a regular file it may execute, in a folder it may search (an empty entry is the
+// current folder). Where it finds none, the plain line ends with 127, "not found", but
+// `exec NAME` with 126 when a folder or a file by that name could not be entered on the way.
+bool ShellFindsInPath(const std::string& name, const std::string& searchPath) {
+    size_t begin = 0;
+    while (begin <= searchPath.size()) {
+        size_t end = searchPath.find(':', begin);
+        if (end == std::string::npos)
+            end = searchPath.size();
+        std::string folder = searchPath.substr(begin, end - begin);
+        std::string candidate = (folder.empty() ? std::string(".") : folder) + "/" + name;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+            faccessat(AT_FDCWD, candidate.c_str(), X_OK, AT_EACCESS) == 0)
+            return true;
+        begin = end + 1;
+    }
+    return false;
+}
+
+// The line for the shell when the program is not started directly. `exec` lets the shell
+// make way for the program, but only the plain line ends as the shell ends a program it
+// cannot find in PATH.
+os::String ShellLineFor(const LaunchPlan& plan, const os::String& path,
+                        const os::String& parameter) {
+    const char* searchPath = getenv("PATH");
+    // Without PATH the shell searches a default of its own, of system folders that every
+    // user may search.
+    if (searchPath == nullptr || path.str().find('/') != std::string::npos ||
+        ShellFindsInPath(path.str(), searchPath))
+        return plan.shellLine;
+    return BuildLaunchCommandLine(path, parameter);
+}
+
 } // namespace
 
 pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd) {
@@ -133,7 +169,7 @@ pid_t StartEntryProgram(const os::String& path, const os::String& parameter, Exi
         return StartCommandLine(BuildLaunchCommandLine(path, parameter), std::move(onExit),
                                 outputFd);
     }
-    return StartCommandLine(plan.shellLine, std::move(onExit), outputFd);
+    return StartCommandLine(ShellLineFor(plan, path, parameter), std::move(onExit), outputFd);
 }
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {

@@ -38,7 +38,8 @@ pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int out
 // Starts an entry's program as `/bin/sh -c '"PATH" PARAMETER'` would, by the shortest way
 // that gives the same result (see PlanLaunch): directly where the parameter holds no shell
 // syntax, else by a shell that makes way for the program where it can. A program that is
-// missing or cannot be executed is left to the shell, which ends with 127 or 126 for it.
+// missing or cannot be executed is left to the shell's plain line, which ends with 127 or 126
+// for it (`exec` would say 126 where the search met a folder or file it could not enter).
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter,
                         ExitCallback onExit = {}, int outputFd = -1);
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.

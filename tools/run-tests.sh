@@ -5,7 +5,7 @@
 # DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc)
+jobs=${JOBS:-$(nproc)}  # make test JOBS=N, or the environment, sets it
 
 # As root, some tests run the built programs as nobody (sway refuses to run as root; a limit
 # on threads binds only other users), who must be able to pass through the checkout even
@@ -50,7 +50,15 @@ for flavour in $flavours; do
       TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
         run_suite build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAWNRUN_SANITIZE=thread ;;
     fuzz) fuzz/run.sh 30 ;;
-    deb) make --no-print-directory deb-test && passed=$((passed + 1)) ;;
+    deb)
+      if [[ $(id -u) -eq 0 ]]; then
+        make --no-print-directory deb-test && passed=$((passed + 1))
+      else
+        # Built and checked as anyone; installed and removed again only by root.
+        make --no-print-directory deb && passed=$((passed + 1))
+        echo "deb: skipped the install test (installing packages needs root)"
+        skipped=$((skipped + 1))
+      fi ;;
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
   esac
 done

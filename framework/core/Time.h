@@ -10,8 +10,9 @@ bigtime_t get_system_time();
 
 // Sets the scheduling priority of a thread; thread -1 is the calling thread.
 // Priority 0 is normal; positive values are more urgent, negative less: the thread's nice
-// value becomes -priority, clamped to [-20, 19]. Returns OK or -errno (an unprivileged
-// process may not raise a priority: -EPERM), leaving the priority as it was on failure.
+// value becomes -priority, clamped to [-20, 19]. Returns OK or -errno, leaving the priority
+// as it was on failure: a raise beyond what RLIMIT_NICE allows needs CAP_SYS_NICE, and is
+// refused with -EACCES without it.
 status_t set_thread_priority(thread_id thread, int priority);
 
 // The kernel id of the calling thread.

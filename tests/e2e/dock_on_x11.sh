@@ -20,6 +20,10 @@ start_xvfb 800x600x24
 export HOME=$work/home
 mkdir -p "$HOME"
 mkfifo "$work/started" "$work/quick"
+# Held open both ways for the whole test: a Dock that starts the start-up list once more (the
+# one that comes up again below does) finds a reader, and its probe ends instead of waiting
+# on the FIFO for ever.
+exec 8<>"$work/started" 9<>"$work/quick"
 "$dawnrun" add startup Probe /bin/sh "-c 'echo started > $work/started'" >/dev/null
 "$dawnrun" add quick Editor /bin/sh "-c 'echo editor > $work/quick'" >/dev/null
 "$dawnrun" add quick Terminal /bin/sh "-c 'echo terminal > $work/quick'" >/dev/null
@@ -39,7 +43,7 @@ start_dock() {  # what to say when it does not come up
 }
 
 start_dock "the dock did not come up on X11"
-read -r -t 30 line <"$work/started" || fail "attaching the view did not start the start-up list"
+read -r -t 30 line <&8 || fail "attaching the view did not start the start-up list"
 
 # One Dock per display: a second one says that one runs and ends before loading Dawnrun, so
 # the start-up list does not run twice.
@@ -75,14 +79,14 @@ xdotool mousemove 16 12 click 1
 read -r mx my <<<"$(menu_at)"
 [[ "$mx $my" == "4 30" ]] || fail "the quick-launch menu opened at $mx $my, not under the icon"
 xdotool mousemove $((mx + 30)) $((my + 35)) click 1
-read -r -t 30 line <"$work/quick" || fail "clicking a quick-launch item started nothing"
+read -r -t 30 line <&9 || fail "clicking a quick-launch item started nothing"
 [[ $line == terminal ]] || fail "the item clicked started \"$line\", not Terminal"
 
 # Right click: the main menu; its sixth row is "Launch all apps...".
 xdotool mousemove 16 12 click 3
 read -r mx my <<<"$(menu_at)"
 xdotool mousemove $((mx + 40)) $((my + 113)) click 1
-read -r -t 30 line <"$work/started" || fail "\"Launch all apps...\" did not start the start-up list"
+read -r -t 30 line <&8 || fail "\"Launch all apps...\" did not start the start-up list"
 
 kill -TERM "$dock_pid"
 status=0

@@ -8,7 +8,8 @@
 # when the compositor goes away.
 #   dock_on_wayland.sh DOCK DAWNRUN PLUGIN WAYLAND_INPUT DRAG_SOURCE
 #
-# sway refuses to run as root: as root, sway and every client of it run as nobody.
+# sway refuses to run as root: as root, sway and every client of it run as nobody; as anyone
+# else, as the caller.
 # Nothing here sleeps: each step waits for its own event (sway's start-up command, the
 # Dock's output line, sway's window events, screen damage seen by wayland-input, FIFOs).
 set -euo pipefail
@@ -51,7 +52,7 @@ sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
   'for_window [app_id="dock"] floating enable' || fail "sway did not start"
 for file in "$dock" "$plugin" "$input" "$dawnrun"; do
   sway_user_can_read "$file" ||
-    fail "$file is not readable by uid $sway_nobody; make the build folder's path o+rx"
+    fail "$file is not readable by uid $sway_uid; make the build folder's path o+rx"
 done
 client() { sway_client "$@"; }
 

@@ -10,11 +10,14 @@
 #       background would leave $! to a subshell, and a kill of it to COMMAND's parent only).
 #   sway_user_can_read FILE                      whether the session's user can read FILE.
 # sway refuses to run as root: as root, sway and every client of it run as nobody, which
-# owns the runtime folder (mode 0700, as the protocol wants) and the home folder.
+# owns the runtime folder (mode 0700, as the protocol wants) and the home folder. As anyone
+# else they run as the caller; sway_uid is the session's user either way.
 # PATH puts FOLDER/bin first, for stand-ins of programs.
 sway_nobody=65534
 sway_as_user=()
-if [[ $(id -u) -eq 0 ]]; then
+sway_uid=$(id -u)
+if [[ $sway_uid -eq 0 ]]; then
+  sway_uid=$sway_nobody
   sway_as_user=(setpriv "--reuid=$sway_nobody" "--regid=$sway_nobody" --clear-groups)
 fi
 
@@ -24,7 +27,7 @@ sway_session_start() {
   local folder=$1; shift
   chmod 755 "$folder"
   if ! sway_user_can_read "$folder/."; then
-    echo "sway_session: uid $sway_nobody cannot reach $folder" >"$folder/sway.log"
+    echo "sway_session: uid $sway_uid cannot reach $folder" >"$folder/sway.log"
     return 1
   fi
   mkdir -m 0700 "$folder/run"

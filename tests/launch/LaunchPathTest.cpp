@@ -104,19 +104,52 @@ TEST_F(LaunchPath, ProgramsThatCannotRunEndAsFromTheShell) {
     WriteFile(home.path + "/not-executable", "#!/bin/sh\n", 0644);
     WriteFile(home.path + "/no-hash-bang", "exit 9\n", 0755);
     std::filesystem::create_directories(home.path + "/folder");
+    // Folders for PATH: one that may not be searched (root searches it all the same), one
+    // with a file by the program's name that may not be run, one with a folder by that name,
+    // and one with the program.
+    const std::string locked = home.path + "/locked", unrunnable = home.path + "/unrunnable",
+                      folders = home.path + "/folders", runnable = home.path + "/runnable";
+    for (const std::string& folder : {locked, unrunnable, folders, runnable})
+        std::filesystem::create_directories(folder);
+    WriteFile(unrunnable + "/dawnrun-test-program", "#!/bin/sh\nexit 8\n", 0644);
+    std::filesystem::create_directories(folders + "/dawnrun-test-program");
+    WriteFile(runnable + "/dawnrun-test-program", "#!/bin/sh\nexit 7\n", 0755);
+    chmod(locked.c_str(), 0);
+    // PATH back as it was, and the locked folder open again so that the home can be removed,
+    // however the test ends.
+    struct Restore {
+        std::string locked;
+        std::optional<std::string> path;
+        ~Restore() {
+            chmod(locked.c_str(), 0700);
+            if (path)
+                setenv("PATH", path->c_str(), 1);
+            else
+                unsetenv("PATH");
+        }
+    } restore{locked, getenv("PATH") ? std::optional<std::string>(getenv("PATH")) : std::nullopt};
     const struct {
         const char* what;
         std::string path;
-        int status; // -1: whatever the shell makes of the words
+        int status;                 // -1: whatever the shell makes of the words
+        std::string pathFirst = ""; // folders put before PATH
     } cases[] = {
         {"missing", home.path + "/no-such-program", 127},
         {"missing in PATH", "no-such-program-dawnrun", 127},
+        {"missing, past a folder that may not be searched", "dawnrun-test-program", 127, locked},
+        {"in PATH but not executable", "dawnrun-test-program", 127, unrunnable},
+        {"a folder in PATH", "dawnrun-test-program", 127, folders},
+        {"executable in PATH past all these", "dawnrun-test-program", 7,
+         locked + ":" + unrunnable + ":" + folders + ":" + runnable},
         {"not executable", home.path + "/not-executable", 126},
         {"a folder", home.path + "/folder", 126},
         {"a script without #!", home.path + "/no-hash-bang", 9},
         {"a name the shell runs itself", "exit", -1},
     };
+    const std::string searchPath = restore.path.value_or("/usr/bin:/bin");
     for (const auto& c : cases) {
+        setenv("PATH", (c.pathFirst.empty() ? "" : c.pathFirst + ":").append(searchPath).c_str(),
+               1);
         for (const char* parameter : {"", "plain words", "'quoted'"}) {
             pid_t viaShort = StartEntryProgram(c.path, parameter, waiter.Callback());
             pid_t viaShell =

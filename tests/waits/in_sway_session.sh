@@ -25,7 +25,7 @@ if ! sway_session_start "$work"; then
   exit 1
 fi
 sway_user_can_read "$1" ||
-  { echo "waits: $1 is not readable by uid $sway_nobody; make the build folder's path o+rx" >&2; exit 1; }
+  { echo "waits: $1 is not readable by uid $sway_uid; make the build folder's path o+rx" >&2; exit 1; }
 # The session starts its clients with a clean environment: the sanitizers' settings go along.
 passed_on=()
 for name in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do

@@ -90,7 +90,9 @@ FileRequester::FileRequester(int mode, Messenger* target, const String& path, ui
       hideWhenDone(hideWhenDone) {
     Build(okLabel.empty() ? String(Tr("OK")) : okLabel,
           cancelLabel.empty() ? String(Tr("Cancel")) : cancelLabel);
-    if (path.empty() || !GoTo(path))
+    // Only a start path that names nothing gives way to the home folder. A folder that is
+    // there but cannot be read stays shown, empty, with the error line that says why.
+    if (path.empty() || (!GoTo(path) && folder.empty()))
         GoTo(HomeFolder());
     // A dialog opens in the middle of the screen, not over the Dock at the top-left corner;
     // whoever opens it may move it before showing it.

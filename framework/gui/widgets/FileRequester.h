@@ -50,7 +50,8 @@ public:
     enum NodeType : uint32_t { NODE_FILE = 1, NODE_DIR = 2 };
 
     // Empty labels mean "OK" and "Cancel". A start path that names a file starts in its
-    // folder with the file selected; one that names nothing starts in the home folder.
+    // folder with the file selected; one that names nothing starts in the home folder, and a
+    // folder that cannot be read is shown empty with its error line.
     FileRequester(int mode = LOAD_REQ, Messenger* target = nullptr, const String& path = "",
                   uint32_t nodeType = NODE_FILE, bool multiSelect = true,
                   Message* message = nullptr, FileFilter* filter = nullptr, bool modal = false,

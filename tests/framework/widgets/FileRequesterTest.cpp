@@ -228,6 +228,8 @@ TEST_F(FileRequesterTest, AnUnreadableFolderShowsAnErrorLine) {
     const std::string error = Find<os::StringView>("StatusLine")->GetString().str();
     requester->Unlock();
     EXPECT_NE(error.find("Cannot open"), std::string::npos);
+    // The folder asked for, not the home folder in its place: the error line is about it.
+    EXPECT_EQ(Folder(), (root / "locked").string());
     EXPECT_TRUE(Names().empty());
     chmod((root / "locked").c_str(), 0700);
 }
