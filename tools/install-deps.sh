@@ -15,6 +15,7 @@ bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 # The autostart test starts the installed entry as a session starts its autostart folder.
 test+=(dex)
+test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, strip repaints
 
 want=("${build[@]}")
 case "${1:-build}" in
