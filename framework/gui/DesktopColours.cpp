@@ -115,22 +115,23 @@ void DesktopColours::AskPortal() {
         if (sd_bus_message_read(message, "ss", &space, &key) > 0)
             PortalSaid(ReadWrappedNumber(message));
     });
-    bus->CallMethod(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, "ReadOne",
-                    {APPEARANCE, COLOR_SCHEME_KEY}, PORTAL_TIMEOUT, [this](sd_bus_message* reply) {
-                        if (!sd_bus_message_is_method_error(reply, nullptr)) {
-                            PortalSaid(ReadWrappedNumber(reply));
-                            return;
-                        }
-                        // Portals before ReadOne have only the older Read.
-                        if (sd_bus_message_is_method_error(reply, UNKNOWN_METHOD))
-                            bus->CallMethod(
-                                PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, "Read",
-                                {APPEARANCE, COLOR_SCHEME_KEY}, PORTAL_TIMEOUT,
-                                [this](sd_bus_message* answer) {
-                                    if (!sd_bus_message_is_method_error(answer, nullptr))
-                                        PortalSaid(ReadWrappedNumber(answer));
-                                });
-                    });
+    // The handlers run only while the bus lives, so they may use it; the member itself is
+    // already empty while the bus is being destroyed.
+    SessionBus* connection = bus.get();
+    auto readValue = [this](sd_bus_message* answer) {
+        if (!sd_bus_message_is_method_error(answer, nullptr))
+            PortalSaid(ReadWrappedNumber(answer));
+    };
+    connection->CallMethod(
+        PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, "ReadOne", {APPEARANCE, COLOR_SCHEME_KEY},
+        PORTAL_TIMEOUT, [connection, readValue](sd_bus_message* reply) {
+            // Portals before ReadOne have only the older Read.
+            if (sd_bus_message_is_method_error(reply, UNKNOWN_METHOD))
+                connection->CallMethod(PORTAL_SERVICE, PORTAL_PATH, SETTINGS_INTERFACE, "Read",
+                                       {APPEARANCE, COLOR_SCHEME_KEY}, PORTAL_TIMEOUT, readValue);
+            else
+                readValue(reply);
+        });
 }
 
 void DesktopColours::PortalSaid(std::optional<uint32_t> colorScheme) {
