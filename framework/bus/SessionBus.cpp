@@ -50,18 +50,25 @@ int PollTimeout(uint64_t deadline) {
 } // namespace
 
 std::unique_ptr<SessionBus> SessionBus::Open(String* why) {
+    // The loop's wake-up comes first: without it the thread could never be ended.
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        if (why)
+            *why = String("no session bus: ") + std::strerror(errno);
+        return nullptr;
+    }
     sd_bus* bus = nullptr;
     int result = sd_bus_open_user(&bus);
     if (result < 0) {
+        close(wake);
         if (why)
             *why = String("no session bus: ") + std::strerror(-result);
         return nullptr;
     }
-    return std::unique_ptr<SessionBus>(new SessionBus(bus));
+    return std::unique_ptr<SessionBus>(new SessionBus(bus, wake));
 }
 
-SessionBus::SessionBus(sd_bus* connection) : bus(connection) {
-    wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+SessionBus::SessionBus(sd_bus* connection, int wake) : bus(connection), wakeFd(wake) {
     thread = std::thread([this] { Loop(); });
 }
 
@@ -74,14 +81,14 @@ SessionBus::~SessionBus() {
     thread.join();
     // No flush: it could wait on a bus that reads nothing; what is unsent is dropped.
     sd_bus_close_unref(bus);
-    if (wakeFd >= 0)
-        close(wakeFd);
+    close(wakeFd);
 }
 
 void SessionBus::Wake() const {
     uint64_t one = 1;
-    if (wakeFd >= 0 && write(wakeFd, &one, sizeof one) < 0 && errno != EAGAIN)
-        return; // a full counter wakes the loop just as well
+    // A counter that is full already (EAGAIN) wakes the loop just as well.
+    ssize_t written = write(wakeFd, &one, sizeof one);
+    (void)written;
 }
 
 status_t SessionBus::CallMethod(const char* destination, const char* path, const char* interface,

@@ -12,7 +12,6 @@
 // handler runs again.
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,12 +48,12 @@ public:
     status_t AddMatch(const String& rule, MessageHandler onMessage);
 
 private:
-    explicit SessionBus(sd_bus* bus);
+    SessionBus(sd_bus* bus, int wakeFd);
     void Loop();
     void Wake() const;
 
     sd_bus* bus;
-    int wakeFd = -1;
+    const int wakeFd;          // an eventfd: written to wake the loop up
     std::recursive_mutex lock; // guards the connection; held while handlers run
     bool stopping = false;     // guarded by lock
     std::thread thread;
