@@ -12,6 +12,7 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-ut
       shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
       dbus-daemon xterm xserver-xephyr sway grim foot jq iproute2)
 bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
+test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, strip repaints
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 # The autostart test starts the installed entry as a session starts its autostart folder.
 test+=(dex)

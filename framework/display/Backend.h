@@ -124,6 +124,9 @@ public:
     // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
     // when they name none or the display has no such settings. Fixed from Start() on.
     virtual String GetIconThemeName() const { return ""; }
+    // The theme the desktop's settings name for its widgets (X11: XSETTINGS Net/ThemeName,
+    // such as "Adwaita-dark"); empty when they name none. Fixed from Start() on.
+    virtual String GetThemeName() const { return ""; }
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;

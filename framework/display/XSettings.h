@@ -12,6 +12,7 @@
 namespace os {
 
 inline constexpr std::string_view XSETTING_ICON_THEME = "Net/IconThemeName";
+inline constexpr std::string_view XSETTING_THEME = "Net/ThemeName";
 
 // The string setting `name` ("Net/IconThemeName") of the property's bytes, in either byte
 // order; nothing when it is missing, not a string, or the data is cut short or damaged.

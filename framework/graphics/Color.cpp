@@ -3,32 +3,11 @@
 #include <array>
 #include <atomic>
 
+#include "graphics/Palette.h"
+
 namespace os {
 
 namespace {
-
-// A calm light theme. Shine, shadow and the plain window border (1, 2, 4) also make the dock
-// icon's backdrop, a band from silver-blue at the top to slate at the bottom, so they are
-// chosen as a family of cool greys rather than pure neutrals.
-constexpr std::array<Color32_s, COL_COUNT> defaultScheme = {{
-    {218, 219, 223}, // COL_NORMAL
-    {255, 255, 255}, // COL_SHINE
-    {110, 118, 132}, // COL_SHADOW
-    {62, 112, 190},  // COL_SEL_WND_BORDER
-    {150, 160, 178}, // COL_NORMAL_WND_BORDER
-    {24, 24, 28},    // COL_MENU_TEXT
-    {255, 255, 255}, // COL_SEL_MENU_TEXT
-    {242, 242, 244}, // COL_MENU_BACKGROUND
-    {62, 112, 190},  // COL_SEL_MENU_BACKGROUND
-    {204, 205, 210}, // COL_SCROLLBAR_BG
-    {158, 163, 173}, // COL_SCROLLBAR_KNOB
-    {228, 228, 232}, // COL_LISTVIEW_TAB
-    {32, 32, 36},    // COL_LISTVIEW_TAB_TEXT
-    {30, 110, 230},  // COL_FOCUS
-    {20, 20, 24},    // COL_TEXT
-    {255, 255, 255}, // COL_TEXT_BACKGROUND
-    {74, 128, 208},  // COL_SELECTION
-}};
 
 constexpr uint32_t Pack(const Color32_s& c) {
     return uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16 |
@@ -44,8 +23,9 @@ constexpr Color32_s Unpack(uint32_t v) {
 struct Scheme {
     std::array<std::atomic<uint32_t>, COL_COUNT> entries;
     Scheme() {
+        const Palette& light = GetPalette(ColorScheme::Light);
         for (size_t i = 0; i < entries.size(); ++i)
-            entries[i].store(Pack(defaultScheme[i]), std::memory_order_relaxed);
+            entries[i].store(Pack(light[i]), std::memory_order_relaxed);
     }
 };
 

@@ -1,4 +1,5 @@
-// Colours: four 8-bit channels, red, green, blue, alpha, and the default colour scheme.
+// Colours: four 8-bit channels, red, green, blue, alpha, and the colour scheme in use (its
+// entries start as the light scheme of graphics/Palette.h).
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include "core/Message.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "graphics/Painter.h"
+#include "gui/DesktopColours.h"
 #include "gui/Window.h"
 #include "gui/WindowMessages.h"
 
@@ -44,6 +45,8 @@ void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend) {
         desktop->scale = PixelScale(desktop->backend->GetScale());
         Painter::SetTextScale(desktop->scale.GetFactor());
         desktop->backend->Start(desktop);
+        if (!dynamic_cast<HeadlessDisplay*>(desktop->backend.get()))
+            desktop->FollowDesktopColours();
     } catch (...) {
         delete desktop;
         throw;
@@ -56,6 +59,13 @@ void Desktop::Shutdown(bigtime_t timeout) {
     if (!instance)
         return;
     Desktop* desktop = instance;
+    {
+        std::lock_guard coloursGuard(desktop->coloursLock);
+        if (desktop->colours) {
+            desktop->colours.reset(); // no switch comes after this
+            SetColorScheme(ColorScheme::Light);
+        }
+    }
     std::vector<Messenger> open;
     {
         std::lock_guard windowsGuard(desktop->lock);
@@ -145,6 +155,34 @@ Window* Desktop::GetActiveWindow() const {
 Window* Desktop::GetGrabWindow() const {
     std::lock_guard guard(lock);
     return grabWindow;
+}
+
+// --- Colours ------------------------------------------------------------------------------
+
+void Desktop::FollowDesktopColours() {
+    std::lock_guard guard(coloursLock);
+    if (!colours)
+        colours = std::make_unique<DesktopColours>(
+            backend->GetThemeName(), [this](ColorScheme scheme) { UseColorScheme(scheme); });
+}
+
+bool Desktop::WaitForColorScheme(ColorScheme scheme, bigtime_t timeout) {
+    std::lock_guard guard(coloursLock);
+    return colours && colours->WaitFor(scheme, timeout);
+}
+
+void Desktop::UseColorScheme(ColorScheme scheme) {
+    if (scheme == GetColorScheme())
+        return;
+    SetColorScheme(scheme);
+    std::vector<Messenger> open;
+    {
+        std::lock_guard guard(lock);
+        for (const Entry& entry : windows)
+            open.push_back(entry.messenger);
+    }
+    for (const Messenger& to : open)
+        Send(to, Message(WM_COLOURS_CHANGED));
 }
 
 // --- Windows ------------------------------------------------------------------------------

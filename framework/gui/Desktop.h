@@ -25,11 +25,13 @@
 
 #include "core/Messenger.h"
 #include "display/Backend.h"
+#include "graphics/Palette.h"
 #include "graphics/PixelScale.h"
 
 namespace os {
 
 class Bitmap;
+class DesktopColours;
 class HeadlessDisplay;
 class Window;
 
@@ -67,6 +69,16 @@ public:
     Window* FindWindow(const String& name) const;
     Window* GetActiveWindow() const;
     Window* GetGrabWindow() const;
+
+    // Colours: follows the desktop's light or dark preference (gui/DesktopColours.h) and
+    // repaints every window when it changes. Initialize starts it on every display but the
+    // headless one, whose windows keep the light scheme unless a test asks; asking again
+    // does nothing. Shutdown ends it and goes back to the light scheme.
+    void FollowDesktopColours();
+    // Waits until `scheme` is the scheme the desktop's preference chose last, or the
+    // timeout passes (false, also when the desktop does not follow it). Tests use it before
+    // WaitIdle, which then sees the windows repainted.
+    bool WaitForColorScheme(ColorScheme scheme, bigtime_t timeout);
 
     // Waits until every window has handled every message posted to it so far, including
     // those that handling them posted, or until `timeout` passed (E_TIMED_OUT). Tests use it
@@ -127,6 +139,7 @@ private:
     Messenger KeyTarget() const;
     Messenger MessengerFor(surface_id surface) const;
     void RequestClose(surface_id surface);
+    void UseColorScheme(ColorScheme scheme); // on the bus thread, or when following begins
     void Send(const Messenger& to, const Message& message);
     // The one bookkeeping of the active window, for a click, the display's focus and the
     // window's own request: makes the entry's window the active one (or, with `active`
@@ -150,6 +163,8 @@ private:
     Window* pointerWindow = nullptr; // got the last pointer event
     std::vector<Barrier*> barriers;  // WaitIdle rounds in progress
     uint64_t dispatched = 0;
+    std::mutex coloursLock;                  // taken before `lock`, never after it
+    std::unique_ptr<DesktopColours> colours; // guarded by coloursLock
 };
 
 } // namespace os

@@ -290,6 +290,12 @@ void Window::ResizeBackBuffer() {
     painter->SetScale(scale.GetFactor());
 }
 
+void Window::RepaintInNewColours() {
+    // Views read the scheme as they paint; only the window's own background is kept.
+    topView->SetBgColor(get_default_color(COL_NORMAL));
+    Damage(GetBounds());
+}
+
 void Window::Damage(const Rect& windowRect) {
     Rect rect = Pixels(windowRect) & GetBounds();
     if (!rect.IsValid() || detached)

@@ -118,6 +118,7 @@ private:
     void ResizeBackBuffer();
     void ApplyFrame(const Rect& newFrame, bool fromDisplay);
     void DetachViews();
+    void RepaintInNewColours();
 
     // Input routing (window thread, window locked); positions in window coordinates.
     void HandleWindowMessage(Message* message);

@@ -75,6 +75,10 @@ void Window::HandleWindowMessage(Message* message) {
         Flush();
         return;
     }
+    if (code == WM_COLOURS_CHANGED) {
+        RepaintInNewColours();
+        return;
+    }
     if (code == WM_FORCE_QUIT) {
         Quit();
         return;

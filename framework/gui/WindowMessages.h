@@ -33,7 +33,9 @@ enum : int32_t {
     WM_FORCE_QUIT,    // the desktop is shutting down: quit without asking OkToQuit
     WM_GRAB_RETRY,    // timer id of a pop-up's retried input grab
     WM_FILES_DROPPED, // "where" and "uri" (String, one value each): handed to the view there
-    WM_LAST = WM_FILES_DROPPED,
+    // The desktop switched its colour scheme: repaint everything in the new colours.
+    WM_COLOURS_CHANGED,
+    WM_LAST = WM_COLOURS_CHANGED,
 };
 
 // A press (WM_BUTTON_DOWN) or release (WM_BUTTON_UP) at `where` on the screen: the one way

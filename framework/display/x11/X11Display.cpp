@@ -44,8 +44,9 @@ std::string NameToConnect(const char* displayName) {
 X11Display::X11Display(const char* displayName)
     : connection(std::make_unique<X11Connection>(displayName)),
       scale(ChooseDisplayScaleFromEnvironment(FindXftDpi(ReadResourceDatabase(*connection)))),
-      iconThemeName(
-          FindXSettingString(ReadXSettings(*connection), XSETTING_ICON_THEME).value_or("")),
+      xsettings(ReadXSettings(*connection)),
+      iconThemeName(FindXSettingString(xsettings, XSETTING_ICON_THEME).value_or("")),
+      themeName(FindXSettingString(xsettings, XSETTING_THEME).value_or("")),
       connectName(NameToConnect(displayName)) {
     X11EventLoop::Callbacks callbacks;
     callbacks.event = [this](const xcb_generic_event_t& event) { translator->Handle(event); };

@@ -46,6 +46,7 @@ public:
     // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
     double GetScale() const override { return scale; }
     String GetIconThemeName() const override { return iconThemeName; }
+    String GetThemeName() const override { return themeName; }
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -81,7 +82,9 @@ private:
 
     std::unique_ptr<x11::X11Connection> connection;
     double scale = 1.0;
-    String iconThemeName; // from XSETTINGS, read once
+    std::string xsettings; // the XSETTINGS property's bytes, read once
+    String iconThemeName;
+    String themeName;
     std::unique_ptr<x11::X11EventLoop> loop;
     std::unique_ptr<x11::X11Keyboard> keyboard; // event thread only
     std::unique_ptr<x11::X11Clipboard> clipboard;

@@ -27,7 +27,8 @@ void LayoutView::InvalidateLayout() {
 }
 
 void LayoutView::Paint(const Rect& updateRect) {
-    FillRect(updateRect, GetBgColor());
+    // The scheme's colour as it is now, so that a switch to a dark desktop repaints it too.
+    FillRect(updateRect, get_default_color(COL_NORMAL));
 }
 
 void LayoutView::FrameSized(const Point& delta) {
