@@ -358,11 +358,8 @@ std::vector<std::string> UnitCommandWords(const std::string& line) {
     return words;
 }
 
-// Runs `words` with XDG_CURRENT_DESKTOP as given; true when it exits with 0.
-bool ConditionHolds(const std::vector<std::string>& words, const char* desktop) {
-    std::vector<std::string> environment = {std::string("PATH=") + getenv("PATH")};
-    if (desktop)
-        environment.push_back(std::string("XDG_CURRENT_DESKTOP=") + desktop);
+// Runs `words` with nothing but `environment`; true when it exits with 0.
+bool ExitsWithZero(const std::vector<std::string>& words, std::vector<std::string> environment) {
     std::vector<char*> argv, envp;
     for (const std::string& word : words)
         argv.push_back(const_cast<char*>(word.c_str()));
@@ -376,6 +373,14 @@ bool ConditionHolds(const std::vector<std::string>& words, const char* desktop) 
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Runs `words` with XDG_CURRENT_DESKTOP as given; true when it exits with 0.
+bool ConditionHolds(const std::vector<std::string>& words, const char* desktop) {
+    std::vector<std::string> environment = {std::string("PATH=") + getenv("PATH")};
+    if (desktop)
+        environment.push_back(std::string("XDG_CURRENT_DESKTOP=") + desktop);
+    return ExitsWithZero(words, environment);
 }
 
 struct GeneratedUnit {
@@ -394,18 +399,9 @@ std::vector<GeneratedUnit> GeneratedUnits(const DesktopWorld& world) {
         std::string("PATH=") + getenv("PATH"), "HOME=" + world.home.path,
         "XDG_CONFIG_HOME=" + world.ConfigHome(),
         std::string("XDG_CONFIG_DIRS=") + getenv("XDG_CONFIG_DIRS"), "SYSTEMD_LOG_LEVEL=err"};
-    std::vector<char*> argv{const_cast<char*>(GENERATOR)}, envp;
-    for (const std::string& folder : folders)
-        argv.push_back(const_cast<char*>(folder.c_str()));
-    argv.push_back(nullptr);
-    for (std::string& item : environment)
-        envp.push_back(item.data());
-    envp.push_back(nullptr);
-    pid_t pid;
-    EXPECT_EQ(posix_spawn(&pid, GENERATOR, nullptr, nullptr, argv.data(), envp.data()), 0);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    std::vector<std::string> words = {GENERATOR};
+    words.insert(words.end(), folders.begin(), folders.end());
+    EXPECT_TRUE(ExitsWithZero(words, environment)) << GENERATOR << " failed";
 
     std::vector<GeneratedUnit> units;
     for (const std::string& folder : folders) {
