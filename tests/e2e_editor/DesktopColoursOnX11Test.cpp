@@ -149,15 +149,7 @@ protected:
     }
 
     void TearDown() override {
-        if (dock) {
-            dock->Signal(SIGTERM);
-            EXPECT_EQ(dock->Wait(TOOL_WAIT), 0) << "the Dock did not end cleanly on SIGTERM";
-            if (HasFailure()) {
-                std::ifstream err(work + "/dock.err");
-                std::cerr << "dock stderr:\n" << err.rdbuf() << "\n";
-            }
-        }
-        dock.reset();
+        StopDockOnX11(dock, work + "/dock.err");
         xsettings.reset();
         if (!work.empty())
             std::filesystem::remove_all(work);

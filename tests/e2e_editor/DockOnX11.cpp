@@ -1,7 +1,12 @@
 #include "DockOnX11.h"
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
+
+#include <fstream>
+#include <iostream>
 
 namespace e2e {
 
@@ -48,6 +53,18 @@ std::optional<xcb_window_t> StartDockOnX11(XSession& x, const std::vector<std::s
     if (!strip)
         *why = "the Dock showed no strip";
     return strip;
+}
+
+void StopDockOnX11(std::unique_ptr<Process>& process, const std::string& errorFile) {
+    if (!process)
+        return;
+    process->Signal(SIGTERM);
+    EXPECT_EQ(process->Wait(WAIT), 0) << "the Dock did not end cleanly on SIGTERM";
+    if (testing::Test::HasFailure()) {
+        std::ifstream err(errorFile);
+        std::cerr << "dock stderr:\n" << err.rdbuf() << "\n";
+    }
+    process.reset();
 }
 
 } // namespace e2e

@@ -23,4 +23,8 @@ std::optional<xcb_window_t> StartDockOnX11(XSession& x, const std::vector<std::s
                                            std::unique_ptr<Process>& process,
                                            std::optional<LineReader>& output, std::string* why);
 
+// Ends the Dock `process` started with SIGTERM, expecting a clean end, and shows what it wrote
+// into `errorFile` when the test has failed; `process` is empty afterwards.
+void StopDockOnX11(std::unique_ptr<Process>& process, const std::string& errorFile);
+
 } // namespace e2e

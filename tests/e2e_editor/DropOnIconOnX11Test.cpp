@@ -44,15 +44,7 @@ protected:
         ASSERT_TRUE(started.has_value());
     }
     void TearDown() override {
-        if (dock) {
-            dock->Signal(SIGTERM);
-            dock->Wait(TOOL_WAIT);
-            if (HasFailure()) {
-                std::ifstream err(work + "/dock.err");
-                std::cerr << "dock stderr:\n" << err.rdbuf() << "\n";
-            }
-        }
-        dock.reset();
+        StopDockOnX11(dock, work + "/dock.err");
         if (!work.empty())
             std::filesystem::remove_all(work);
     }
