@@ -12,6 +12,7 @@
 #include "display/x11/X11Display.h"
 #include "plugin/WaylandWindowWatcher.h"
 #include "plugin/WindowWatcherFor.h"
+#include "plugin/WindowWatcherNames.h"
 #include "plugin/X11WindowWatcher.h"
 
 namespace {
@@ -74,8 +75,9 @@ TEST_F(WindowWaits, AWindowOfAnotherProgramIsNotMet) {
 TEST_F(WindowWaits, ADisplayThatGoesAwayMidWaitHoldsTheRunNoLongerThanItsTimeout) {
     WaitWalk walk;
     walk.Run({
-        // Ends the X server the wait watches.
-        WaitWalk::Entry("Ender", "/bin/kill", "-TERM " + std::to_string(server),
+        // Ends the X server the wait watches, and lives on.
+        WaitWalk::Entry("Ender", "/bin/sh",
+                        "-c 'kill -TERM " + std::to_string(server) + "; exec sleep 60'",
                         {"--wait", "window", "--timeout", "2"}),
         WaitWalk::Entry("Next", "/bin/true", "", {}),
     });
@@ -130,13 +132,12 @@ TEST(WindowWatcherNames, AnAppIdNamesTheProgramOrOneItStarted) {
         {"foot", {""}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WaylandWindowWatcher::AppIdNamesProgram(c.appId, c.names), c.namesProgram)
-            << c.appId;
+        EXPECT_EQ(WindowNameNamesProgram(c.appId, c.names), c.namesProgram) << c.appId;
 }
 
 TEST_F(WindowWaits, WithoutAToplevelListTheWaitIsItsTimeout) {
     // A compositor that is not there stands for one that keeps no list (GNOME, KDE).
-    EXPECT_THROW(os::wayland::WaylandToplevelWatch("dawnrun-test-no-compositor"),
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch("dawnrun-test-no-compositor", SecondsFromNow(5)),
                  std::runtime_error);
     SetWindowWatcher(std::make_shared<WaylandWindowWatcher>("dawnrun-test-no-compositor"));
     WaitWalk walk;
