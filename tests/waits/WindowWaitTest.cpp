@@ -6,10 +6,13 @@
 
 #include "DocksRun.h"
 #include "PrivateServers.h"
+#include "SilentServers.h"
 #include "WaitHarness.h"
+#include "cli/CliRunner.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "display/x11/X11Display.h"
+#include "display/x11/X11WindowWatch.h"
 #include "plugin/WaylandWindowWatcher.h"
 #include "plugin/WindowWatcherFor.h"
 #include "plugin/WindowWatcherNames.h"
@@ -60,6 +63,67 @@ TEST_F(WindowWaits, TheProgramsFirstWindowIsMet) {
     });
     EXPECT_EQ(walk.log,
               (Log{"start Panel", "met Panel", "start Direct", "met Direct", "start Next"}));
+}
+
+TEST_F(WindowWaits, ProgramsWhoseWindowsNameNoPidAreMet) {
+    // xlogo, like every Xt program, sets no _NET_WM_PID. The second hands its window to a
+    // process of its own session, no longer its child (as a program that asks a running
+    // instance to open it does): only the window's class names it then.
+    std::string handOff = home.path + "/dawnrun-test-panel";
+    WriteFile(handOff, "#!/bin/sh\nsetsid -f xlogo -name dawnrun-test-panel\nexec sleep 60\n",
+              0755);
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("Logo", "/usr/bin/xlogo", "", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("HandOff", handOff, "", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Next", "/bin/true", "", {}),
+    });
+    EXPECT_EQ(walk.log,
+              (Log{"start Logo", "met Logo", "start HandOff", "met HandOff", "start Next"}));
+}
+
+TEST_F(WindowWaits, AProgramThatEndsWithoutAWindowEndsItsWaitAtOnce) {
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("Fails", "/bin/false", "", {"--wait", "window", "--timeout", "600"}),
+        // A launcher that ends at once, leaving the program it started: the wait goes on.
+        WaitWalk::Entry("Launcher", "/bin/sh", std::string("-c '(") + WINDOW_MAPPER + " 300 &)'",
+                        {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Next", "/bin/true", "", {}),
+    });
+    EXPECT_EQ(walk.log, (Log{"start Fails", "not met Fails: ended before a window appeared",
+                             "start Launcher", "met Launcher", "start Next"}));
+}
+
+TEST_F(WindowWaits, AStoppedDisplayHoldsTheDocksRunNoLongerThanTheTimeout) {
+    // The Dock is up on the display when the first entry stops its server: the next
+    // entry's wait then meets a display that takes in connections and never answers.
+    std::string stop = "-c 'kill -STOP " + std::to_string(server) + "'";
+    std::string err;
+    std::vector<RecordEvent> events = DocksRecordOf(
+        home,
+        {WaitWalk::Entry("Fails", "/bin/false", "", {"--wait", "window", "--timeout", "60"}),
+         {"Stopper", "/bin/sh", stop},
+         WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "2"}),
+         {"Next", "/bin/true", ""}},
+        {},
+        [](const std::vector<RecordEvent>& events) { return StartsAndWaits(events).size() >= 6; },
+        err, [&] { kill(server, SIGCONT); });
+    kill(server, SIGCONT);
+    EXPECT_EQ(StartsAndWaits(events), (Log{"start Fails", "wait-timeout Fails", "start Stopper",
+                                           "start Panel", "wait-timeout Panel", "start Next"}))
+        << err;
+    for (const RecordEvent& event : events) {
+        if (event.kind != RecordEventKind::WaitTimedOut)
+            continue;
+        if (event.name == "Panel") {
+            EXPECT_LE(event.value, 3000) << "the wait held the run past its timeout and a second";
+        } else {
+            EXPECT_EQ(event.text, "ended before a window appeared");
+        }
+    }
+    CliResult status = RunCli({"status"}, &home);
+    EXPECT_NE(status.out.find("ended before a window appeared"), std::string::npos) << status.out;
 }
 
 TEST_F(WindowWaits, AWindowOfAnotherProgramIsNotMet) {
@@ -144,6 +208,48 @@ TEST_F(WindowWaits, WithoutAToplevelListTheWaitIsItsTimeout) {
     walk.Run(
         {WaitWalk::Entry("Panel", WINDOW_MAPPER, "0", {"--wait", "window", "--timeout", "1"})});
     EXPECT_EQ(walk.log, (Log{"start Panel", "timed out Panel"}));
+}
+
+TEST(SilentDisplays, AWaitOnADisplayThatNeverAnswersEndsAtItsTimeout) {
+    TempHome home;
+    int number = 0;
+    SilentSocket x11 = SilentSocket::ForXDisplay(number);
+    std::string wayland = home.path + "/silent-wayland";
+    SilentSocket compositor(ListenAt(wayland));
+    ASSERT_TRUE(x11.Listens() && compositor.Listens());
+    std::string display = ":" + std::to_string(number);
+    EXPECT_THROW(os::x11::X11WindowWatch(display.c_str(), SecondsFromNow(1)), std::runtime_error);
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch(wayland.c_str(), SecondsFromNow(1)),
+                 std::runtime_error);
+    std::shared_ptr<WindowWatcher> watchers[] = {std::make_shared<X11WindowWatcher>(display),
+                                                 std::make_shared<WaylandWindowWatcher>(wayland)};
+    for (const std::shared_ptr<WindowWatcher>& watcher : watchers) {
+        SetWindowWatcher(watcher);
+        WaitWalk walk;
+        walk.Run(
+            {WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "2"}),
+             WaitWalk::Entry("Next", "/bin/true", "", {})});
+        EXPECT_EQ(walk.log, (Log{"start Panel", "timed out Panel", "start Next"}));
+    }
+    SetWindowWatcher(nullptr);
+}
+
+TEST(SilentDisplays, ACompositorWithoutAToplevelListSaysWindowWaitsCannotBeMet) {
+    TempHome home;
+    std::string socket = home.path + "/listless-wayland";
+    ListlessCompositor compositor(socket);
+    ASSERT_TRUE(compositor.Serves());
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch(socket.c_str(), SecondsFromNow(20)),
+                 os::wayland::WaylandToplevelWatch::NoToplevelList);
+    SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
+    WaitWalk walk;
+    walk.Run(
+        {WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"}),
+         WaitWalk::Entry("Other", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"})});
+    SetWindowWatcher(nullptr);
+    EXPECT_EQ(walk.log,
+              (Log{"start Panel", "not met Panel: window waits cannot be met on this desktop",
+                   "start Other", "not met Other: window waits cannot be met on this desktop"}));
 }
 
 } // namespace
