@@ -13,6 +13,7 @@
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "display/x11/X11Display.h"
 #include "display/x11/X11WindowWatch.h"
+#include "launch/RunRecorder.h"
 #include "plugin/WaylandWindowWatcher.h"
 #include "plugin/WindowWatcherFor.h"
 #include "plugin/WindowWatcherNames.h"
@@ -250,6 +251,27 @@ TEST(SilentDisplays, ACompositorWithoutAToplevelListSaysWindowWaitsCannotBeMet) 
     EXPECT_EQ(walk.log,
               (Log{"start Panel", "not met Panel: window waits cannot be met on this desktop",
                    "start Other", "not met Other: window waits cannot be met on this desktop"}));
+}
+
+TEST(SilentDisplays, CheckAndStatusSayWhenTheDesktopShowsNoWindows) {
+    // As the Dock records a window wait on a compositor that keeps no list of toplevels.
+    TempHome home;
+    LaunchEntry panel =
+        WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "2"});
+    SaveList(ListKind::Startup, {panel});
+    MakePrivateFolders(home.State());
+    {
+        RunRecorder recorder("startup", "dock");
+        recorder.RecordPlanned("0", "Panel");
+        recorder.RecordWait("0", "Panel", 1, false, 2 * MICROSECONDS_PER_SECOND,
+                            WINDOW_WAITS_UNSEEN);
+        recorder.RecordEnd(true);
+    }
+    const char* words = "window waits cannot be met on this desktop";
+    CliResult check = RunCli({"check"}, &home);
+    EXPECT_NE(check.out.find(words), std::string::npos) << check.out;
+    CliResult status = RunCli({"status"}, &home);
+    EXPECT_NE(status.out.find(words), std::string::npos) << status.out;
 }
 
 } // namespace
