@@ -122,8 +122,12 @@ bool WaylandToplevelWatch::Sync(Deadline deadline) {
     wl_callback* callback = wl_display_sync(display);
     wl_callback_add_listener(callback, &doneListener, &done);
     while (!done && wl_display_get_error(display) == 0) {
-        while (wl_display_prepare_read(display) != 0)
-            wl_display_dispatch_pending(display);
+        bool failed = false;
+        // A display with an error dispatches nothing more: its queue would never empty.
+        while (!failed && wl_display_prepare_read(display) != 0)
+            failed = wl_display_dispatch_pending(display) < 0;
+        if (failed)
+            break;
         if (done) {
             wl_display_cancel_read(display);
             break;
@@ -171,8 +175,10 @@ int WaylandToplevelWatch::GetFd() const {
 void WaylandToplevelWatch::Dispatch() {
     if (wl_display_get_error(display) != 0)
         return;
-    while (wl_display_prepare_read(display) != 0)
-        wl_display_dispatch_pending(display);
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0)
+            return;
+    }
     wl_display_flush(display); // the destroy requests of closed toplevels
     pollfd readable{wl_display_get_fd(display), POLLIN, 0};
     if (poll(&readable, 1, 0) == 1)
