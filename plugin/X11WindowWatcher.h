@@ -3,6 +3,7 @@
 // behind to wake up for.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "launch/ReadinessCondition.h"
@@ -15,7 +16,9 @@ public:
     // the pid of the client that made it names the program or a process it started, or when
     // its WM_CLASS names one of them (WindowNameNamesProgram). The condition never holds
     // when the display cannot be reached or does not answer (the wait then lasts until its
-    // timeout).
+    // timeout). In a Wayland session whose compositor keeps no list of toplevels (GNOME),
+    // where Wayland programs show no X window, an unmet wait is recorded as one that cannot
+    // be met on this desktop, and the Dock's standard error says so once.
     std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) override;
 
     // The display name of a backend described as "X11 display :1", or "" for any other.
@@ -23,4 +26,5 @@ public:
 
 private:
     std::string displayName;
+    std::atomic<bool> toldWhyNot{false};
 };

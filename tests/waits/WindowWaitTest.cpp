@@ -36,6 +36,10 @@ protected:
         if (const char* old = getenv("DISPLAY"))
             oldDisplay = old;
         setenv("DISPLAY", display.c_str(), 1); // for the programs the walk starts
+        // Not in a Wayland session, whatever the one running the tests is.
+        if (const char* old = getenv("WAYLAND_DISPLAY"))
+            oldWayland = old;
+        unsetenv("WAYLAND_DISPLAY");
         SetWindowWatcher(std::make_shared<X11WindowWatcher>(display));
     }
     void TearDown() override {
@@ -44,13 +48,17 @@ protected:
             setenv("DISPLAY", oldDisplay->c_str(), 1);
         else
             unsetenv("DISPLAY");
+        if (oldWayland)
+            setenv("WAYLAND_DISPLAY", oldWayland->c_str(), 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
         EndServer(server);
     }
 
     TempHome home;
     pid_t server = -1;
     std::string display;
-    std::optional<std::string> oldDisplay;
+    std::optional<std::string> oldDisplay, oldWayland;
 };
 
 TEST_F(WindowWaits, TheProgramsFirstWindowIsMet) {
@@ -125,6 +133,21 @@ TEST_F(WindowWaits, AStoppedDisplayHoldsTheDocksRunNoLongerThanTheTimeout) {
     }
     CliResult status = RunCli({"status"}, &home);
     EXPECT_NE(status.out.find("ended before a window appeared"), std::string::npos) << status.out;
+}
+
+TEST_F(WindowWaits, UnderACompositorWithoutAToplevelListOnlyX11ProgramsAreMet) {
+    // GNOME shows the Dock through X11; a Wayland program's window is not on that display.
+    std::string socket = home.path + "/listless-wayland";
+    ListlessCompositor compositor(socket);
+    ASSERT_TRUE(compositor.Serves());
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("X11", WINDOW_MAPPER, "100", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Native", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"}),
+    });
+    EXPECT_EQ(walk.log, (Log{"start X11", "met X11", "start Native",
+                             "not met Native: window waits cannot be met on this desktop"}));
 }
 
 TEST_F(WindowWaits, AWindowOfAnotherProgramIsNotMet) {
