@@ -84,7 +84,7 @@ public:
         if (fd < 0 || wl_display_add_socket_fd(display, fd) != 0)
             return;
         // Ended from its own thread, so nothing of the display is shared between threads.
-        wl_event_loop_add_fd(
+        stopSource = wl_event_loop_add_fd(
             wl_display_get_event_loop(display), stopFd, WL_EVENT_READABLE,
             [](int, uint32_t, void* data) {
                 wl_display_terminate(static_cast<wl_display*>(data));
@@ -99,6 +99,8 @@ public:
             (void)!write(stopFd, &one, sizeof one);
             serving.join();
         }
+        if (stopSource)
+            wl_event_source_remove(stopSource);
         wl_display_destroy(display);
         close(stopFd);
     }
@@ -107,5 +109,6 @@ public:
 private:
     wl_display* display;
     int stopFd;
+    wl_event_source* stopSource = nullptr;
     std::thread serving;
 };
