@@ -34,8 +34,16 @@ DocksRecordOf(TempHome& home, const std::vector<LaunchEntry>& entries,
     dock.Wait();
     err = dock.Err();
     std::vector<RecordEvent> events = ReadRecord();
+    // Only the programs still running: the pid of one that ended may be another's by now.
+    std::vector<os::String> ended;
     for (const RecordEvent& event : events) {
-        if (event.kind == RecordEventKind::Start && event.pid > 0)
+        if (event.kind == RecordEventKind::Exited || event.kind == RecordEventKind::Killed ||
+            event.kind == RecordEventKind::NotStarted)
+            ended.push_back(event.key);
+    }
+    for (const RecordEvent& event : events) {
+        if (event.kind == RecordEventKind::Start && event.pid > 0 &&
+            std::find(ended.begin(), ended.end(), event.key) == ended.end())
             kill(-event.pid, SIGKILL); // its process group
     }
     return events;

@@ -61,9 +61,14 @@ bool AwaitFd(int fd, short events, Deadline deadline) {
 
 struct Fd {
     int fd = -1;
-    ~Fd() {
+    Fd() = default;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd() { Reset(-1); }
+    void Reset(int next) {
         if (fd >= 0)
             close(fd);
+        fd = next;
     }
 };
 
@@ -89,8 +94,7 @@ Probe ConnectBy(Fd& socketFd, const sockaddr* address, socklen_t length, Deadlin
 // Connects to a local display's socket: the abstract one first, as xcb does, then the file.
 Probe ConnectLocal(Fd& socketFd, int display, Deadline deadline) {
     for (bool abstract : {true, false}) {
-        socketFd = {};
-        socketFd.fd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        socketFd.Reset(socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         char* path = address.sun_path + (abstract ? 1 : 0);
@@ -114,8 +118,7 @@ Probe ConnectTcp(Fd& socketFd, const char* host, int display, Deadline deadline)
         return Probe::Unreachable;
     std::unique_ptr<addrinfo, void (*)(addrinfo*)> addresses(found, freeaddrinfo);
     for (addrinfo* at = found; at; at = at->ai_next) {
-        socketFd = {};
-        socketFd.fd = socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        socketFd.Reset(socket(at->ai_family, at->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         Probe probe = ConnectBy(socketFd, at->ai_addr, at->ai_addrlen, deadline);
         if (probe != Probe::Unreachable)
             return probe;
@@ -125,14 +128,15 @@ Probe ConnectTcp(Fd& socketFd, const char* host, int display, Deadline deadline)
 
 // Whether the server of `displayName` answers a connection set-up by the deadline. xcb_connect
 // waits for that answer with no end, so it is asked only of a server that just answered one.
-Probe ProbeServer(const char* displayName, Deadline deadline) {
+// `socketFd` keeps the probe's connection: closed before xcb's is made, it could be the
+// server's last client, whose end resets the server, and the connection after it fails.
+Probe ProbeServer(const char* displayName, Deadline deadline, Fd& socketFd) {
     char* host = nullptr;
     int display = 0;
     int screen = 0;
     if (!xcb_parse_display(displayName, &host, &display, &screen))
         return Probe::Unreachable;
     Owned<char> hostName(host);
-    Fd socketFd;
     bool local = !*host || strcmp(host, "unix") == 0;
     Probe probe = local ? ConnectLocal(socketFd, display, deadline)
                         : ConnectTcp(socketFd, host, display, deadline);
@@ -148,7 +152,8 @@ Probe ProbeServer(const char* displayName, Deadline deadline) {
 } // namespace
 
 X11WindowWatch::X11WindowWatch(const char* displayName, Deadline deadline) {
-    if (ProbeServer(displayName, deadline) == Probe::Silent)
+    Fd probe;
+    if (ProbeServer(displayName, deadline, probe) == Probe::Silent)
         throw std::runtime_error("the X display does not answer");
     int screenNumber = 0;
     connection = xcb_connect(displayName, &screenNumber);
