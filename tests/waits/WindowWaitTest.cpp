@@ -78,6 +78,8 @@ TEST_F(WindowWaits, ProgramsWhoseWindowsNameNoPidAreMet) {
     // xlogo, like every Xt program, sets no _NET_WM_PID. The second hands its window to a
     // process of its own session, no longer its child (as a program that asks a running
     // instance to open it does): only the window's class names it then.
+    if (access("/usr/bin/xlogo", X_OK) != 0)
+        GTEST_SKIP() << "no xlogo (x11-apps) to run";
     std::string handOff = home.path + "/dawnrun-test-panel";
     WriteFile(handOff, "#!/bin/sh\nsetsid -f xlogo -name dawnrun-test-panel\nexec sleep 60\n",
               0755);
