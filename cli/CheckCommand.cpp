@@ -15,6 +15,7 @@
 #include "core/Translation.h"
 #include "launch/ListChange.h"
 #include "launch/ListTrust.h"
+#include "launch/StartRecord.h"
 #include "launch/StartupRun.h"
 #include "launch/SystemDefaults.h"
 #include "storage/File.h"
@@ -207,10 +208,28 @@ void CheckKeptCopies(ListKind kind, Findings& findings) {
                                   copy.c_str()));
 }
 
-// What is checked around the user's own list file: what keeps the list from running, and
-// the copies writers kept next to it.
+// Whether the Dock could see windows is known only to the Dock: its last run's record says
+// when its window waits had no list of windows to watch (a compositor that keeps none).
+void CheckWindowWaitsSeen(ListKind kind, Findings& findings) {
+    if (kind != ListKind::Startup)
+        return;
+    std::vector<RecordEvent> events = ReadRecord();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->kind == RecordEventKind::Run)
+            return; // only the last run counts: the desktop may have changed since
+        if (event->kind == RecordEventKind::WaitTimedOut && event->text == WINDOW_WAITS_UNSEEN) {
+            findings.Add(os::TrFormat("%s (the last start-up run found no list of windows to "
+                                      "watch); those waits last until their timeout",
+                                      os::Tr(WINDOW_WAITS_UNSEEN)));
+            return;
+        }
+    }
+}
+
+// What is checked around the user's own list file: what keeps the list from running, the
+// copies writers kept next to it, and what the last run found of the desktop.
 using SurroundingCheck = void (*)(ListKind, Findings&);
-const SurroundingCheck SURROUNDING_CHECKS[] = {CheckTrust, CheckKeptCopies};
+const SurroundingCheck SURROUNDING_CHECKS[] = {CheckTrust, CheckKeptCopies, CheckWindowWaitsSeen};
 
 // The list from the file it is read from; nothing when that cannot be read (said in
 // `findings`) or is missing.

@@ -50,6 +50,11 @@ public:
         first.WaitEnded(step, pid, met, waited);
         second.WaitEnded(step, pid, met, waited);
     }
+    void WaitNotMet(const RunStep& step, pid_t pid, const char* why,
+                    os::bigtime_t waited) override {
+        first.WaitNotMet(step, pid, why, waited);
+        second.WaitNotMet(step, pid, why, waited);
+    }
     void FirstSecondsOver() override {
         first.FirstSecondsOver();
         second.FirstSecondsOver();

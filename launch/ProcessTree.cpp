@@ -18,6 +18,8 @@ namespace {
 
 // A parent chain longer than this is a loop in a changing table; no real tree is that deep.
 constexpr int MAX_CHAIN = 256;
+// The state letter of /proc/PID/stat for a process that has ended and is not yet reaped.
+constexpr char ZOMBIE_STATE = 'Z';
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path);
@@ -25,6 +27,7 @@ std::string ReadFile(const std::string& path) {
 }
 
 struct StatFields {
+    char state = 0;
     pid_t parent = 0;
     pid_t group = 0;
 };
@@ -41,6 +44,7 @@ bool ReadStat(pid_t pid, StatFields& fields) {
     long long parent, group;
     if (!(rest >> state >> parent >> group))
         return false;
+    fields.state = state;
     fields.parent = pid_t(parent);
     fields.group = pid_t(group);
     return true;
@@ -91,6 +95,25 @@ std::vector<std::string> NamesOfProcessesStartedBy(pid_t ancestor) {
             AddNamesOf(pid_t(pid), names);
     }
     return names;
+}
+
+bool AnyProcessLeftOf(pid_t ancestor) {
+    if (ancestor <= 0)
+        return false;
+    std::unique_ptr<DIR, int (*)(DIR*)> processes(opendir("/proc"), closedir);
+    if (!processes)
+        return false;
+    while (dirent* entry = readdir(processes.get())) {
+        char* end = nullptr;
+        long pid = strtol(entry->d_name, &end, 10);
+        StatFields fields;
+        if (pid <= 0 || *end != '\0' || pid == ancestor || !ReadStat(pid_t(pid), fields) ||
+            fields.state == ZOMBIE_STATE)
+            continue;
+        if (IsStartedBy(pid_t(pid), ancestor))
+            return true;
+    }
+    return false;
 }
 
 bool IsStartedBy(pid_t pid, pid_t ancestor) {

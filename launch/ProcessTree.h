@@ -16,3 +16,7 @@ bool IsStartedBy(pid_t pid, pid_t ancestor);
 // name of its executable, of the program its command line names first and its kernel name
 // ("foot", "python3", "my-panel"), without repeats. Processes of other users may show fewer.
 std::vector<std::string> NamesOfProcessesStartedBy(pid_t ancestor);
+
+// Whether any process but `ancestor` itself that IsStartedBy it is still running (zombies,
+// which run no more, do not count).
+bool AnyProcessLeftOf(pid_t ancestor);

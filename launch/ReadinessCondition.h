@@ -16,6 +16,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/Translation.h"
+
 struct RunStep;
 
 class ReadinessCondition {
@@ -31,7 +33,17 @@ public:
     // Takes in what arrived and says whether the condition holds now. Called once before the
     // first wait, and after the descriptor became ready.
     virtual bool Holds() = 0;
+    // True when the condition can never hold any more (the program whose window it waits for
+    // ended, leaving no process behind): the wait ends at once, not met. Asked after Holds().
+    virtual bool GivenUp() const { return false; }
+    // Why the wait was not met, in words for the record ("ended before a window appeared"),
+    // or nullptr when it simply timed out.
+    virtual const char* WhyNotMet() const { return nullptr; }
 };
+
+// What a window wait that was not met is recorded with (in English; shown through Tr()).
+constexpr const char* WINDOW_WAIT_PROGRAM_ENDED = OS_TEXT("ended before a window appeared");
+constexpr const char* WINDOW_WAITS_UNSEEN = OS_TEXT("window waits cannot be met on this desktop");
 
 // Makes the condition an entry waits for, or nullptr when it waits for nothing.
 using ConditionFactory = std::function<std::unique_ptr<ReadinessCondition>(const RunStep&)>;

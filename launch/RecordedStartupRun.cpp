@@ -47,3 +47,8 @@ void RecordedStartupRun::Skipped(const RunStep& step, const char* reason) {
 void RecordedStartupRun::WaitEnded(const RunStep& step, pid_t pid, bool met, os::bigtime_t waited) {
     recorder.RecordWait(EntryKey(step.position), step.entry.name, pid, met, waited);
 }
+
+void RecordedStartupRun::WaitNotMet(const RunStep& step, pid_t pid, const char* why,
+                                    os::bigtime_t waited) {
+    recorder.RecordWait(EntryKey(step.position), step.entry.name, pid, false, waited, why);
+}

@@ -26,6 +26,7 @@ public:
 
     void Skipped(const RunStep& step, const char* reason) override;
     void WaitEnded(const RunStep& step, pid_t pid, bool met, os::bigtime_t waited) override;
+    void WaitNotMet(const RunStep& step, pid_t pid, const char* why, os::bigtime_t waited) override;
     void FirstSecondsOver() override { recorder.RecordStillRunning(); }
 
     const os::String& GetRunId() const { return recorder.GetRunId(); }

@@ -63,7 +63,12 @@ void Apply(EntryOutcome& entry, const RecordEvent& event) {
         entry.waitTimedOut = false;
         break;
     case RecordEventKind::WaitTimedOut:
-        entry.wait = os::TrFormat("wait timed out after %lld ms", (long long)event.value);
+        // With a text, the wait ended unmet for that reason ("ended before a window
+        // appeared"); records of before carry none.
+        entry.wait = event.text.empty()
+                         ? os::TrFormat("wait timed out after %lld ms", (long long)event.value)
+                         : os::TrFormat("wait not met after %lld ms: %s", (long long)event.value,
+                                        os::Tr(event.text.c_str()));
         entry.waitTimedOut = true;
         break;
     case RecordEventKind::Skipped:

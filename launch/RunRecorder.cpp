@@ -187,11 +187,13 @@ bool RunRecorder::WaitForEndedPrograms(os::bigtime_t timeout) const {
 }
 
 void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
-                             os::bigtime_t waitedMicroseconds) {
+                             os::bigtime_t waitedMicroseconds, const char* why) {
     RecordEvent event =
         Event(key, name, met ? RecordEventKind::WaitMet : RecordEventKind::WaitTimedOut);
     event.pid = pid;
     event.value = waitedMicroseconds / 1000;
+    if (why)
+        event.text = why;
     AppendRecord(event, folder);
 }
 

@@ -73,8 +73,9 @@ public:
                 bool restartOnFailure = false);
     // Records "running" for every program started here that has not ended yet.
     void RecordStillRunning();
+    // `why`: what an unmet wait is recorded with beside its time (nullptr: it timed out).
     void RecordWait(const os::String& key, const os::String& name, pid_t pid, bool met,
-                    os::bigtime_t waitedMicroseconds);
+                    os::bigtime_t waitedMicroseconds, const char* why = nullptr);
     void RecordSkip(const os::String& key, const os::String& name, const char* reason);
     // An entry the run is to start, recorded before the first start: a run cut short can
     // then say which entries it never got to.

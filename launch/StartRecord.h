@@ -38,7 +38,7 @@ enum class RecordEventKind {
     NotStarted, // could not be started: value = 126/127 from the shell or -1; text = message
     Killed,     // value = the signal
     WaitMet,    // value = milliseconds from the start
-    WaitTimedOut,
+    WaitTimedOut, // text = why it was not met when it did not simply time out
     Skipped,   // text = "only-on" or "once"
     Restarted, // value = the how-many-th restart
     Planned,   // a program entry the run is to start, written as the run begins: key, name

@@ -35,6 +35,8 @@ bool RealPacer::IsStopped() {
 Pacer::WaitResult Pacer::WaitFor(ReadinessCondition& condition, os::bigtime_t deadline) {
     if (condition.Holds())
         return WaitResult::Met;
+    if (condition.GivenUp())
+        return WaitResult::GivenUp;
     if (!WaitUntil(deadline))
         return WaitResult::Stopped;
     return condition.Holds() ? WaitResult::Met : WaitResult::TimedOut;
@@ -46,6 +48,8 @@ Pacer::WaitResult RealPacer::WaitFor(ReadinessCondition& condition, os::bigtime_
             return WaitResult::Stopped;
         if (condition.Holds())
             return WaitResult::Met;
+        if (condition.GivenUp())
+            return WaitResult::GivenUp;
         os::bigtime_t left = deadline - Now();
         if (left <= 0)
             return WaitResult::TimedOut;
@@ -137,11 +141,12 @@ std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigti
             observer->Skipped(step, reason);
         return due;
     }
-    // Made before the start, so that what the program does at once is not missed.
+    // Made before the start, so that what the program does at once is not missed; the time
+    // it takes (a display slow to answer) counts in the wait's timeout.
+    os::bigtime_t startedAt = pacer.Now();
     std::unique_ptr<ReadinessCondition> condition = hooks.watch ? hooks.watch(step) : nullptr;
     if (observer)
         observer->Starting(step, count);
-    os::bigtime_t startedAt = pacer.Now();
     pid_t pid = hooks.start(step);
     // The one before is ended only now, after this start: closing an inotify descriptor
     // waits out a kernel grace period of some milliseconds, which must not delay a start.
@@ -155,12 +160,16 @@ std::optional<os::bigtime_t> StartStep(const RunStep& step, int count, os::bigti
     os::bigtime_t deadline =
         startedAt + step.entry.options.EffectiveTimeoutSeconds() * MICROSECONDS_PER_SECOND;
     Pacer::WaitResult result = pacer.WaitFor(*condition, deadline);
-    spent = std::move(condition);
     if (result == Pacer::WaitResult::Stopped)
         return std::nullopt;
     os::bigtime_t now = pacer.Now();
-    if (observer)
+    const char* why = result == Pacer::WaitResult::Met ? nullptr : condition->WhyNotMet();
+    if (observer && why)
+        observer->WaitNotMet(step, pid, why, now - startedAt);
+    else if (observer)
         observer->WaitEnded(step, pid, result == Pacer::WaitResult::Met, now - startedAt);
+    spent = std::move(condition);
+    // A wait given up on goes on as a program's first second does.
     return std::max(next, now);
 }
 

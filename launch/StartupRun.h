@@ -36,7 +36,7 @@ public:
     // Sleeps until `due`; false when the walk is to stop (nothing more may be started).
     virtual bool WaitUntil(os::bigtime_t due) = 0;
 
-    enum class WaitResult { Met, TimedOut, Stopped };
+    enum class WaitResult { Met, TimedOut, GivenUp, Stopped };
     // Sleeps until the condition holds or `deadline` comes. This one looks at the condition
     // only before and after sleeping until the deadline: enough for a clock of its own.
     virtual WaitResult WaitFor(ReadinessCondition& condition, os::bigtime_t deadline);
@@ -98,6 +98,11 @@ public:
     virtual void Skipped(const RunStep&, const char* /*reason*/) {}
     // The step's wait ended `waited` microseconds after the start.
     virtual void WaitEnded(const RunStep&, pid_t, bool /*met*/, os::bigtime_t /*waited*/) {}
+    // The step's wait ended unmet for the reason `why` (ReadinessCondition::WhyNotMet).
+    virtual void WaitNotMet(const RunStep& step, pid_t pid, const char* /*why*/,
+                            os::bigtime_t waited) {
+        WaitEnded(step, pid, false, waited);
+    }
     // Called as each step is due and at the end: every program started before has had at
     // least its first second.
     virtual void FirstSecondsOver() {}

@@ -3,6 +3,7 @@
 // behind to wake up for.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "launch/ReadinessCondition.h"
@@ -11,9 +12,13 @@ class X11WindowWatcher : public WindowWatcher {
 public:
     explicit X11WindowWatcher(std::string displayName) : displayName(std::move(displayName)) {}
 
-    // A condition that never holds when the display cannot be reached (the wait then lasts
-    // until its timeout).
-    // The window's _NET_WM_PID tells whose it is.
+    // A window is the program's when its _NET_WM_PID or, through the X-Resource extension,
+    // the pid of the client that made it names the program or a process it started, or when
+    // its WM_CLASS names one of them (WindowNameNamesProgram). The condition never holds
+    // when the display cannot be reached or does not answer (the wait then lasts until its
+    // timeout). In a Wayland session whose compositor keeps no list of toplevels (GNOME),
+    // where Wayland programs show no X window, an unmet wait is recorded as one that cannot
+    // be met on this desktop, and the Dock's standard error says so once.
     std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) override;
 
     // The display name of a backend described as "X11 display :1", or "" for any other.
@@ -21,4 +26,5 @@ public:
 
 private:
     std::string displayName;
+    std::atomic<bool> toldWhyNot{false};
 };

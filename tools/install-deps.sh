@@ -7,7 +7,8 @@ set -euo pipefail
 
 build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxkbcommon-dev libxkbcommon-x11-dev libsystemd-dev fonts-dejavu-core
-       libwayland-dev libwayland-bin wayland-protocols libglib2.0-dev librsvg2-dev)
+       libwayland-dev libwayland-bin wayland-protocols libglib2.0-dev librsvg2-dev
+       libxcb-res0-dev)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-utils imagemagick clang
       shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
       dbus-daemon xterm xserver-xephyr sway grim foot jq iproute2)
@@ -16,6 +17,8 @@ test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, st
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
 # The autostart test starts the installed entry as a session starts its autostart folder.
 test+=(dex)
+# xlogo: a program whose window names no pid, for the window waits.
+test+=(x11-apps)
 # Small packages whose autostart entries the import-autostart test holds against systemd's
 # own autostart generator (in systemd).
 test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)

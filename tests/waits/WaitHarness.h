@@ -4,12 +4,17 @@
 
 #include <signal.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "launch/CommandLine.h"
 #include "launch/Process.h"
 #include "launch/StartupRun.h"
+
+inline std::chrono::steady_clock::time_point SecondsFromNow(int seconds) {
+    return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+}
 
 // One walk second lasts this many real seconds: a 1-second timeout is 50 ms.
 constexpr double WAIT_TEST_SCALE = 0.05;
@@ -51,6 +56,9 @@ public:
     }
     void WaitEnded(const RunStep& step, pid_t, bool met, os::bigtime_t) override {
         log.push_back(std::string(met ? "met " : "timed out ") + step.entry.name.str());
+    }
+    void WaitNotMet(const RunStep& step, pid_t, const char* why, os::bigtime_t) override {
+        log.push_back("not met " + step.entry.name.str() + ": " + why);
     }
 
     std::vector<std::string> log;

@@ -60,10 +60,10 @@ protected:
 };
 
 TEST_F(WaylandWindowWaits, TheWatchReportsOnlyToplevelsThatAppearAfterItBegan) {
-    WaylandToplevelWatch first;
+    WaylandToplevelWatch first(nullptr, SecondsFromNow(20));
     StartStranger("org.example.Before", "0");
     ASSERT_EQ(AppIdsSeen(first, 1), Log{"org.example.Before"});
-    WaylandToplevelWatch second; // "Before" is there already
+    WaylandToplevelWatch second(nullptr, SecondsFromNow(20)); // "Before" is there already
     StartStranger("org.example.After", "0");
     EXPECT_EQ(AppIdsSeen(second, 1), Log{"org.example.After"});
     EXPECT_EQ(AppIdsSeen(first, 1), Log{"org.example.After"});
@@ -92,7 +92,7 @@ TEST_F(WaylandWindowWaits, TheProgramsFirstWindowIsMet) {
 
 TEST_F(WaylandWindowWaits, AWindowOfAnotherProgramIsNotMet) {
     // Shown during the wait, but its app id names no process of the entry's.
-    WaylandToplevelWatch witness;
+    WaylandToplevelWatch witness(nullptr, SecondsFromNow(20));
     StartStranger("org.example.Stranger", "500");
     WaitWalk walk;
     walk.Run(

@@ -6,12 +6,17 @@
 
 #include "DocksRun.h"
 #include "PrivateServers.h"
+#include "SilentServers.h"
 #include "WaitHarness.h"
+#include "cli/CliRunner.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "display/x11/X11Display.h"
+#include "display/x11/X11WindowWatch.h"
+#include "launch/RunRecorder.h"
 #include "plugin/WaylandWindowWatcher.h"
 #include "plugin/WindowWatcherFor.h"
+#include "plugin/WindowWatcherNames.h"
 #include "plugin/X11WindowWatcher.h"
 
 namespace {
@@ -31,6 +36,10 @@ protected:
         if (const char* old = getenv("DISPLAY"))
             oldDisplay = old;
         setenv("DISPLAY", display.c_str(), 1); // for the programs the walk starts
+        // Not in a Wayland session, whatever the one running the tests is.
+        if (const char* old = getenv("WAYLAND_DISPLAY"))
+            oldWayland = old;
+        unsetenv("WAYLAND_DISPLAY");
         SetWindowWatcher(std::make_shared<X11WindowWatcher>(display));
     }
     void TearDown() override {
@@ -39,13 +48,17 @@ protected:
             setenv("DISPLAY", oldDisplay->c_str(), 1);
         else
             unsetenv("DISPLAY");
+        if (oldWayland)
+            setenv("WAYLAND_DISPLAY", oldWayland->c_str(), 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
         EndServer(server);
     }
 
     TempHome home;
     pid_t server = -1;
     std::string display;
-    std::optional<std::string> oldDisplay;
+    std::optional<std::string> oldDisplay, oldWayland;
 };
 
 TEST_F(WindowWaits, TheProgramsFirstWindowIsMet) {
@@ -61,6 +74,84 @@ TEST_F(WindowWaits, TheProgramsFirstWindowIsMet) {
               (Log{"start Panel", "met Panel", "start Direct", "met Direct", "start Next"}));
 }
 
+TEST_F(WindowWaits, ProgramsWhoseWindowsNameNoPidAreMet) {
+    // xlogo, like every Xt program, sets no _NET_WM_PID. The second hands its window to a
+    // process of its own session, no longer its child (as a program that asks a running
+    // instance to open it does): only the window's class names it then.
+    if (access("/usr/bin/xlogo", X_OK) != 0)
+        GTEST_SKIP() << "no xlogo (x11-apps) to run";
+    std::string handOff = home.path + "/dawnrun-test-panel";
+    WriteFile(handOff, "#!/bin/sh\nsetsid -f xlogo -name dawnrun-test-panel\nexec sleep 60\n",
+              0755);
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("Logo", "/usr/bin/xlogo", "", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("HandOff", handOff, "", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Next", "/bin/true", "", {}),
+    });
+    EXPECT_EQ(walk.log,
+              (Log{"start Logo", "met Logo", "start HandOff", "met HandOff", "start Next"}));
+}
+
+TEST_F(WindowWaits, AProgramThatEndsWithoutAWindowEndsItsWaitAtOnce) {
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("Fails", "/bin/false", "", {"--wait", "window", "--timeout", "600"}),
+        // A launcher that ends at once, leaving the program it started: the wait goes on.
+        WaitWalk::Entry("Launcher", "/bin/sh", std::string("-c '(") + WINDOW_MAPPER + " 300 &)'",
+                        {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Next", "/bin/true", "", {}),
+    });
+    EXPECT_EQ(walk.log, (Log{"start Fails", "not met Fails: ended before a window appeared",
+                             "start Launcher", "met Launcher", "start Next"}));
+}
+
+TEST_F(WindowWaits, AStoppedDisplayHoldsTheDocksRunNoLongerThanTheTimeout) {
+    // The Dock is up on the display when the first entry stops its server: the next
+    // entry's wait then meets a display that takes in connections and never answers.
+    std::string stop = "-c 'kill -STOP " + std::to_string(server) + "'";
+    std::string err;
+    std::vector<RecordEvent> events = DocksRecordOf(
+        home,
+        {WaitWalk::Entry("Fails", "/bin/false", "", {"--wait", "window", "--timeout", "60"}),
+         {"Stopper", "/bin/sh", stop},
+         WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "2"}),
+         {"Next", "/bin/true", ""}},
+        {},
+        [](const std::vector<RecordEvent>& events) { return StartsAndWaits(events).size() >= 6; },
+        err, [&] { kill(server, SIGCONT); });
+    kill(server, SIGCONT);
+    EXPECT_EQ(StartsAndWaits(events), (Log{"start Fails", "wait-timeout Fails", "start Stopper",
+                                           "start Panel", "wait-timeout Panel", "start Next"}))
+        << err;
+    for (const RecordEvent& event : events) {
+        if (event.kind != RecordEventKind::WaitTimedOut)
+            continue;
+        if (event.name == "Panel") {
+            EXPECT_LE(event.value, 3000) << "the wait held the run past its timeout and a second";
+        } else {
+            EXPECT_EQ(event.text, "ended before a window appeared");
+        }
+    }
+    CliResult status = RunCli({"status"}, &home);
+    EXPECT_NE(status.out.find("ended before a window appeared"), std::string::npos) << status.out;
+}
+
+TEST_F(WindowWaits, UnderACompositorWithoutAToplevelListOnlyX11ProgramsAreMet) {
+    // GNOME shows the Dock through X11; a Wayland program's window is not on that display.
+    std::string socket = home.path + "/listless-wayland";
+    ListlessCompositor compositor(socket);
+    ASSERT_TRUE(compositor.Serves());
+    setenv("WAYLAND_DISPLAY", socket.c_str(), 1);
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("X11", WINDOW_MAPPER, "100", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Native", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"}),
+    });
+    EXPECT_EQ(walk.log, (Log{"start X11", "met X11", "start Native",
+                             "not met Native: window waits cannot be met on this desktop"}));
+}
+
 TEST_F(WindowWaits, AWindowOfAnotherProgramIsNotMet) {
     // Started by the test, not by the entry: its window is no window of the entry's.
     pid_t stranger = StartProgram({WINDOW_MAPPER, "100"});
@@ -74,8 +165,9 @@ TEST_F(WindowWaits, AWindowOfAnotherProgramIsNotMet) {
 TEST_F(WindowWaits, ADisplayThatGoesAwayMidWaitHoldsTheRunNoLongerThanItsTimeout) {
     WaitWalk walk;
     walk.Run({
-        // Ends the X server the wait watches.
-        WaitWalk::Entry("Ender", "/bin/kill", "-TERM " + std::to_string(server),
+        // Ends the X server the wait watches, and lives on.
+        WaitWalk::Entry("Ender", "/bin/sh",
+                        "-c 'kill -TERM " + std::to_string(server) + "; exec sleep 60'",
                         {"--wait", "window", "--timeout", "2"}),
         WaitWalk::Entry("Next", "/bin/true", "", {}),
     });
@@ -130,19 +222,81 @@ TEST(WindowWatcherNames, AnAppIdNamesTheProgramOrOneItStarted) {
         {"foot", {""}, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(WaylandWindowWatcher::AppIdNamesProgram(c.appId, c.names), c.namesProgram)
-            << c.appId;
+        EXPECT_EQ(WindowNameNamesProgram(c.appId, c.names), c.namesProgram) << c.appId;
 }
 
 TEST_F(WindowWaits, WithoutAToplevelListTheWaitIsItsTimeout) {
     // A compositor that is not there stands for one that keeps no list (GNOME, KDE).
-    EXPECT_THROW(os::wayland::WaylandToplevelWatch("dawnrun-test-no-compositor"),
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch("dawnrun-test-no-compositor", SecondsFromNow(5)),
                  std::runtime_error);
     SetWindowWatcher(std::make_shared<WaylandWindowWatcher>("dawnrun-test-no-compositor"));
     WaitWalk walk;
     walk.Run(
         {WaitWalk::Entry("Panel", WINDOW_MAPPER, "0", {"--wait", "window", "--timeout", "1"})});
     EXPECT_EQ(walk.log, (Log{"start Panel", "timed out Panel"}));
+}
+
+TEST(SilentDisplays, AWaitOnADisplayThatNeverAnswersEndsAtItsTimeout) {
+    TempHome home;
+    int number = 0;
+    SilentSocket x11 = SilentSocket::ForXDisplay(number);
+    std::string wayland = home.path + "/silent-wayland";
+    SilentSocket compositor(ListenAt(wayland));
+    ASSERT_TRUE(x11.Listens() && compositor.Listens());
+    std::string display = ":" + std::to_string(number);
+    EXPECT_THROW(os::x11::X11WindowWatch(display.c_str(), SecondsFromNow(1)), std::runtime_error);
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch(wayland.c_str(), SecondsFromNow(1)),
+                 std::runtime_error);
+    std::shared_ptr<WindowWatcher> watchers[] = {std::make_shared<X11WindowWatcher>(display),
+                                                 std::make_shared<WaylandWindowWatcher>(wayland)};
+    for (const std::shared_ptr<WindowWatcher>& watcher : watchers) {
+        SetWindowWatcher(watcher);
+        WaitWalk walk;
+        walk.Run(
+            {WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "2"}),
+             WaitWalk::Entry("Next", "/bin/true", "", {})});
+        EXPECT_EQ(walk.log, (Log{"start Panel", "timed out Panel", "start Next"}));
+    }
+    SetWindowWatcher(nullptr);
+}
+
+TEST(SilentDisplays, ACompositorWithoutAToplevelListSaysWindowWaitsCannotBeMet) {
+    TempHome home;
+    std::string socket = home.path + "/listless-wayland";
+    ListlessCompositor compositor(socket);
+    ASSERT_TRUE(compositor.Serves());
+    EXPECT_THROW(os::wayland::WaylandToplevelWatch(socket.c_str(), SecondsFromNow(20)),
+                 os::wayland::WaylandToplevelWatch::NoToplevelList);
+    SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
+    WaitWalk walk;
+    walk.Run(
+        {WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"}),
+         WaitWalk::Entry("Other", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"})});
+    SetWindowWatcher(nullptr);
+    EXPECT_EQ(walk.log,
+              (Log{"start Panel", "not met Panel: window waits cannot be met on this desktop",
+                   "start Other", "not met Other: window waits cannot be met on this desktop"}));
+}
+
+TEST(SilentDisplays, CheckAndStatusSayWhenTheDesktopShowsNoWindows) {
+    // As the Dock records a window wait on a compositor that keeps no list of toplevels.
+    TempHome home;
+    LaunchEntry panel =
+        WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "2"});
+    SaveList(ListKind::Startup, {panel});
+    MakePrivateFolders(home.State());
+    {
+        RunRecorder recorder("startup", "dock");
+        recorder.RecordPlanned("0", "Panel");
+        recorder.RecordWait("0", "Panel", 1, false, 2 * MICROSECONDS_PER_SECOND,
+                            WINDOW_WAITS_UNSEEN);
+        recorder.RecordEnd(true);
+    }
+    const char* words = "window waits cannot be met on this desktop";
+    CliResult check = RunCli({"check"}, &home);
+    EXPECT_NE(check.out.find(words), std::string::npos) << check.out;
+    CliResult status = RunCli({"status"}, &home);
+    EXPECT_NE(status.out.find(words), std::string::npos) << status.out;
 }
 
 } // namespace

@@ -95,23 +95,60 @@ struct ToplevelEvents {
                                                               [](void*, wl_registry*, uint32_t) {}};
 };
 
-WaylandToplevelWatch::WaylandToplevelWatch(const char* socketName) {
+WaylandToplevelWatch::WaylandToplevelWatch(const char* socketName, Deadline deadline) {
     display = wl_display_connect(socketName);
     if (!display)
         throw std::runtime_error(std::string("cannot connect to the Wayland compositor: ") +
                                  strerror(errno));
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &ToplevelEvents::registryListener, this);
-    // The first round trip binds the list, the second brings the toplevels there already.
-    bool answered =
-        wl_display_roundtrip(display) >= 0 && manager && wl_display_roundtrip(display) >= 0;
+    // The first sync binds the list, the second brings the toplevels there already.
+    bool answered = Sync(deadline) && (!manager || Sync(deadline));
     if (!answered) {
-        bool noList = !manager && wl_display_get_error(display) == 0;
         Disconnect();
-        throw std::runtime_error(noList ? "the Wayland compositor keeps no list of toplevels"
-                                        : "the Wayland compositor did not answer");
+        throw std::runtime_error("the Wayland compositor does not answer");
+    }
+    if (!manager) {
+        Disconnect();
+        throw NoToplevelList();
     }
     started = true;
+}
+
+bool WaylandToplevelWatch::Sync(Deadline deadline) {
+    bool done = false;
+    static constexpr wl_callback_listener doneListener = {
+        [](void* data, wl_callback*, uint32_t) { *static_cast<bool*>(data) = true; }};
+    wl_callback* callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &doneListener, &done);
+    while (!done && wl_display_get_error(display) == 0) {
+        bool failed = false;
+        // A display with an error dispatches nothing more: its queue would never empty.
+        while (!failed && wl_display_prepare_read(display) != 0)
+            failed = wl_display_dispatch_pending(display) < 0;
+        if (failed)
+            break;
+        if (done) {
+            wl_display_cancel_read(display);
+            break;
+        }
+        wl_display_flush(display);
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline -
+                                                                 std::chrono::steady_clock::now());
+        pollfd readable{wl_display_get_fd(display), POLLIN, 0};
+        int ready = left.count() > 0 ? poll(&readable, 1, int(left.count())) : 0;
+        if (ready <= 0) {
+            wl_display_cancel_read(display);
+            if (ready == 0 || (errno != EINTR && errno != EAGAIN))
+                break;
+            continue;
+        }
+        if (wl_display_read_events(display) < 0)
+            break;
+        wl_display_dispatch_pending(display);
+    }
+    wl_callback_destroy(callback);
+    return done;
 }
 
 WaylandToplevelWatch::~WaylandToplevelWatch() {
@@ -138,8 +175,10 @@ int WaylandToplevelWatch::GetFd() const {
 void WaylandToplevelWatch::Dispatch() {
     if (wl_display_get_error(display) != 0)
         return;
-    while (wl_display_prepare_read(display) != 0)
-        wl_display_dispatch_pending(display);
+    while (wl_display_prepare_read(display) != 0) {
+        if (wl_display_dispatch_pending(display) < 0)
+            return;
+    }
     wl_display_flush(display); // the destroy requests of closed toplevels
     pollfd readable{wl_display_get_fd(display), POLLIN, 0};
     if (poll(&readable, 1, 0) == 1)

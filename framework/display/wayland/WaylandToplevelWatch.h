@@ -7,10 +7,15 @@
 // batch of details is done with an app id in it; toplevels already there when the watch
 // begins never count. The protocol tells no pid, which is why the app id is what matches.
 //
+// No step of setting up waits on the compositor past the deadline it is given: one that
+// accepts the connection but never answers costs the watch, never the caller's time.
+//
 // Used by one thread at a time.
 #pragma once
 
+#include <chrono>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,9 +27,17 @@ namespace os::wayland {
 
 class WaylandToplevelWatch {
 public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
     // Connects to `socketName` ("wayland-1"; null: $WAYLAND_DISPLAY). Throws
-    // std::runtime_error when no compositor answers or it keeps no list of toplevels.
-    explicit WaylandToplevelWatch(const char* socketName = nullptr);
+    // std::runtime_error when no compositor answers by `deadline`, and NoToplevelList when
+    // it answers but keeps no list of toplevels.
+    WaylandToplevelWatch(const char* socketName, Deadline deadline);
+    class NoToplevelList : public std::runtime_error {
+    public:
+        NoToplevelList()
+            : std::runtime_error("the Wayland compositor keeps no list of toplevels") {}
+    };
     ~WaylandToplevelWatch();
     WaylandToplevelWatch(const WaylandToplevelWatch&) = delete;
     WaylandToplevelWatch& operator=(const WaylandToplevelWatch&) = delete;
@@ -39,6 +52,9 @@ public:
 
 private:
     void Dispatch();
+    // What the compositor sent until it has done all that was asked so far; false when it
+    // has gone or not answered by the deadline.
+    bool Sync(Deadline deadline);
     void Disconnect();
 
     wl_display* display = nullptr;
