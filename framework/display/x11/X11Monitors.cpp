@@ -62,8 +62,13 @@ X11Monitors::X11Monitors(const X11Connection& connection) : connection(connectio
 std::vector<DisplayMonitor> X11Monitors::Read(const IPoint& screenSize) const {
     std::vector<DisplayMonitor> monitors =
         hasMonitors ? ReadRandr() : std::vector<DisplayMonitor>();
-    if (monitors.empty() && hasXinerama)
-        monitors = ReadXinerama();
+    // A server with Xinerama on (Xephyr +xinerama, Xorg with several screens joined) tells
+    // RandR of its first screen alone: then Xinerama knows the monitors.
+    if (hasXinerama) {
+        std::vector<DisplayMonitor> screens = ReadXinerama();
+        if (screens.size() > monitors.size())
+            monitors = std::move(screens);
+    }
     if (monitors.empty())
         monitors.push_back({"", FrameOf(0, 0, screenSize.x, screenSize.y), true});
     MarkPrimary(monitors);

@@ -1,5 +1,6 @@
 // os::x11::X11Monitors: the monitors of an X screen, from RandR 1.5 (GetMonitors, which also
-// knows the monitors `xrandr --setmonitor` makes), else Xinerama, else the whole screen.
+// knows the monitors `xrandr --setmonitor` makes), else Xinerama (also where it knows more
+// than RandR does), else the whole screen.
 //
 // It asks for RandR's change events on the root window; IsChangeEvent tells them apart so
 // the event loop reads the monitors again.
