@@ -136,10 +136,6 @@ public:
     // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
     // when they name none or the display has no such settings. Fixed from Start() on.
     virtual String GetIconThemeName() const { return ""; }
-    // The monitors the screen is shown on, in the display's pixels. They change while the
-    // display runs (a monitor plugged in or taken away): ask again rather than keep them.
-    // The default is one primary monitor, named "", covering the whole screen.
-    virtual std::vector<DisplayMonitor> GetMonitors() const;
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;
@@ -185,6 +181,11 @@ public:
     // and an empty text when the clipboard holds no text.
     virtual void SetClipboardText(const String& text) = 0;
     virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
+
+    // The monitors the screen is shown on, in the display's pixels. They change while the
+    // display runs (a monitor plugged in or taken away): ask again rather than keep them.
+    // The default is one primary monitor, named "", covering the whole screen.
+    virtual std::vector<DisplayMonitor> GetMonitors() const;
 };
 
 // The display the user asked for (dock --display).

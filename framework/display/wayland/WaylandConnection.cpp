@@ -22,7 +22,7 @@ constexpr uint32_t SHM_VERSION = 1;
 constexpr uint32_t WM_BASE_VERSION = 2;
 constexpr uint32_t LAYER_SHELL_VERSION = 4;
 constexpr uint32_t SEAT_VERSION = 7;   // axis_discrete, not yet axis_value120
-constexpr uint32_t OUTPUT_VERSION = 2; // scale and done
+constexpr uint32_t OUTPUT_VERSION = 4; // scale and done; name, to choose the strip's
 constexpr uint32_t DATA_DEVICE_MANAGER_VERSION = 3;
 constexpr uint32_t VIEWPORTER_VERSION = 1;
 constexpr uint32_t FRACTIONAL_SCALE_VERSION = 1;
@@ -62,8 +62,15 @@ void OutputScale(void* data, wl_output*, int32_t factor) {
     static_cast<Output*>(data)->scale = std::max(1, factor);
 }
 
+void OutputName(void* data, wl_output*, const char* name) {
+    auto* output = static_cast<Output*>(data);
+    output->owner->NoteOutputName(output, name);
+}
+
+void OutputDescription(void*, wl_output*, const char*) {}
+
 const wl_output_listener outputListener = {OutputGeometry, OutputMode, OutputDone,
-                                           OutputScale,    nullptr,    nullptr};
+                                           OutputScale,    OutputName, OutputDescription};
 
 const wl_registry_listener registryListener = {
     [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -185,9 +192,44 @@ void WaylandConnection::BindOutput(uint32_t name, uint32_t version) {
 
 void WaylandConnection::HandleGlobalRemove(void* data, wl_registry*, uint32_t name) {
     // An output that goes away keeps its proxy until the end: surfaces may still name it,
-    // and its last known size is as good a screen size as any.
-    (void)data;
-    (void)name;
+    // and its last known size is as good a screen size as any. It is only no longer chosen.
+    auto* self = static_cast<WaylandConnection*>(data);
+    std::lock_guard guard(self->outputLock);
+    for (auto& output : self->outputs) {
+        if (output->name == name)
+            output->gone = true;
+    }
+}
+
+void WaylandConnection::NoteOutputName(Output* output, const char* name) {
+    std::lock_guard guard(outputLock);
+    output->outputName = name ? name : "";
+}
+
+wl_output* WaylandConnection::FindOutputNamed(const std::string& name) const {
+    if (name.empty())
+        return nullptr;
+    std::lock_guard guard(outputLock);
+    for (const auto& output : outputs) {
+        if (!output->gone && output->outputName == name)
+            return output->output;
+    }
+    return nullptr;
+}
+
+std::vector<DisplayMonitor> WaylandConnection::ListMonitors() const {
+    std::vector<DisplayMonitor> monitors;
+    std::lock_guard guard(outputLock);
+    for (const auto& output : outputs) {
+        if (output->gone)
+            continue;
+        IPoint size = output->LogicalSize();
+        monitors.push_back(
+            {output->outputName,
+             Rect(0, 0, float(std::max(size.x, 1) - 1), float(std::max(size.y, 1) - 1)),
+             monitors.empty()});
+    }
+    return monitors;
 }
 
 const Output* WaylandConnection::GetPrimaryOutput() const {

@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/Geometry.h"
+#include "display/Backend.h"
 
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -31,6 +33,9 @@ struct Output {
     int scale = 1;
     int32_t transform = WL_OUTPUT_TRANSFORM_NORMAL;
     IPoint LogicalSize() const; // in surface coordinates
+    // Guarded by the connection's output lock: they change on the event thread.
+    std::string outputName; // wl_output.name (version 4), e.g. "HEADLESS-2"; empty before
+    bool gone = false;      // the compositor took the output away
 };
 
 class WaylandConnection {
@@ -59,6 +64,14 @@ public:
     // The output the strip goes on (the first one announced); null when there is none.
     const Output* GetPrimaryOutput() const;
     const Output* FindOutput(const wl_output* output) const;
+    // The wl_output of the output the compositor names `name` (still there); null when
+    // `name` is empty or no such output is there.
+    wl_output* FindOutputNamed(const std::string& name) const;
+    // The outputs still there, by name, as monitors: each at its own origin (Wayland does
+    // not tell where outputs lie), the first one primary.
+    std::vector<DisplayMonitor> ListMonitors() const;
+    // Output events (public for the listener table only).
+    void NoteOutputName(Output* output, const char* name);
 
     // The seat's latest capabilities (WL_SEAT_CAPABILITY_* bits). The compositor announces
     // them once right after the bind, inside the constructor's round trips, so they are
@@ -107,6 +120,7 @@ private:
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
+    mutable std::mutex outputLock; // the outputs' names and whether they are gone
     std::function<void()> outputsChanged;
 };
 

@@ -62,6 +62,8 @@ public:
     // to its output's scale (see WaylandSurface), so the window system sees 1.
     double GetScale() const override { return 1.0; }
     IPoint GetScreenSize() const override;
+    // The outputs, by their names (wl_output version 4).
+    std::vector<DisplayMonitor> GetMonitors() const override;
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
