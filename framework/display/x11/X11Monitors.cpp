@@ -69,8 +69,14 @@ std::vector<DisplayMonitor> X11Monitors::Read(const IPoint& screenSize) const {
         if (screens.size() > monitors.size())
             monitors = std::move(screens);
     }
+    // A monitor reaches no further than the screen: where the root's size is news ahead of
+    // the monitors', the screen's edge holds.
+    Rect screen = FrameOf(0, 0, screenSize.x, screenSize.y);
+    for (DisplayMonitor& monitor : monitors)
+        monitor.frame = monitor.frame & screen;
+    std::erase_if(monitors, [](const DisplayMonitor& monitor) { return !monitor.frame.IsValid(); });
     if (monitors.empty())
-        monitors.push_back({"", FrameOf(0, 0, screenSize.x, screenSize.y), true});
+        monitors.push_back({"", screen, true});
     MarkPrimary(monitors);
     return monitors;
 }
