@@ -61,7 +61,7 @@ public:
     wp_fractional_scale_manager_v1* GetFractionalScale() const { return fractionalScale; }
     bool HasLayerShell() const { return layerShell != nullptr; }
 
-    // The output the strip goes on (the first one announced); null when there is none.
+    // The first output announced, whose size is the screen's; null when there is none.
     const Output* GetPrimaryOutput() const;
     const Output* FindOutput(const wl_output* output) const;
     // The wl_output of the output the compositor names `name` (still there); null when
