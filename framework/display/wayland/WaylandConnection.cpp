@@ -187,6 +187,7 @@ void WaylandConnection::BindOutput(uint32_t name, uint32_t version) {
     output->name = name;
     output->output = Bind<wl_output>(registry, name, wl_output_interface, version, OUTPUT_VERSION);
     wl_output_add_listener(output->output, &outputListener, output.get());
+    std::lock_guard guard(outputLock); // an output plugged in later joins while others look
     outputs.push_back(std::move(output));
 }
 
