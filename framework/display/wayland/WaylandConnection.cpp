@@ -10,6 +10,7 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace os::wayland {
@@ -120,6 +121,7 @@ WaylandConnection::~WaylandConnection() {
 void WaylandConnection::Disconnect() {
     if (!display)
         return;
+    DestroyXdgOutputs();
     for (auto& output : outputs)
         wl_output_destroy(output->output);
     outputs.clear();
@@ -176,6 +178,8 @@ void WaylandConnection::HandleGlobal(void* data, wl_registry* registry, uint32_t
         self->fractionalScale = Bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version,
             FRACTIONAL_SCALE_VERSION);
+    } else if (is == zxdg_output_manager_v1_interface.name && !self->xdgOutputManager) {
+        self->BindXdgOutputManager(name, version);
     } else if (is == wl_output_interface.name) {
         self->BindOutput(name, version);
     }
@@ -187,6 +191,8 @@ void WaylandConnection::BindOutput(uint32_t name, uint32_t version) {
     output->name = name;
     output->output = Bind<wl_output>(registry, name, wl_output_interface, version, OUTPUT_VERSION);
     wl_output_add_listener(output->output, &outputListener, output.get());
+    if (xdgOutputManager)
+        AskXdgOutputName(*output);
     std::lock_guard guard(outputLock); // an output plugged in later joins while others look
     outputs.push_back(std::move(output));
 }
@@ -212,7 +218,7 @@ wl_output* WaylandConnection::FindOutputNamed(const std::string& name) const {
         return nullptr;
     std::lock_guard guard(outputLock);
     for (const auto& output : outputs) {
-        if (!output->gone && output->outputName == name)
+        if (!output->gone && output->GetName() == name)
             return output->output;
     }
     return nullptr;
@@ -226,7 +232,7 @@ std::vector<DisplayMonitor> WaylandConnection::ListMonitors() const {
             continue;
         IPoint size = output->LogicalSize();
         monitors.push_back(
-            {output->outputName,
+            {output->GetName(),
              Rect(0, 0, float(std::max(size.x, 1) - 1), float(std::max(size.y, 1) - 1)),
              monitors.empty()});
     }

@@ -20,6 +20,8 @@ struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
+struct zxdg_output_manager_v1;
+struct zxdg_output_v1;
 
 namespace os::wayland {
 
@@ -35,7 +37,10 @@ struct Output {
     IPoint LogicalSize() const; // in surface coordinates
     // Guarded by the connection's output lock: they change on the event thread.
     std::string outputName; // wl_output.name (version 4), e.g. "HEADLESS-2"; empty before
+    std::string xdgName;    // the same from xdg-output, for compositors of older wl_outputs
     bool gone = false;      // the compositor took the output away
+    zxdg_output_v1* xdgOutput = nullptr;
+    const std::string& GetName() const { return outputName.empty() ? xdgName : outputName; }
 };
 
 class WaylandConnection {
@@ -72,6 +77,7 @@ public:
     std::vector<DisplayMonitor> ListMonitors() const;
     // Output events (public for the listener table only).
     void NoteOutputName(Output* output, const char* name);
+    void NoteXdgOutputName(Output* output, const char* name);
 
     // The seat's latest capabilities (WL_SEAT_CAPABILITY_* bits). The compositor announces
     // them once right after the bind, inside the constructor's round trips, so they are
@@ -103,6 +109,10 @@ public:
 
 private:
     void BindOutput(uint32_t name, uint32_t version);
+    // xdg-output (WaylandOutputNames.cpp): the outputs' names where wl_output has none.
+    void BindXdgOutputManager(uint32_t name, uint32_t version);
+    void AskXdgOutputName(Output& output);
+    void DestroyXdgOutputs();
     void Disconnect();
 
     wl_display* display = nullptr;
@@ -121,6 +131,7 @@ private:
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     mutable std::mutex outputLock; // the outputs' names and whether they are gone
+    zxdg_output_manager_v1* xdgOutputManager = nullptr;
     std::function<void()> outputsChanged;
 };
 
