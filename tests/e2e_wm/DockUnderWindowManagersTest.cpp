@@ -63,6 +63,8 @@ protected:
         shots = std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_wm";
         std::filesystem::create_directories(shots);
         desktop = std::make_unique<WmDesktop>(GetParam(), ResizableScreen());
+        if (!XineramaScreens().empty())
+            desktop->UseXinerama(XineramaScreens());
         std::string why;
         if (!desktop->Start(ScreenSpec(), &why)) {
             if (why.find("not installed") != std::string::npos)
@@ -94,6 +96,7 @@ protected:
     }
 
     virtual bool ResizableScreen() const { return false; }
+    virtual std::vector<std::string> XineramaScreens() const { return {}; }
     virtual std::string ScreenSpec() const {
         return std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
     }
@@ -458,6 +461,30 @@ TEST_P(DockOnTwoMonitors, AnUnknownMonitorIsSaidAndThePrimaryTaken) {
     EXPECT_THAT(text.str(), ::testing::HasSubstr("no monitor is called \"NOWHERE\""));
 }
 
+// The same two monitors as Xinerama screens of an Xephyr (which tells RandR of its first
+// screen only): named XINERAMA-0 and XINERAMA-1.
+class DockOnTwoXineramaScreens : public DockOnTwoMonitors {
+protected:
+    std::vector<std::string> XineramaScreens() const override { return {"1280x800", "1024x600"}; }
+    void SetUp() override { DockUnderWindowManager::SetUp(); }
+};
+
+TEST_P(DockOnTwoXineramaScreens, StripAndStrutOnTheScreenNamed) {
+    for (bool top : {true, false}) {
+        SCOPED_TRACE(top ? "strip along the top" : "strip along the bottom");
+        ASSERT_NO_FATAL_FAILURE(StartDock(top ? "top" : "bottom"));
+        ExpectStripAt(StripPlace(top, LEFT_WIDTH, TALL), "on the first screen");
+        ExpectStrut(top, STRIP_HEIGHT, 0, LEFT_WIDTH - 1, "on the first screen");
+        StopDock();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDock("bottom", {"--monitor", "XINERAMA-1"}));
+    ExpectStripAt({LEFT_WIDTH, RIGHT_HEIGHT - STRIP_HEIGHT, WIDE - LEFT_WIDTH, STRIP_HEIGHT},
+                  "on the screen named");
+    ExpectStrut(false, TALL - (RIGHT_HEIGHT - STRIP_HEIGHT), LEFT_WIDTH, WIDE - 1,
+                "on the screen named");
+    StopDock();
+}
+
 // Another panel on the same edge: tint2 along the top, lxpanel along the bottom. The strip
 // goes next to it and reserves its own band beyond the panel's, and follows it.
 class DockBesideAPanel : public DockUnderWindowManager {
@@ -577,6 +604,7 @@ std::string NameOf(const testing::TestParamInfo<const char*>& info) {
 INSTANTIATE_TEST_SUITE_P(, DockUnderWindowManager, WINDOW_MANAGERS, NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockOnAResizedScreen, WINDOW_MANAGERS, NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockOnTwoMonitors, ::testing::Values("none", "openbox"), NameOf);
+INSTANTIATE_TEST_SUITE_P(, DockOnTwoXineramaScreens, ::testing::Values("none"), NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockBesideAPanel, ::testing::Values("openbox", "xfwm4"), NameOf);
 
 } // namespace
