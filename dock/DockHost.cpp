@@ -5,8 +5,11 @@
 
 #include "core/ShutdownSignal.h"
 
-DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge) {
-    window = new DockWindow(screenSize, edge);
+DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge)
+    : DockHost(os::Rect(0, 0, float(screenSize.x - 1), float(screenSize.y - 1)), edge) {}
+
+DockHost::DockHost(const os::Rect& monitor, DockEdge edge) {
+    window = new DockWindow(monitor, edge);
     window->Show(true); // also starts the window's thread
     app = new DockApp(window);
 }

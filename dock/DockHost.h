@@ -16,7 +16,9 @@
 
 class DockHost {
 public:
-    // The display must be open (os::Desktop); the strip spans `screenSize` along `edge`.
+    // The display must be open (os::Desktop); the strip spans `monitor` (screen
+    // coordinates) along `edge`, or the whole screen of `screenSize`.
+    DockHost(const os::Rect& monitor, DockEdge edge);
     DockHost(const os::IPoint& screenSize, DockEdge edge);
     ~DockHost(); // shuts down if Shutdown() was not called
     DockHost(const DockHost&) = delete;

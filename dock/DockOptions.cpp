@@ -51,6 +51,13 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
             if (!value(&text))
                 return std::nullopt;
             options.plugins.push_back(text);
+        } else if (arg == "--monitor") {
+            if (!value(&options.monitor))
+                return std::nullopt;
+            if (options.monitor.empty()) {
+                *error = "--monitor needs a monitor's name";
+                return std::nullopt;
+            }
         } else if (arg == "--edge") {
             if (!value(&text))
                 return std::nullopt;
@@ -72,7 +79,7 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
 
 std::string DockUsage(const std::string& pluginFolder) {
     return "usage: dock [--display wayland|x11|headless] [--headless] [--plugin FILE]...\n"
-           "            [--quiet] [--edge top|bottom]\n"
+           "            [--quiet] [--edge top|bottom] [--monitor NAME]\n"
            "       dock --version | --help\n"
            "\n"
            "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
@@ -91,6 +98,9 @@ std::string DockUsage(const std::string& pluginFolder) {
            "\n"
            "  --quiet           do not print the plug-ins loaded and the display in use\n"
            "  --edge top|bottom the screen edge of the strip (default: top)\n"
+           "  --monitor NAME    the monitor (output) to show the strip on, as xrandr or the\n"
+           "                    compositor names it (\"HDMI-1\"); without it the primary one\n"
+           "                    on X11, the compositor's choice on Wayland\n"
            "  --version         print the version\n"
            "  --help            print this text\n"
            "\n"

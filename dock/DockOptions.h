@@ -14,6 +14,7 @@ struct DockOptions {
     bool help = false;
     bool version = false;
     DockEdge edge = DockEdge::Top;
+    std::string monitor; // --monitor: the monitor (output) of the strip; empty: the default
     std::vector<std::string> plugins; // empty: every *.so of the plug-in folder
 };
 

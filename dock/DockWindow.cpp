@@ -4,16 +4,18 @@
 
 #include "dock/StripView.h"
 
-DockWindow::DockWindow(const os::IPoint& screenSize, DockEdge edge)
-    : os::Window(StripFrame(screenSize, edge), "dock", "Dock", os::WND_DOCK | os::WND_NO_BORDER) {
+DockWindow::DockWindow(const os::Rect& monitor, DockEdge edge)
+    : os::Window(StripFrame(monitor, edge), "dock", "Dock", os::WND_DOCK | os::WND_NO_BORDER) {
     strip = new StripView(GetBounds());
     AddChild(strip);
 }
 
-os::Rect DockWindow::StripFrame(const os::IPoint& screenSize, DockEdge edge) {
-    float right = float(std::max(screenSize.x, 1) - 1);
-    float top = edge == DockEdge::Top ? 0.0f : float(std::max(screenSize.y - STRIP_HEIGHT, 0));
-    return os::Rect(0, top, right, top + STRIP_HEIGHT - 1);
+os::Rect DockWindow::StripFrame(const os::Rect& monitor, DockEdge edge) {
+    float right = std::max(monitor.right, monitor.left);
+    float top = edge == DockEdge::Top
+                    ? monitor.top
+                    : std::max(monitor.bottom + 1 - float(STRIP_HEIGHT), monitor.top);
+    return os::Rect(monitor.left, top, right, top + STRIP_HEIGHT - 1);
 }
 
 void DockWindow::AttachPluginView(os::View* view) {

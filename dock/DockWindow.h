@@ -1,5 +1,5 @@
-// DockWindow: the Dock's strip along one screen edge, the full screen width and one gradient
-// band high, with the plug-ins' views side by side on it.
+// DockWindow: the Dock's strip along one edge of a monitor, the monitor's full width and one
+// gradient band high, with the plug-ins' views side by side on it.
 //
 // Threading: it is a window, so its views run on its thread. The application looper adds and
 // removes plug-in views with the window locked (AttachPluginView, DetachPluginView).
@@ -16,8 +16,8 @@ public:
     static constexpr int STRIP_HEIGHT = 30; // the plug-ins' gradient band
     static constexpr float VIEW_GAP = 4.0f; // between views, and before the first
 
-    // `screenSize` is the display's; the strip spans its width along `edge`.
-    DockWindow(const os::IPoint& screenSize, DockEdge edge);
+    // The strip spans the width of `monitor` (screen coordinates) along its `edge`.
+    DockWindow(const os::Rect& monitor, DockEdge edge);
 
     // Call with the window locked. Attaching runs the view's AttachedToWindow and may throw;
     // the view then stays on the strip without whatever the hook did not finish.
@@ -28,7 +28,7 @@ public:
     bool HasPluginView(const os::View* view) const;
     const std::vector<os::View*>& GetPluginViews() const { return pluginViews; }
 
-    static os::Rect StripFrame(const os::IPoint& screenSize, DockEdge edge);
+    static os::Rect StripFrame(const os::Rect& monitor, DockEdge edge);
 
 private:
     void PlaceViews();

@@ -23,6 +23,7 @@ public:
     double GetScale() const override { return display->GetScale(); }
     os::String GetIconThemeName() const override { return display->GetIconThemeName(); }
     os::String GetThemeName() const override { return display->GetThemeName(); }
+    std::vector<os::DisplayMonitor> GetMonitors() const override { return display->GetMonitors(); }
     os::String GetSocketName() const override { return display->GetSocketName(); }
     os::status_t ClaimDisplayName(const os::String& name, os::String* why) override {
         return display->ClaimDisplayName(name, why);

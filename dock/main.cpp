@@ -7,6 +7,7 @@
 #include <sys/signalfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
@@ -179,6 +180,27 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     End(1);
 }
 
+// The strip's monitor, told to the window system; a name the display does not have is said
+// and kept, so the strip moves there should that monitor appear.
+void ChooseMonitor(const std::string& name) {
+    if (name.empty())
+        return;
+    os::Desktop& desktop = os::Desktop::Get();
+    std::vector<os::DisplayMonitor> monitors = desktop.GetMonitors();
+    bool found =
+        std::any_of(monitors.begin(), monitors.end(),
+                    [&](const os::DisplayMonitor& monitor) { return monitor.name == name; });
+    if (!found) {
+        std::string names;
+        for (const os::DisplayMonitor& monitor : monitors)
+            names += (names.empty() ? "" : ", ") + monitor.name.str();
+        Say(os::TrFormat("no monitor is called \"%s\" (there are: %s); the strip goes where "
+                         "it goes without --monitor",
+                         name.c_str(), names.c_str()));
+    }
+    desktop.SetHomeMonitor(name);
+}
+
 // The Dock from its display to its end, which ends the process; returns only when the
 // display cannot be had (the status to end with). Throws std::system_error when a thread it
 // needs cannot be started before the host exists.
@@ -188,7 +210,8 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
     if (!OpenDesktop(options.display, &loss, &dockLock, &display))
         return 1;
 
-    DockHost host(os::Desktop::Get().GetScreenSize(), options.edge);
+    ChooseMonitor(options.monitor);
+    DockHost host(os::Desktop::Get().GetHomeMonitorFrame(), options.edge);
     // Ended here, not by unwinding: taking apart a host whose looper never ran would wait
     // for it for ever.
     try {

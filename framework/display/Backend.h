@@ -56,7 +56,22 @@ struct SurfaceParams {
     int strut = 0;         // dock strips: pixels reserved along their edge (usually the height)
     surface_id parent = 0; // the surface that opened this one (dialogs, pop-ups), 0 when none
     Rect anchor; // pop-ups: the screen rectangle they open next to (the icon); invalid when none
+    // Dock strips: the monitor (DisplayMonitor::name) they lie along. Empty, or a name the
+    // display does not have: the primary monitor (Wayland: the compositor's choice).
+    String monitor;
 };
+
+// One monitor: the part of the screen one physical screen shows.
+struct DisplayMonitor {
+    String name;          // as the display names it ("HDMI-1", "DP-2"); unique on the display
+    Rect frame;           // screen coordinates, inclusive edges
+    bool primary = false; // exactly one monitor of a display is the primary one
+};
+
+// The monitor called `name`, else the primary one, else the first; null when there is none.
+const DisplayMonitor* FindMonitor(const std::vector<DisplayMonitor>& monitors, const String& name);
+// The monitor holding `point`, else the one nearest to it; null when there is none.
+const DisplayMonitor* MonitorAt(const std::vector<DisplayMonitor>& monitors, const Point& point);
 
 // Receives the display's events. Positions are screen coordinates; `surface` is the surface
 // the event belongs to (the one under the pointer, the grab holder, or the focused one), or 0
@@ -172,6 +187,11 @@ public:
     // and an empty text when the clipboard holds no text.
     virtual void SetClipboardText(const String& text) = 0;
     virtual void GetClipboardText(std::function<void(bool ok, const String& text)> reply) = 0;
+
+    // The monitors the screen is shown on, in the display's pixels. They change while the
+    // display runs (a monitor plugged in or taken away): ask again rather than keep them.
+    // The default is one primary monitor, named "", covering the whole screen.
+    virtual std::vector<DisplayMonitor> GetMonitors() const;
 };
 
 // The display the user asked for (dock --display).

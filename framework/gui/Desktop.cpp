@@ -130,6 +130,40 @@ Rect Desktop::GetScreenFrame() const {
     return {0, 0, float(size.x - 1), float(size.y - 1)};
 }
 
+std::vector<DisplayMonitor> Desktop::GetMonitors() const {
+    std::vector<DisplayMonitor> monitors = backend->GetMonitors();
+    IPoint screen = backend->GetScreenSize();
+    for (DisplayMonitor& monitor : monitors)
+        monitor.frame = scale.FrameToLogical(monitor.frame, screen);
+    return monitors;
+}
+
+void Desktop::SetHomeMonitor(const String& name) {
+    std::lock_guard guard(lock);
+    homeMonitor = name;
+}
+
+String Desktop::GetHomeMonitor() const {
+    std::lock_guard guard(lock);
+    return homeMonitor;
+}
+
+Rect Desktop::GetHomeMonitorFrame() const {
+    std::vector<DisplayMonitor> monitors = GetMonitors();
+    const DisplayMonitor* home = FindMonitor(monitors, GetHomeMonitor());
+    return home ? home->frame : GetScreenFrame();
+}
+
+Rect Desktop::GetPopupMonitorFrame(const Point& point, const Rect& anchor) const {
+    std::vector<DisplayMonitor> monitors = GetMonitors();
+    // A menu belongs with what opened it: the monitor under the anchor's middle.
+    Point at = anchor.IsValid()
+                   ? Point((anchor.left + anchor.right) / 2, (anchor.top + anchor.bottom) / 2)
+                   : point;
+    const DisplayMonitor* monitor = MonitorAt(monitors, at);
+    return monitor ? monitor->frame : GetScreenFrame();
+}
+
 std::vector<Window*> Desktop::GetWindows() const {
     std::lock_guard guard(lock);
     std::vector<Window*> result;

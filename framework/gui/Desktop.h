@@ -62,6 +62,15 @@ public:
     PixelScale GetScale() const { return scale; }
     IPoint GetScreenSize() const; // in the window system's pixels
     Rect GetScreenFrame() const;  // (0, 0) - (width - 1, height - 1)
+    // The display's monitors, in the window system's pixels (see DisplayBackend::GetMonitors).
+    std::vector<DisplayMonitor> GetMonitors() const;
+    // The monitor the application lives on: the strip's (dock --monitor), where its windows
+    // are centred. Empty, or a monitor that is not there (any more): the primary one.
+    void SetHomeMonitor(const String& name);
+    String GetHomeMonitor() const;
+    Rect GetHomeMonitorFrame() const;
+    // The monitor a pop-up opening at `point`, or next to a valid `anchor`, stays on.
+    Rect GetPopupMonitorFrame(const Point& point, const Rect& anchor) const;
 
     // Observers; a window may go away at any time after the call, so lock it (and check
     // that it is still listed) before use, or use it only while it cannot quit.
@@ -155,6 +164,7 @@ private:
     std::unique_ptr<DisplayBackend> backend;
     PixelScale scale; // set before the backend starts delivering events
     mutable std::mutex lock;
+    String homeMonitor;              // guarded by `lock`
     std::condition_variable changed; // windows removed, barriers passed
     std::vector<Entry> windows;      // stacking order, bottom first
     Window* activeWindow = nullptr;  // observers

@@ -100,7 +100,8 @@ void Menu::Open(const Point& screenPosition, const Rect& anchor) {
         entries.push_back(std::move(entry));
     }
     IPoint size = MenuView::MeasureEntries(entries, GetFontSize());
-    Rect frame = PlacePopup(size, screenPosition, anchor, Desktop::Get().GetScreenFrame());
+    Rect frame = PlacePopup(size, screenPosition, anchor,
+                            Desktop::Get().GetPopupMonitorFrame(screenPosition, anchor));
 
     MenuOpening opening;
     if (auto* opener = dynamic_cast<Window*>(Looper::GetCurrent())) {

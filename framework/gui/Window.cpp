@@ -19,7 +19,7 @@ IPoint PixelSize(const Rect& frame) {
 }
 
 SurfaceParams MakeSurfaceParams(const Rect& frame, const Rect& deviceFrame, const String& name,
-                                const String& title, uint32_t flags, const IPoint& screen) {
+                                const String& title, uint32_t flags, const Rect& monitor) {
     SurfaceParams params;
     params.frame = deviceFrame;
     params.title = title;
@@ -28,7 +28,7 @@ SurfaceParams MakeSurfaceParams(const Rect& frame, const Rect& deviceFrame, cons
     if (flags & WND_POPUP) {
         params.flags = SURFACE_POPUP;
     } else if (flags & WND_DOCK) {
-        bool top = frame.top + frame.Height() / 2 < screen.y / 2.0f;
+        bool top = frame.top + frame.Height() / 2 < monitor.top + monitor.Height() / 2;
         params.flags = top ? SURFACE_DOCK_TOP : SURFACE_DOCK_BOTTOM;
         params.strut = int(std::lround(params.frame.Height())) + 1;
     } else {
@@ -99,8 +99,10 @@ Window::Window(const Rect& frame, const String& name, const String& title, uint3
     topView = std::make_unique<View>(frame.Bounds(), "", FOLLOW_ALL, WID_CLEAR_BACKGROUND);
     topView->SetBgColor(get_default_color(COL_NORMAL));
     ResizeBackBuffer();
-    SurfaceParams params =
-        MakeSurfaceParams(frame, DeviceFrame(frame), name, title, flags, desktop->GetScreenSize());
+    SurfaceParams params = MakeSurfaceParams(frame, DeviceFrame(frame), name, title, flags,
+                                             desktop->GetHomeMonitorFrame());
+    if (flags & WND_DOCK)
+        params.monitor = desktop->GetHomeMonitor();
     params.parent = OpenerSurface(flags);
     params.anchor = scale.ToDevice(anchor); // the surface's coordinates, as its frame
     surface = desktop->AddWindow(this, params);
@@ -213,9 +215,11 @@ bool Window::IsActive() const {
 }
 
 void Window::CenterInScreen() {
-    Rect screen = desktop->GetScreenFrame();
-    MoveTo({std::floor((screen.Width() - frame.Width()) / 2),
-            std::floor((screen.Height() - frame.Height()) / 2)});
+    // On a desktop of several monitors the middle of the whole screen may be the seam
+    // between two of them: the application's windows go where its strip is.
+    Rect monitor = desktop->GetHomeMonitorFrame();
+    MoveTo({monitor.left + std::floor((monitor.Width() - frame.Width()) / 2),
+            monitor.top + std::floor((monitor.Height() - frame.Height()) / 2)});
 }
 
 void Window::SetFrame(const Rect& newFrame) {

@@ -54,6 +54,7 @@ public:
     bool IsVisible() const { return visible; }
     void MakeFocus(bool focus = true); // the focused window gets keyboard input
     bool IsActive() const;
+    // Centres the window on the monitor of the application (Desktop::GetHomeMonitorFrame).
     void CenterInScreen();
 
     Rect GetFrame() const { return frame; } // in screen coordinates

@@ -28,7 +28,7 @@ TEST(DockProgram, HelpNamesTheOptionsAndThePluginFolder) {
     std::string help = dock.Out();
     for (const char* word :
          {"--display wayland|x11|headless", "--headless", "--plugin FILE", "--quiet",
-          "--edge top|bottom", DAWNRUN_BUILD_DIR "/plugins", "SIGTERM"})
+          "--edge top|bottom", "--monitor NAME", DAWNRUN_BUILD_DIR "/plugins", "SIGTERM"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 
@@ -37,7 +37,8 @@ TEST(DockProgram, BadArgumentsAreRefused) {
     for (std::vector<std::string> args :
          {std::vector<std::string>{"--edge", "left"}, std::vector<std::string>{"--plugin"},
           std::vector<std::string>{"--frobnicate"}, std::vector<std::string>{"--display", "mir"},
-          std::vector<std::string>{"--display"}}) {
+          std::vector<std::string>{"--display"}, std::vector<std::string>{"--monitor"},
+          std::vector<std::string>{"--monitor", ""}}) {
         DockProcess dock(args, out.path);
         EXPECT_EQ(dock.Wait(), 2) << args[0];
         EXPECT_EQ(CountLines(dock.Err()), 1) << dock.Err();

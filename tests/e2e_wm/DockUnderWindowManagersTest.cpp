@@ -4,7 +4,8 @@
 // clicked; an editor and the About box that the window manager manages, as a window and a
 // dialog, and closes; and the strip still at its edge after the window manager restarts
 // and after another one replaces it. Then, on a screen that RandR resizes while the Dock
-// runs, the strip at the new edge and width.
+// runs, the strip at the new edge and width. On two RandR monitors, the strip and its strut
+// on one monitor alone, and beside another panel (tint2, lxpanel) on the same edge.
 //
 // Input is real (xdotool); every wait re-checks on X events, Dock output or a FIFO line.
 #include <fcntl.h>
@@ -62,9 +63,10 @@ protected:
         shots = std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_wm";
         std::filesystem::create_directories(shots);
         desktop = std::make_unique<WmDesktop>(GetParam(), ResizableScreen());
+        if (!XineramaScreens().empty())
+            desktop->UseXinerama(XineramaScreens());
         std::string why;
-        if (!desktop->Start(
-                std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24", &why)) {
+        if (!desktop->Start(ScreenSpec(), &why)) {
             if (why.find("not installed") != std::string::npos)
                 GTEST_SKIP() << why;
             FAIL() << why;
@@ -94,17 +96,22 @@ protected:
     }
 
     virtual bool ResizableScreen() const { return false; }
+    virtual std::vector<std::string> XineramaScreens() const { return {}; }
+    virtual std::string ScreenSpec() const {
+        return std::to_string(SCREEN_WIDTH) + "x" + std::to_string(SCREEN_HEIGHT) + "x24";
+    }
 
-    void StartDock(const char* edge) {
+    void StartDock(const char* edge, const std::vector<std::string>& more = {}) {
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         const int err =
             open((work + "/dock.err").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
         ASSERT_GE(err, 0);
-        dock =
-            std::make_unique<Process>(std::vector<std::string>{DAWNRUN_DOCK_BINARY, "--edge", edge,
-                                                               "--plugin", DAWNRUN_PLUGIN_FILE},
-                                      environment, std::vector<Redirect>{{1, out[1]}, {2, err}});
+        std::vector<std::string> command{DAWNRUN_DOCK_BINARY, "--edge", edge, "--plugin",
+                                         DAWNRUN_PLUGIN_FILE};
+        command.insert(command.end(), more.begin(), more.end());
+        dock = std::make_unique<Process>(command, environment,
+                                         std::vector<Redirect>{{1, out[1]}, {2, err}});
         close(out[1]);
         close(err);
         dockOut.emplace(out[0]);
@@ -350,12 +357,255 @@ TEST_P(DockOnAResizedScreen, StripFollowsTheScreenToItsNewEdge) {
     }
 }
 
+// Two monitors side by side, as RandR 1.5 has them: the primary 1280x800 on the left, a
+// 1024x600 one on its right, on one X screen of 2304x800.
+class DockOnTwoMonitors : public DockUnderWindowManager {
+protected:
+    static constexpr int WIDE = 2304, TALL = 800, LEFT_WIDTH = 1280, RIGHT_HEIGHT = 600;
+
+    std::string ScreenSpec() const override {
+        return std::to_string(WIDE) + "x" + std::to_string(TALL) + "x24";
+    }
+
+    void SetUp() override {
+        DockUnderWindowManager::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (FindProgram("xrandr").empty())
+            GTEST_SKIP() << "xrandr is not installed";
+        // Xvfb's one output is "screen"; the left monitor takes it (and so replaces the
+        // monitor RandR makes for it), the right one has none.
+        ASSERT_TRUE(Xrandr({"--setmonitor", "*LEFT", "1280/338x800/211+0+0", "screen"}));
+        ASSERT_TRUE(Xrandr({"--setmonitor", "RIGHT", "1024/270x600/158+1280+0", "none"}));
+        std::string listed;
+        ASSERT_EQ(RunProgram({"xrandr", "--listmonitors"}, environment, WAIT, &listed), 0);
+        ASSERT_THAT(listed, ::testing::HasSubstr("Monitors: 2")) << listed;
+    }
+
+    [[nodiscard]] bool Xrandr(const std::vector<std::string>& arguments) {
+        std::vector<std::string> command{"xrandr"};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        return RunProgram(command, environment, WAIT) == 0;
+    }
+
+    // _NET_WM_STRUT_PARTIAL: the rows reserved at the top or bottom, and their columns.
+    void ExpectStrut(bool top, uint32_t rows, uint32_t first, uint32_t last,
+                     const std::string& when) {
+        std::vector<uint32_t> wanted(12, 0);
+        wanted[top ? 2 : 3] = rows;
+        wanted[top ? 8 : 10] = first;
+        wanted[top ? 9 : 11] = last;
+        EXPECT_TRUE(desktop->WaitUntil(
+            [&] { return desktop->GetValues(strip, "_NET_WM_STRUT_PARTIAL") == wanted; }, WAIT))
+            << "the strut " << when << " is "
+            << ::testing::PrintToString(desktop->GetValues(strip, "_NET_WM_STRUT_PARTIAL"));
+    }
+};
+
+TEST_P(DockOnTwoMonitors, StripStrutAndEditorKeepToThePrimaryMonitor) {
+    for (bool top : {true, false}) {
+        SCOPED_TRACE(top ? "strip along the top" : "strip along the bottom");
+        ASSERT_NO_FATAL_FAILURE(StartDock(top ? "top" : "bottom"));
+        ExpectStripAt(StripPlace(top, LEFT_WIDTH, TALL), "on the primary monitor");
+        ExpectStrut(top, STRIP_HEIGHT, 0, LEFT_WIDTH - 1, "on the primary monitor");
+        if (top) {
+            // The editor is centred on the strip's monitor, not across the seam.
+            std::optional<WindowBox> menu = OpenMenu(3);
+            ASSERT_TRUE(menu);
+            EXPECT_LT(menu->x + menu->width, LEFT_WIDTH) << Describe(*menu);
+            ASSERT_TRUE(Click(MenuRowCenter(*menu, MAIN_MENU, STARTUP_SETTINGS_ROW)));
+            std::optional<xcb_window_t> editor = WaitForWindow("Dawnrun Settings");
+            ASSERT_TRUE(editor) << "the start-up editor did not open";
+            WindowBox box = desktop->GetBox(*editor);
+            // The window manager's frame may shift it by its border and title bar.
+            EXPECT_NEAR(box.x + box.width / 2, LEFT_WIDTH / 2, 30) << Describe(box);
+            EXPECT_NEAR(box.y + box.height / 2, TALL / 2, 40) << Describe(box);
+            Screenshot("two-monitors-editor");
+            CloseThroughTheWindowManager(*editor, "editor");
+        }
+        StopDock();
+    }
+}
+
+TEST_P(DockOnTwoMonitors, StripGoesToTheMonitorNamedAndBackWhenItGoes) {
+    ASSERT_NO_FATAL_FAILURE(StartDock("bottom", {"--monitor", "RIGHT"}));
+    // The bottom of the smaller monitor, not of the screen.
+    ExpectStripAt({LEFT_WIDTH, RIGHT_HEIGHT - STRIP_HEIGHT, WIDE - LEFT_WIDTH, STRIP_HEIGHT},
+                  "on the monitor named");
+    ExpectStrut(false, TALL - (RIGHT_HEIGHT - STRIP_HEIGHT), LEFT_WIDTH, WIDE - 1,
+                "on the monitor named");
+    std::optional<WindowBox> menu = OpenMenu(1);
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->y + menu->height, RIGHT_HEIGHT - STRIP_HEIGHT) << Describe(*menu);
+    EXPECT_GE(menu->x, LEFT_WIDTH) << Describe(*menu);
+    ASSERT_TRUE(Click(MenuRowCenter(*menu, QUICK_MENU, 0)));
+    EXPECT_EQ(started->ReadLine(WAIT).value_or("nothing"), "editor");
+    Screenshot("two-monitors-right");
+
+    ASSERT_TRUE(Xrandr({"--delmonitor", "RIGHT"}));
+    ExpectStripAt(StripPlace(false, LEFT_WIDTH, TALL), "after its monitor went away");
+    ExpectStrut(false, STRIP_HEIGHT, 0, LEFT_WIDTH - 1, "after its monitor went away");
+    ASSERT_TRUE(Xrandr({"--setmonitor", "RIGHT", "1024/270x600/158+1280+0", "none"}));
+    ExpectStripAt({LEFT_WIDTH, RIGHT_HEIGHT - STRIP_HEIGHT, WIDE - LEFT_WIDTH, STRIP_HEIGHT},
+                  "once its monitor came back");
+    StopDock();
+}
+
+TEST_P(DockOnTwoMonitors, AnUnknownMonitorIsSaidAndThePrimaryTaken) {
+    ASSERT_NO_FATAL_FAILURE(StartDock("top", {"--monitor", "NOWHERE"}));
+    ExpectStripAt(StripPlace(true, LEFT_WIDTH, TALL), "for a monitor that is not there");
+    StopDock();
+    std::ifstream err(work + "/dock.err");
+    std::stringstream text;
+    text << err.rdbuf();
+    EXPECT_THAT(text.str(), ::testing::HasSubstr("no monitor is called \"NOWHERE\""));
+}
+
+// The same two monitors as Xinerama screens of an Xephyr (which tells RandR of its first
+// screen only): named XINERAMA-0 and XINERAMA-1.
+class DockOnTwoXineramaScreens : public DockOnTwoMonitors {
+protected:
+    std::vector<std::string> XineramaScreens() const override { return {"1280x800", "1024x600"}; }
+    void SetUp() override { DockUnderWindowManager::SetUp(); }
+};
+
+TEST_P(DockOnTwoXineramaScreens, StripAndStrutOnTheScreenNamed) {
+    for (bool top : {true, false}) {
+        SCOPED_TRACE(top ? "strip along the top" : "strip along the bottom");
+        ASSERT_NO_FATAL_FAILURE(StartDock(top ? "top" : "bottom"));
+        ExpectStripAt(StripPlace(top, LEFT_WIDTH, TALL), "on the first screen");
+        ExpectStrut(top, STRIP_HEIGHT, 0, LEFT_WIDTH - 1, "on the first screen");
+        StopDock();
+    }
+    ASSERT_NO_FATAL_FAILURE(StartDock("bottom", {"--monitor", "XINERAMA-1"}));
+    ExpectStripAt({LEFT_WIDTH, RIGHT_HEIGHT - STRIP_HEIGHT, WIDE - LEFT_WIDTH, STRIP_HEIGHT},
+                  "on the screen named");
+    ExpectStrut(false, TALL - (RIGHT_HEIGHT - STRIP_HEIGHT), LEFT_WIDTH, WIDE - 1,
+                "on the screen named");
+    StopDock();
+}
+
+// Another panel on the same edge: tint2 along the top, lxpanel along the bottom. The strip
+// goes next to it and reserves its own band beyond the panel's, and follows it.
+class DockBesideAPanel : public DockUnderWindowManager {
+protected:
+    // Starts the panel along `top` or the bottom edge and waits until its strut is set;
+    // the rows it reserves.
+    int StartPanel(bool top) {
+        const std::string program = top ? "tint2" : "lxpanel";
+        if (FindProgram(program).empty()) {
+            ADD_FAILURE() << program << " is not installed";
+            return 0;
+        }
+        std::vector<std::string> command{program};
+        if (top) {
+            const std::string config = work + "/tint2rc";
+            std::ofstream(config) << "panel_items = T\npanel_size = 100% 40\n"
+                                     "panel_position = top center horizontal\n"
+                                     "panel_layer = top\nstrut_policy = follow_size\n"
+                                     "background_color = #c03030 100\npanel_background_id = 1\n";
+            command.insert(command.end(), {"-c", config});
+        }
+        // lxpanel's own default profile: 26 rows along the bottom.
+        panel = std::make_unique<Process>(command, environment);
+        std::optional<xcb_window_t> found;
+        uint32_t rows = 0;
+        const bool up = desktop->WaitUntil(
+            [&] {
+                found = FindPanel();
+                if (!found)
+                    return false;
+                std::vector<uint32_t> strut = desktop->GetValues(*found, "_NET_WM_STRUT_PARTIAL");
+                rows = strut.size() == 12 ? strut[top ? 2 : 3] : 0;
+                return rows > 0 && desktop->IsViewable(*found);
+            },
+            WAIT);
+        if (!up) {
+            ADD_FAILURE() << program << " never reserved its edge";
+            return 0;
+        }
+        panelWindow = *found;
+        return int(rows);
+    }
+
+    std::optional<xcb_window_t> FindPanel() const {
+        for (const char* title : {"tint2", "panel", "lxpanel"}) {
+            if (std::optional<xcb_window_t> window = desktop->FindTitle(title))
+                if (!desktop->GetValues(*window, "_NET_WM_STRUT_PARTIAL").empty())
+                    return window;
+        }
+        return std::nullopt;
+    }
+
+    void TearDown() override {
+        StopDock();
+        panel.reset();
+        DockUnderWindowManager::TearDown();
+    }
+
+    std::unique_ptr<Process> panel;
+    xcb_window_t panelWindow = 0;
+};
+
+TEST_P(DockBesideAPanel, BothStayVisibleAndAMaximisedWindowLeavesBothFree) {
+    for (bool top : {true, false}) {
+        SCOPED_TRACE(top ? "panel and strip along the top" : "panel and strip along the bottom");
+        // Both orders: the panel there first, and one that comes while the strip is up.
+        int panelRows = 0;
+        if (top) {
+            panelRows = StartPanel(top);
+            ASSERT_GT(panelRows, 0);
+            ASSERT_NO_FATAL_FAILURE(StartDock("top"));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(StartDock("bottom"));
+            ExpectStripAt(StripPlace(false), "before the panel came");
+            panelRows = StartPanel(top);
+            ASSERT_GT(panelRows, 0);
+        }
+        WindowBox beside{0, top ? panelRows : SCREEN_HEIGHT - panelRows - STRIP_HEIGHT,
+                         SCREEN_WIDTH, STRIP_HEIGHT};
+        ExpectStripAt(beside, "next to the panel");
+        std::vector<uint32_t> strut = desktop->GetValues(strip, "_NET_WM_STRUT_PARTIAL");
+        ASSERT_EQ(strut.size(), 12u);
+        EXPECT_EQ(strut[top ? 2 : 3], uint32_t(panelRows + STRIP_HEIGHT))
+            << "the strip does not reserve its band beyond the panel's";
+        EXPECT_TRUE(desktop->IsViewable(panelWindow)) << "the panel is hidden";
+
+        Process terminal({"xterm", "-T", "dawnrun-e2e-terminal"}, environment);
+        std::optional<xcb_window_t> window = WaitForWindow("dawnrun-e2e-terminal");
+        ASSERT_TRUE(window) << "xterm did not come up";
+        desktop->Maximise(*window);
+        WindowBox outer;
+        EXPECT_TRUE(desktop->WaitUntil(
+            [&] {
+                outer = desktop->GetOuterBox(*window);
+                return outer.width >= SCREEN_WIDTH - 4 && outer.height >= SCREEN_HEIGHT / 2;
+            },
+            WAIT))
+            << "xterm was not maximised: " << Describe(outer);
+        if (top) {
+            EXPECT_GE(outer.y, panelRows + STRIP_HEIGHT) << "xterm covers: " << Describe(outer);
+        } else {
+            EXPECT_LE(outer.y + outer.height, SCREEN_HEIGHT - panelRows - STRIP_HEIGHT)
+                << "xterm covers: " << Describe(outer);
+        }
+        Screenshot(std::string(top ? "top" : "bottom") + "-beside-a-panel");
+        // The panel ends: its band is free, and the strip takes the edge again.
+        panel.reset();
+        ExpectStripAt(StripPlace(top), "after the panel ended");
+        StopDock();
+    }
+}
+
 const auto WINDOW_MANAGERS = ::testing::Values("none", "openbox", "fluxbox", "xfwm4");
 std::string NameOf(const testing::TestParamInfo<const char*>& info) {
     return info.param;
 }
 INSTANTIATE_TEST_SUITE_P(, DockUnderWindowManager, WINDOW_MANAGERS, NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockOnAResizedScreen, WINDOW_MANAGERS, NameOf);
+INSTANTIATE_TEST_SUITE_P(, DockOnTwoMonitors, ::testing::Values("none", "openbox"), NameOf);
+INSTANTIATE_TEST_SUITE_P(, DockOnTwoXineramaScreens, ::testing::Values("none"), NameOf);
+INSTANTIATE_TEST_SUITE_P(, DockBesideAPanel, ::testing::Values("openbox", "xfwm4"), NameOf);
 
 } // namespace
 } // namespace e2e

@@ -78,6 +78,12 @@ std::optional<std::string> WmDesktop::StartServer(const std::string& screen, std
     std::vector<std::string> xephyr{"Xephyr",    "-displayfd", std::to_string(ANNOUNCE_FD),
                                     "-screen",   screen,       "-resizeable",
                                     "-nolisten", "tcp",        "-noreset"};
+    if (!xineramaScreens.empty()) {
+        xephyr = {"Xephyr", "-displayfd", std::to_string(ANNOUNCE_FD), "+xinerama", "-nolisten",
+                  "tcp",    "-noreset"};
+        for (const std::string& size : xineramaScreens)
+            xephyr.insert(xephyr.end(), {"-screen", size});
+    }
     number = StartAnnouncing(xephyr, EnvironmentWith({"DISPLAY=:" + *number}), &server);
     if (!number || number->empty()) {
         *why = "Xephyr did not report a display";

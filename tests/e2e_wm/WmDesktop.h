@@ -26,6 +26,12 @@ public:
     // Xephyr nested in a private Xvfb: Xvfb cannot change its size, Xephyr takes RandR's.
     explicit WmDesktop(std::string windowManager, bool resizable = false)
         : windowManager(std::move(windowManager)), resizable(resizable) {}
+    // Before Start: the screen is an Xephyr with Xinerama on over these screens ("WxH"),
+    // side by side (Xvfb would lay them over each other).
+    void UseXinerama(std::vector<std::string> screens) {
+        xineramaScreens = std::move(screens);
+        resizable = true;
+    }
     ~WmDesktop();
     WmDesktop(const WmDesktop&) = delete;
     WmDesktop& operator=(const WmDesktop&) = delete;
@@ -57,9 +63,10 @@ public:
     // Sends `window`'s structure and property events to this connection.
     void Watch(xcb_window_t window);
     // Whether the window manager now running has taken over this watched window (set its
-    // WM_STATE) since it was started (the one before it is gone by then, or handing over). A window manager that starts with windows already
-    // there manages them one by one after its announcement; a window mapped before it is
-    // through can be lost (openbox), and the one before leaves WM_STATE behind.
+    // WM_STATE) since it was started (the one before it is gone by then, or handing over). A window
+    // manager that starts with windows already there manages them one by one after its
+    // announcement; a window mapped before it is through can be lost (openbox), and the one before
+    // leaves WM_STATE behind.
     bool IsTakenOver(xcb_window_t window) const;
 
     // A client window (not a frame) with this title, anywhere in the tree.
@@ -94,6 +101,7 @@ private:
 
     std::string windowManager;
     bool resizable;
+    std::vector<std::string> xineramaScreens;
     std::unique_ptr<Process> host; // the Xvfb a resizable screen is nested in
     std::unique_ptr<Process> server;
     std::unique_ptr<Process> bus; // xfwm4 keeps its settings behind a session bus

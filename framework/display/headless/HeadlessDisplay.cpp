@@ -97,6 +97,20 @@ void HeadlessDisplay::SetScreenSize(const IPoint& size) {
     screenSize = size;
 }
 
+std::vector<DisplayMonitor> HeadlessDisplay::GetMonitors() const {
+    {
+        std::lock_guard guard(lock);
+        if (!monitors.empty())
+            return monitors;
+    }
+    return DisplayBackend::GetMonitors();
+}
+
+void HeadlessDisplay::SetMonitors(const std::vector<DisplayMonitor>& newMonitors) {
+    std::lock_guard guard(lock);
+    monitors = newMonitors;
+}
+
 void HeadlessDisplay::SetForeignGrab(bool held) {
     std::lock_guard guard(lock);
     foreignGrab = held;

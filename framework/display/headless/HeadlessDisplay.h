@@ -37,6 +37,8 @@ public:
     String GetDescription() const override;
     IPoint GetScreenSize() const override;
     double GetScale() const override { return scale; }
+    // Those of SetMonitors, or the default single monitor over the whole screen.
+    std::vector<DisplayMonitor> GetMonitors() const override;
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -53,6 +55,9 @@ public:
 
     // --- Screen --------------------------------------------------------------------------
     void SetScreenSize(const IPoint& size);
+    // The monitors GetMonitors() reports from now on; empty: the one over the whole screen.
+    // Surfaces stay where they are, as nothing places them here.
+    void SetMonitors(const std::vector<DisplayMonitor>& monitors);
     // Another client's grab: while held, GrabInput fails with E_WOULD_BLOCK.
     void SetForeignGrab(bool held);
 
@@ -126,6 +131,7 @@ private:
     std::mutex injectLock;           // one injected event at a time reaches the sink
     DisplaySink* sink = nullptr;
     IPoint screenSize;
+    std::vector<DisplayMonitor> monitors; // empty: the default one
     const double scale;
     std::map<surface_id, Surface> surfaces;
     std::vector<surface_id> stacking; // bottom first, all surfaces (shown or not)

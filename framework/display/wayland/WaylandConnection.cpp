@@ -25,7 +25,7 @@ constexpr uint32_t SHM_VERSION = 1;
 constexpr uint32_t WM_BASE_VERSION = 2;
 constexpr uint32_t LAYER_SHELL_VERSION = 4;
 constexpr uint32_t SEAT_VERSION = 7;   // axis_discrete, not yet axis_value120
-constexpr uint32_t OUTPUT_VERSION = 2; // scale and done
+constexpr uint32_t OUTPUT_VERSION = 4; // scale and done; name, to choose the strip's
 constexpr uint32_t DATA_DEVICE_MANAGER_VERSION = 3;
 constexpr uint32_t VIEWPORTER_VERSION = 1;
 constexpr uint32_t FRACTIONAL_SCALE_VERSION = 1;
@@ -66,8 +66,15 @@ void OutputScale(void* data, wl_output*, int32_t factor) {
     static_cast<Output*>(data)->scale = std::max(1, factor);
 }
 
+void OutputName(void* data, wl_output*, const char* name) {
+    auto* output = static_cast<Output*>(data);
+    output->owner->NoteOutputName(output, name);
+}
+
+void OutputDescription(void*, wl_output*, const char*) {}
+
 const wl_output_listener outputListener = {OutputGeometry, OutputMode, OutputDone,
-                                           OutputScale,    nullptr,    nullptr};
+                                           OutputScale,    OutputName, OutputDescription};
 
 void XdgOutputLogicalSize(void* data, zxdg_output_v1*, int32_t width, int32_t height) {
     static_cast<Output*>(data)->xdgLogicalSize = {width, height};
@@ -78,11 +85,18 @@ void XdgOutputDone(void* data, zxdg_output_v1*) {
     static_cast<Output*>(data)->owner->NoteOutputChanged();
 }
 
+// From version 2: the output's name, for compositors whose wl_output is older than version 4
+// (which names it itself).
+void XdgOutputName(void* data, zxdg_output_v1*, const char* name) {
+    auto* output = static_cast<Output*>(data);
+    output->owner->NoteXdgOutputName(output, name);
+}
+
 void XdgOutputIgnored(void*, zxdg_output_v1*, const char*) {}
 
 const zxdg_output_v1_listener xdgOutputListener = {[](void*, zxdg_output_v1*, int32_t, int32_t) {},
                                                    XdgOutputLogicalSize, XdgOutputDone,
-                                                   XdgOutputIgnored, XdgOutputIgnored};
+                                                   XdgOutputName, XdgOutputIgnored};
 
 const wl_registry_listener registryListener = {
     [](void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
@@ -225,6 +239,7 @@ void WaylandConnection::BindOutput(uint32_t name, uint32_t version) {
     output->output = Bind<wl_output>(registry, name, wl_output_interface, version, OUTPUT_VERSION);
     wl_output_add_listener(output->output, &outputListener, output.get());
     WatchLogicalSize(*output);
+    std::lock_guard guard(outputLock); // an output plugged in later joins while others look
     outputs.push_back(std::move(output));
 }
 
@@ -237,9 +252,49 @@ void WaylandConnection::WatchLogicalSize(Output& output) {
 
 void WaylandConnection::HandleGlobalRemove(void* data, wl_registry*, uint32_t name) {
     // An output that goes away keeps its proxy until the end: surfaces may still name it,
-    // and its last known size is as good a screen size as any.
-    (void)data;
-    (void)name;
+    // and its last known size is as good a screen size as any. It is only no longer chosen.
+    auto* self = static_cast<WaylandConnection*>(data);
+    std::lock_guard guard(self->outputLock);
+    for (auto& output : self->outputs) {
+        if (output->name == name)
+            output->gone = true;
+    }
+}
+
+void WaylandConnection::NoteOutputName(Output* output, const char* name) {
+    std::lock_guard guard(outputLock);
+    output->outputName = name ? name : "";
+}
+
+void WaylandConnection::NoteXdgOutputName(Output* output, const char* name) {
+    std::lock_guard guard(outputLock);
+    output->xdgName = name ? name : "";
+}
+
+wl_output* WaylandConnection::FindOutputNamed(const std::string& name) const {
+    if (name.empty())
+        return nullptr;
+    std::lock_guard guard(outputLock);
+    for (const auto& output : outputs) {
+        if (!output->gone && output->GetName() == name)
+            return output->output;
+    }
+    return nullptr;
+}
+
+std::vector<DisplayMonitor> WaylandConnection::ListMonitors() const {
+    std::vector<DisplayMonitor> monitors;
+    std::lock_guard guard(outputLock);
+    for (const auto& output : outputs) {
+        if (output->gone)
+            continue;
+        IPoint size = output->LogicalSize();
+        monitors.push_back(
+            {output->GetName(),
+             Rect(0, 0, float(std::max(size.x, 1) - 1), float(std::max(size.y, 1) - 1)),
+             monitors.empty()});
+    }
+    return monitors;
 }
 
 const Output* WaylandConnection::GetPrimaryOutput() const {

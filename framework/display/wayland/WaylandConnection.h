@@ -9,10 +9,12 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/Geometry.h"
+#include "display/Backend.h"
 
 struct xdg_wm_base;
 struct zwlr_layer_shell_v1;
@@ -43,6 +45,11 @@ struct Output {
     // xdg-output tells the latter (180 at 1.5, where wl_output.scale says 2), else the
     // integer scale.
     int FractionalScale() const;
+    // Guarded by the connection's output lock: they change on the event thread.
+    std::string outputName; // wl_output.name (version 4), e.g. "HEADLESS-2"; empty before
+    std::string xdgName;    // the same from xdg-output, for compositors of older wl_outputs
+    bool gone = false;      // the compositor took the output away
+    const std::string& GetName() const { return outputName.empty() ? xdgName : outputName; }
 };
 
 class WaylandConnection {
@@ -72,9 +79,18 @@ public:
     bool HasFractionalScale() const { return viewporter && (fractionalScale || xdgOutputManager); }
     bool HasLayerShell() const { return layerShell != nullptr; }
 
-    // The output the strip goes on (the first one announced); null when there is none.
+    // The first output announced, whose size is the screen's; null when there is none.
     const Output* GetPrimaryOutput() const;
     const Output* FindOutput(const wl_output* output) const;
+    // The wl_output of the output the compositor names `name` (still there); null when
+    // `name` is empty or no such output is there.
+    wl_output* FindOutputNamed(const std::string& name) const;
+    // The outputs still there, by name, as monitors: each at its own origin (Wayland does
+    // not tell where outputs lie), the first one primary.
+    std::vector<DisplayMonitor> ListMonitors() const;
+    // Output events (public for the listener table only).
+    void NoteOutputName(Output* output, const char* name);
+    void NoteXdgOutputName(Output* output, const char* name);
 
     // The seat's latest capabilities (WL_SEAT_CAPABILITY_* bits). The compositor announces
     // them once right after the bind, inside the constructor's round trips, so they are
@@ -106,6 +122,7 @@ public:
 
 private:
     void BindOutput(uint32_t name, uint32_t version);
+    // xdg-output: the logical size (at fractional scales) and, where wl_output has none, the name.
     void WatchLogicalSize(Output& output);
     void Disconnect();
 
@@ -125,6 +142,7 @@ private:
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
+    mutable std::mutex outputLock; // the outputs' names and whether they are gone
     std::function<void()> outputsChanged;
 };
 

@@ -110,6 +110,10 @@ String WaylandDisplay::GetDescription() const {
                           int(screenSize.x), int(screenSize.y));
 }
 
+std::vector<DisplayMonitor> WaylandDisplay::GetMonitors() const {
+    return connection->ListMonitors();
+}
+
 IPoint WaylandDisplay::GetScreenSize() const {
     return DeviceSizeOf(screenSize, drawingScale);
 }

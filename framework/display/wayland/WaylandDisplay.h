@@ -68,6 +68,8 @@ public:
     // another scale has its buffers made anew at that scale (see WaylandSurface).
     double GetScale() const override { return drawingScale; }
     IPoint GetScreenSize() const override;
+    // The outputs, by their names (wl_output version 4).
+    std::vector<DisplayMonitor> GetMonitors() const override;
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;

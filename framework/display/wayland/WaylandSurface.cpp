@@ -118,10 +118,9 @@ void WaylandSurface::CreateRole() {
 
 void WaylandSurface::CreateLayerRole() {
     const WaylandConnection& connection = host.GetConnection();
-    const Output* output = connection.GetPrimaryOutput();
     layer = zwlr_layer_shell_v1_get_layer_surface(
-        connection.GetLayerShell(), surface, output ? output->output : nullptr,
-        ZWLR_LAYER_SHELL_V1_LAYER_TOP, params.name.empty() ? "dock" : params.name.c_str());
+        connection.GetLayerShell(), surface, StripOutput(), ZWLR_LAYER_SHELL_V1_LAYER_TOP,
+        params.name.empty() ? "dock" : params.name.c_str());
     zwlr_layer_surface_v1_add_listener(layer, &layerListener, this);
     bool top = params.flags & SURFACE_DOCK_TOP;
     zwlr_layer_surface_v1_set_anchor(
@@ -135,6 +134,25 @@ void WaylandSurface::CreateLayerRole() {
     if (zwlr_layer_surface_v1_get_version(layer) >= KEYBOARD_ON_DEMAND_SINCE)
         zwlr_layer_surface_v1_set_keyboard_interactivity(
             layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+}
+
+wl_output* WaylandSurface::StripOutput() const {
+    // Without a monitor named (or once it went), the compositor chooses, as it does for other
+    // panels: usually the output with the focus.
+    if (stripOutputGone)
+        return nullptr;
+    return host.GetConnection().FindOutputNamed(params.monitor.str());
+}
+
+void WaylandSurface::ReturnStripToAnyOutput() {
+    DestroyRole();
+    stripOutputGone = true;
+    // A layer surface is made for a surface with nothing attached; the new one asks for its
+    // first configure with an empty commit, and the strip is drawn again once it comes.
+    wl_surface_attach(surface, nullptr, 0, 0);
+    wl_surface_commit(surface);
+    CreateLayerRole();
+    wl_surface_commit(surface);
 }
 
 void WaylandSurface::CreateToplevelRole() {
@@ -496,7 +514,13 @@ void WaylandSurface::OnLayerClosed(void* data, zwlr_layer_surface_v1* layer) {
     std::lock_guard guard(self->host.GetLock());
     if (self->layer != layer)
         return;
-    // The compositor took the strip away (its output went): it may not be shown again.
+    // The compositor took the strip away (its output went): it goes on an output that is
+    // there. A compositor that closes even that one before it was ever configured does not
+    // want the strip at all, and is not asked again and again.
+    if (self->shown && (self->configured || !self->stripOutputGone)) {
+        self->ReturnStripToAnyOutput();
+        return;
+    }
     self->DestroyRole();
     std::fprintf(stderr, "os::WaylandDisplay: the compositor closed the strip\n");
 }

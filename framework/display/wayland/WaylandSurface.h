@@ -112,6 +112,11 @@ public:
 private:
     void CreateRole();
     void CreateLayerRole();
+    // The strip's output: the one its monitor names, until that went; else null (the
+    // compositor's choice).
+    wl_output* StripOutput() const;
+    // The compositor closed the strip (its output went): a new layer surface on its choice.
+    void ReturnStripToAnyOutput();
     void CreateToplevelRole();
     void CreatePopupRole();
     void DestroyRole();
@@ -129,6 +134,7 @@ private:
     SurfaceParams params;
     bool destroyed = false;
     bool shown = false;
+    bool stripOutputGone = false; // the strip's output went: the compositor chooses now
 
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;

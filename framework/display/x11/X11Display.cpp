@@ -8,10 +8,12 @@
 #include "display/x11/X11Connection.h"
 #include "display/x11/X11DisplayClaim.h"
 #include "display/x11/X11DropTarget.h"
+#include "display/x11/X11EdgeDocks.h"
 #include "display/x11/X11EventLoop.h"
 #include "display/x11/X11EventTranslator.h"
 #include "display/x11/X11Icon.h"
 #include "display/x11/X11Keyboard.h"
+#include "display/x11/X11Monitors.h"
 #include "display/x11/X11Resources.h"
 #include "display/x11/X11Surface.h"
 #include "display/x11/X11XSettings.h"
@@ -27,8 +29,8 @@ constexpr uint32_t GRAB_EVENTS = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BU
                                  XCB_EVENT_MASK_LEAVE_WINDOW;
 
 // The root's own events: a ConfigureNotify tells of a new screen size (RandR resizes the
-// root window).
-constexpr uint32_t ROOT_EVENTS = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+// root window); a PropertyNotify of _NET_CLIENT_LIST of panels that come and go.
+constexpr uint32_t ROOT_EVENTS = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
 
 bool IsBusy(uint8_t grabStatus) {
     return grabStatus == XCB_GRAB_STATUS_ALREADY_GRABBED || grabStatus == XCB_GRAB_STATUS_FROZEN;
@@ -59,8 +61,14 @@ X11Display::X11Display(const char* displayName)
     dropTarget = std::make_unique<X11DropTarget>(*connection);
     const xcb_screen_t& screen = connection->GetScreen();
     screenSize = {screen.width_in_pixels, screen.height_in_pixels};
+    // Selected before the first reading, so a change in between is an event.
     xcb_change_window_attributes(connection->Get(), connection->GetRoot(), XCB_CW_EVENT_MASK,
                                  &ROOT_EVENTS);
+    monitorReader = std::make_unique<X11Monitors>(*connection);
+    edgeDocks = std::make_unique<X11EdgeDocks>(
+        *connection, [this](xcb_window_t window) { return FindSurface(window) != 0; });
+    edgeDocks->Rescan();
+    RelayOut(nullptr);
     xcb_flush(connection->Get());
 }
 
@@ -113,8 +121,14 @@ surface_id X11Display::CreateSurface(const SurfaceParams& params) {
         id = nextSurface++;
         auto parent = surfaces.find(params.parent);
         xcb_window_t parentWindow = parent == surfaces.end() ? 0 : parent->second->GetWindow();
+        bool dock = params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM);
+        SurfaceParams placed = params;
+        if (dock)
+            placed.frame = DockFrameLocked(params, nullptr);
         auto surface =
-            std::make_unique<X11Surface>(*connection, params, parentWindow, applicationIcon);
+            std::make_unique<X11Surface>(*connection, placed, parentWindow, applicationIcon);
+        if (dock && placed.frame != params.frame)
+            surface->NotePlacedElsewhere();
         // The Dock's strip takes drops of programs onto its icons.
         if (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM))
             dropTarget->Advertise(surface->GetWindow());

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "display/Backend.h"
+#include "display/x11/X11StripPlacement.h"
 
 namespace os {
 
@@ -26,8 +27,10 @@ class X11Clipboard;
 class X11Connection;
 class X11DisplayClaim;
 class X11DropTarget;
+class X11EdgeDocks;
 class X11EventLoop;
 class X11Keyboard;
+class X11Monitors;
 class X11Surface;
 } // namespace x11
 
@@ -47,6 +50,8 @@ public:
     double GetScale() const override { return scale; }
     String GetIconThemeName() const override { return iconThemeName; }
     String GetThemeName() const override { return themeName; }
+    // RandR 1.5 monitors, else Xinerama screens; followed as they change.
+    std::vector<DisplayMonitor> GetMonitors() const override;
     surface_id CreateSurface(const SurfaceParams& params) override;
     void DestroySurface(surface_id surface) override;
     void ShowSurface(surface_id surface, bool show) override;
@@ -80,6 +85,14 @@ private:
     // Whether a mapped surface other than `except` covers a screen point; takes the lock.
     bool OtherSurfaceAt(surface_id except, const Point& screen) const;
 
+    // Dock strips (X11DisplayLayout.cpp). Where a strip of `params` belongs now: along its
+    // monitor's edge, beyond the other panels there. With the lock held.
+    Rect DockFrameLocked(const SurfaceParams& params, const x11::X11Surface* surface) const;
+    // Reads the monitors and the other panels again and moves the strips that no longer lie
+    // where they belong; returns those moved. Event thread; takes the lock.
+    std::vector<std::pair<surface_id, Rect>> RelayOut(const IPoint* newScreenSize);
+    // A strip placed elsewhere than its window asked: the frame to tell it, once mapped.
+    bool TakeDockPlacement(uint32_t window, surface_id* id, Rect* frame);
     std::unique_ptr<x11::X11Connection> connection;
     double scale = 1.0;
     std::string xsettings; // the XSETTINGS property's bytes, read once
@@ -90,6 +103,8 @@ private:
     std::unique_ptr<x11::X11Clipboard> clipboard;
     std::unique_ptr<x11::X11DropTarget> dropTarget; // event thread only, but for Advertise
     std::unique_ptr<EventTranslator> translator;
+    std::unique_ptr<x11::X11Monitors> monitorReader;
+    std::unique_ptr<x11::X11EdgeDocks> edgeDocks;                        // event thread only
     std::map<std::string, std::unique_ptr<x11::X11DisplayClaim>> claims; // by name
     std::string connectName; // as given (host, screen and all), for the claim's connection
 
@@ -98,8 +113,10 @@ private:
     std::map<uint32_t, surface_id> windows; // X window -> surface
     surface_id nextSurface = 1;
     bool started = false;
-    IPoint screenSize;                     // follows the root window (RandR)
-    std::vector<uint32_t> applicationIcon; // _NET_WM_ICON values of managed windows
+    IPoint screenSize;                      // follows the root window (RandR)
+    std::vector<DisplayMonitor> monitors;   // follow RandR
+    std::vector<x11::EdgeStrut> otherDocks; // what other panels reserve
+    std::vector<uint32_t> applicationIcon;  // _NET_WM_ICON values of managed windows
 
     // The time of the last input event, for requests ICCCM wants timestamped (0: none yet).
     std::atomic<uint32_t> lastInputTime = 0;

@@ -47,7 +47,7 @@ Point RootPosition(int16_t x, int16_t y) {
 
 void X11Display::EventTranslator::Handle(const xcb_generic_event_t& event) {
     if (display.keyboard->HandleEvent(event) || display.clipboard->HandleEvent(event) ||
-        HandleDrop(event))
+        HandleDrop(event) || LayoutEvent(event))
         return;
     uint8_t type = event.response_type & 0x7f;
     if (type != XCB_ENTER_NOTIFY)
@@ -181,29 +181,6 @@ void X11Display::EventTranslator::Configure(const xcb_configure_notify_event_t& 
         surface.NoteFrame(frame);
     }
     sink->Configured(id, frame);
-}
-
-void X11Display::EventTranslator::ScreenResized(const IPoint& size) {
-    std::vector<std::pair<surface_id, Rect>> moved;
-    {
-        std::lock_guard guard(display.lock);
-        if (display.screenSize == size)
-            return;
-        display.screenSize = size;
-        for (const auto& [id, surface] : display.surfaces) {
-            if (!surface->IsDock())
-                continue;
-            Rect frame = surface->DockFrameOn(size);
-            if (frame == surface->GetFrame())
-                continue;
-            surface->SetFrame(frame);
-            moved.emplace_back(id, frame);
-        }
-        xcb_flush(display.connection->Get());
-    }
-    // The strip's window learns its new frame as if the window manager had set it.
-    for (const auto& [id, frame] : moved)
-        sink->Configured(id, frame);
 }
 
 void X11Display::EventTranslator::Reparent(const xcb_reparent_notify_event_t& event) {

@@ -39,6 +39,9 @@ private:
     void Focus(const xcb_focus_in_event_t& event, bool in);
     void FlushLeave();
     bool HandleDrop(const xcb_generic_event_t& event);
+    // Monitors and other panels that changed, and strips placed elsewhere than asked
+    // (X11DisplayLayout.cpp); true when the event was one of those alone.
+    bool LayoutEvent(const xcb_generic_event_t& event);
 
     X11Display& display; // observer: owns the translator
     DisplaySink* sink;   // observer

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "display/x11/X11StripPlacement.h"
 #include "graphics/Bitmap.h"
 
 namespace os::x11 {
@@ -97,7 +98,8 @@ std::vector<PixelRect> PlanPutImages(const PixelRect& area, size_t maxRequestByt
 
 X11Surface::X11Surface(const X11Connection& connection, const SurfaceParams& params,
                        xcb_window_t parent, const std::vector<uint32_t>& icon)
-    : connection(connection), params(params) {
+    : connection(connection), params(params),
+      screenHeight(connection.GetScreen().height_in_pixels) {
     xcb_connection_t* c = connection.Get();
     PixelRect pixels = PixelsOf(params.frame);
     window = xcb_generate_id(c);
@@ -222,14 +224,13 @@ void X11Surface::SetDockProperties() {
 
 void X11Surface::SetStrut() {
     // _NET_WM_STRUT: left, right, top, bottom; the partial form adds the start and end of
-    // each edge's range (left y, right y, top x, bottom x).
-    PixelRect pixels = PixelsOf(params.frame);
-    auto strut = uint32_t(std::max(0, params.strut));
+    // each edge's range (left y, right y, top x, bottom x). Both count from the screen's
+    // edges, so a strip on a monitor that does not reach them, or next to another panel,
+    // reserves every row up to its far side: its own band beyond the others'.
     bool top = params.flags & SURFACE_DOCK_TOP;
     std::vector<uint32_t> partial(12, 0);
-    partial[top ? 2 : 3] = strut;
-    partial[top ? 8 : 10] = uint32_t(pixels.x);
-    partial[top ? 9 : 11] = uint32_t(pixels.x + pixels.width - 1);
+    if (params.strut > 0)
+        partial = StrutValuesFor(params.frame, top, screenHeight);
     connection.SetValues(window, connection[Atom::NET_WM_STRUT], XCB_ATOM_CARDINAL,
                          {partial[0], partial[1], partial[2], partial[3]});
     connection.SetValues(window, connection[Atom::NET_WM_STRUT_PARTIAL], XCB_ATOM_CARDINAL,
@@ -286,10 +287,9 @@ void X11Surface::NoteFrame(const Rect& frame) {
     params.frame = frame;
 }
 
-Rect X11Surface::DockFrameOn(const IPoint& size) const {
-    float height = std::round(params.frame.Height());
-    float top = (params.flags & SURFACE_DOCK_TOP) ? 0 : std::max(0.0f, float(size.y) - height - 1);
-    return {0, top, float(std::max(size.x, 1) - 1), top + height};
+Rect X11Surface::DockFrameOn(const Rect& monitor, int band) const {
+    int rows = int(std::lround(params.frame.Height())) + 1;
+    return StripFrameOnMonitor(monitor, rows, params.flags & SURFACE_DOCK_TOP, band);
 }
 
 bool X11Surface::PutBackFrom(const Rect& frame) {

@@ -68,8 +68,15 @@ public:
     // The last frame the window was given or reported; Configured() is sent on changes.
     const Rect& GetFrame() const { return params.frame; }
     void NoteFrame(const Rect& frame);
-    // Dock strips: where the strip belongs on a screen of `size` (its edge, full width).
-    Rect DockFrameOn(const IPoint& size) const;
+    // Dock strips: where the strip belongs along its edge of `monitor`, `band` rows in from
+    // it (the rows other panels hold there), as wide as the monitor.
+    Rect DockFrameOn(const Rect& monitor, int band) const;
+    // Dock strips: the screen's height, which the struts count from; set when it changes.
+    void SetScreenHeight(int height) { screenHeight = height; }
+    // Dock strips: the display placed the strip elsewhere than its window asked for, and
+    // the window has not been told yet; it is told once, when the strip is mapped.
+    void NotePlacedElsewhere() { placedElsewhere = true; }
+    bool TakePlacedElsewhere() { return std::exchange(placedElsewhere, false); }
     // Dock strips: the window manager (or anyone) put the strip at `frame`. Sends it back to
     // its place and returns true, unless it is there already or it was sent back too often
     // since the window system last placed it or a window manager took it over (then the
@@ -99,6 +106,8 @@ private:
     bool mapped = false;
     bool reparented = false;
     bool focusWhenMapped = false;
+    bool placedElsewhere = false;
+    int screenHeight = 0;
     int putBacks = 0; // dock strips: moves undone since it was placed or last reparented
     Rect exposed;
     std::vector<uint8_t> scratch; // rows of one PutImage when they cannot be sent in place

@@ -150,6 +150,48 @@ TEST_F(X11DockStripTest, NewScreenSizeMovesTheStripToTheNewEdge) {
                 ElementsAre(0, 570, 800, 30));
 }
 
+// Another panel on the strip's edge, as a window manager lists it: the strip goes beyond
+// its band and follows it as its strut changes and as it leaves the list.
+TEST_F(X11DockStripTest, StripGoesBesideAnotherPanelAndFollowsIt) {
+    xcb_connection_t* c = probe->Get();
+    xcb_window_t panel = probe->MakeWindow(0);
+    auto setValues = [&](xcb_window_t window, const char* property, xcb_atom_t type,
+                         const std::vector<uint32_t>& values) {
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, probe->Atom(property), type, 32,
+                            uint32_t(values.size()), values.data());
+    };
+    setValues(panel, "_NET_WM_WINDOW_TYPE", XCB_ATOM_ATOM,
+              {probe->Atom("_NET_WM_WINDOW_TYPE_DOCK")});
+    setValues(panel, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL,
+              {0, 0, 40, 0, 0, 0, 0, 0, 0, 1023, 0, 0});
+    setValues(probe->GetRoot(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {panel});
+    probe->Sync();
+
+    auto nextFrame = [&](os::surface_id id) {
+        auto configured = sink.WaitFor(SinkEvent::CONFIGURED,
+                                       [id](const SinkEvent& e) { return e.surface == id; });
+        return configured ? configured->rect : os::Rect();
+    };
+    os::surface_id id = ShowStrip(os::SURFACE_DOCK_TOP, os::Rect(0, 0, 1023, 29));
+    EXPECT_EQ(nextFrame(id), os::Rect(0, 40, 1023, 69)) << "the strip is not below the panel";
+    display->Sync();
+    EXPECT_EQ(probe->GetValues(WindowOf(id), "_NET_WM_STRUT_PARTIAL"),
+              (std::vector<uint32_t>{0, 0, 70, 0, 0, 0, 0, 0, 0, 1023, 0, 0}));
+
+    // The panel grows, then leaves the window manager's list.
+    setValues(panel, "_NET_WM_STRUT_PARTIAL", XCB_ATOM_CARDINAL,
+              {0, 0, 60, 0, 0, 0, 0, 0, 0, 1023, 0, 0});
+    xcb_flush(c);
+    EXPECT_EQ(nextFrame(id), os::Rect(0, 60, 1023, 89)) << "the strip did not follow the panel";
+    setValues(probe->GetRoot(), "_NET_CLIENT_LIST", XCB_ATOM_WINDOW, {});
+    xcb_flush(c);
+    EXPECT_EQ(nextFrame(id), os::Rect(0, 0, 1023, 29)) << "the strip did not take the edge back";
+
+    xcb_delete_property(c, probe->GetRoot(), probe->Atom("_NET_CLIENT_LIST"));
+    xcb_destroy_window(c, panel);
+    probe->Sync();
+}
+
 TEST_F(X11DockStripTest, DialogsBelongToTheWindowThatOpenedThem) {
     os::surface_id editor =
         display->CreateSurface(Strip(os::SURFACE_TOP_LEVEL, {100, 100, 599, 399}));

@@ -71,10 +71,11 @@ TEST_F(X11DisplayTest, DockStripReservesItsEdgeOnEveryDesktop) {
          os::Rect(0, 0, 1023, 31),
          {0, 0, 32, 0},
          {0, 0, 32, 0, 0, 0, 0, 0, 0, 1023, 0, 0}},
+        // Asked for part of the edge, a strip still lies along its monitor's whole width.
         {os::SURFACE_DOCK_BOTTOM,
          os::Rect(100, 740, 899, 767),
          {0, 0, 0, 28},
-         {0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 100, 899}},
+         {0, 0, 0, 28, 0, 0, 0, 0, 0, 0, 0, 1023}},
     };
     for (const Case& c : cases) {
         int strut = int(c.frame.Height()) + 1;
