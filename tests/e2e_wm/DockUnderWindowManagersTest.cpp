@@ -137,6 +137,32 @@ protected:
         }
     }
 
+    // A maximised terminal leaves the `reserved` rows along the strip's edge free: as wide as
+    // the screen and as tall as it leaves room for. The screenshot is named for the edge and
+    // `shot`, taken while the terminal is there.
+    void ExpectMaximisedTerminalBeside(bool top, int reserved, const std::string& shot) {
+        Process terminal({"xterm", "-T", "dawnrun-e2e-terminal"}, environment);
+        std::optional<xcb_window_t> window = WaitForWindow("dawnrun-e2e-terminal");
+        ASSERT_TRUE(window) << "xterm did not come up";
+        desktop->Maximise(*window);
+        WindowBox outer;
+        EXPECT_TRUE(desktop->WaitUntil(
+            [&] {
+                outer = desktop->GetOuterBox(*window);
+                // fluxbox keeps a toolbar of its own along the bottom.
+                return outer.width >= SCREEN_WIDTH - 4 && outer.height >= SCREEN_HEIGHT / 2;
+            },
+            WAIT))
+            << "xterm was not maximised: " << Describe(outer);
+        if (top) {
+            EXPECT_GE(outer.y, reserved) << "xterm covers the edge's bands: " << Describe(outer);
+        } else {
+            EXPECT_LE(outer.y + outer.height, SCREEN_HEIGHT - reserved)
+                << "xterm covers the edge's bands: " << Describe(outer);
+        }
+        Screenshot(std::string(top ? "top" : "bottom") + shot);
+    }
+
     void StopDock() {
         if (!dock)
             return;
@@ -240,27 +266,8 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
 
         // A maximised terminal leaves the strip's band free.
         if (desktop->HasWindowManager()) {
-            Process terminal({"xterm", "-T", "dawnrun-e2e-terminal"}, environment);
-            std::optional<xcb_window_t> window = WaitForWindow("dawnrun-e2e-terminal");
-            ASSERT_TRUE(window) << "xterm did not come up";
-            desktop->Maximise(*window);
-            // Maximised: as wide as the screen and as tall as it leaves room for.
-            WindowBox outer;
-            EXPECT_TRUE(desktop->WaitUntil(
-                [&] {
-                    outer = desktop->GetOuterBox(*window);
-                    // fluxbox keeps a toolbar of its own along the bottom.
-                    return outer.width >= SCREEN_WIDTH - 4 && outer.height >= SCREEN_HEIGHT / 2;
-                },
-                WAIT))
-                << "xterm was not maximised: " << Describe(outer);
-            if (top) {
-                EXPECT_GE(outer.y, STRIP_HEIGHT) << "xterm covers the strip: " << Describe(outer);
-            } else {
-                EXPECT_LE(outer.y + outer.height, SCREEN_HEIGHT - STRIP_HEIGHT)
-                    << "xterm covers the strip: " << Describe(outer);
-            }
-            Screenshot(std::string(top ? "top" : "bottom") + "-maximised-xterm");
+            ASSERT_NO_FATAL_FAILURE(
+                ExpectMaximisedTerminalBeside(top, STRIP_HEIGHT, "-maximised-xterm"));
         }
 
         // The quick-launch menu opens beside the strip, under (or over) the icon.
@@ -571,25 +578,8 @@ TEST_P(DockBesideAPanel, BothStayVisibleAndAMaximisedWindowLeavesBothFree) {
             << "the strip does not reserve its band beyond the panel's";
         EXPECT_TRUE(desktop->IsViewable(panelWindow)) << "the panel is hidden";
 
-        Process terminal({"xterm", "-T", "dawnrun-e2e-terminal"}, environment);
-        std::optional<xcb_window_t> window = WaitForWindow("dawnrun-e2e-terminal");
-        ASSERT_TRUE(window) << "xterm did not come up";
-        desktop->Maximise(*window);
-        WindowBox outer;
-        EXPECT_TRUE(desktop->WaitUntil(
-            [&] {
-                outer = desktop->GetOuterBox(*window);
-                return outer.width >= SCREEN_WIDTH - 4 && outer.height >= SCREEN_HEIGHT / 2;
-            },
-            WAIT))
-            << "xterm was not maximised: " << Describe(outer);
-        if (top) {
-            EXPECT_GE(outer.y, panelRows + STRIP_HEIGHT) << "xterm covers: " << Describe(outer);
-        } else {
-            EXPECT_LE(outer.y + outer.height, SCREEN_HEIGHT - panelRows - STRIP_HEIGHT)
-                << "xterm covers: " << Describe(outer);
-        }
-        Screenshot(std::string(top ? "top" : "bottom") + "-beside-a-panel");
+        ASSERT_NO_FATAL_FAILURE(
+            ExpectMaximisedTerminalBeside(top, panelRows + STRIP_HEIGHT, "-beside-a-panel"));
         // The panel ends: its band is free, and the strip takes the edge again.
         panel.reset();
         ExpectStripAt(StripPlace(top), "after the panel ended");
