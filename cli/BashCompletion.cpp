@@ -19,6 +19,8 @@ const char* CompletionWord(Completion completion) {
         return "none";
     case Completion::ListKind:
         return "list";
+    case Completion::MenuKind:
+        return "menu";
     case Completion::Program:
         return "program";
     case Completion::Path:
@@ -175,6 +177,7 @@ _dawnrun() {
     fi
     case ${operands[index]} in
     list) _dawnrun_words "startup quick" "$cur" ;;
+    menu) _dawnrun_words "quick main" "$cur" ;;
     command) _dawnrun_words "$_dawnrun_commands" "$cur" ;;
     key) _dawnrun_keys "${positional[0]}" "$cur" ;;
     quickkey) _dawnrun_keys quick "$cur" ;;

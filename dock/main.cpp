@@ -15,6 +15,7 @@
 #include <system_error>
 
 #include "core/Translation.h"
+#include "dock/DockBusService.h"
 #include "dock/DockHost.h"
 #include "dock/DockLock.h"
 #include "dock/DockOptions.h"
@@ -49,6 +50,8 @@ void Say(const std::string& text) {
 // file a headless Dock takes instead.
 constexpr const char* DOCK_SELECTION = "_DAWNRUN_DOCK";
 constexpr const char* HEADLESS_LOCK_KEY = "headless";
+// How long the Dock waits for the bus daemon to give it its name before it says it is up.
+constexpr int64_t BUS_NAME_DEADLINE = 5 * 1000000;
 
 // Claims the display for this Dock, before any plug-in is loaded, so that a second Dock
 // never runs a start-up list again. The claim lasts as long as the process (the selection
@@ -169,6 +172,21 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     return 0;
 }
 
+// The Dock on the session bus, with the plug-ins' state shown there; null, having said why,
+// without a session bus: the Dock works without one.
+std::unique_ptr<DockBusService> StartBusService(DockHost& host) {
+    std::string why;
+    std::string name = DockBusNameFor(*os::Desktop::Get().GetBackend());
+    std::unique_ptr<DockBusService> bus = DockBusService::Start(name, host.GetApp(), &why);
+    if (!bus) {
+        Say(os::TrFormat("not on the session bus: %s", why.c_str()));
+        return nullptr;
+    }
+    host.GetApp()->SetStateObserver(
+        [service = bus.get()](const os::Message& state) { service->SetState(state); });
+    return bus;
+}
+
 // A user at the limit of processes (RLIMIT_NPROC): the Dock cannot work, and a half-started
 // one would look to the user like one that runs.
 [[noreturn]] void EndWithoutThreads(const std::system_error& error) {
@@ -189,6 +207,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
         return 1;
 
     DockHost host(os::Desktop::Get().GetScreenSize(), options.edge);
+    std::unique_ptr<DockBusService> bus = StartBusService(host);
     // Ended here, not by unwinding: taking apart a host whose looper never ran would wait
     // for it for ever.
     try {
@@ -209,12 +228,16 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
     } catch (const std::system_error& error) {
         EndWithoutThreads(error);
     }
+    // A script that waits for the line below can call the Dock over the bus at once.
+    if (bus)
+        bus->WaitForName(BUS_NAME_DEADLINE);
     if (!options.quiet) {
         std::printf("dock: display: %s\n", display.c_str());
         std::fflush(stdout);
     }
 
     int status = WaitForEnd(signalFd, loss);
+    bus.reset(); // no command reaches the host while it is taken apart
     if (status == 0)
         host.Shutdown();
     End(status); // never returns: the host is not taken apart after a lost display

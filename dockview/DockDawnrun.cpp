@@ -3,6 +3,8 @@
 #include "dockview/DockDawnrun.h"
 #include "core/Translation.h"
 
+#include <chrono>
+
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
 #include "gui/Desktop.h"
@@ -135,6 +137,24 @@ void DockDawnrun::QuickListChanged() {
 
 void DockDawnrun::StartStartupRun() {
     startupLooper = ::StartStartupRun();
+    PublishState(true);
+}
+
+void DockDawnrun::PublishState(bool withRunStart) {
+    if (!dockLooper)
+        return;
+    os::Message state(os::DOCK_PLUGIN_STATE);
+    state.AddPointer("plugin", plugin);
+    state.AddString(os::DOCK_STATE_STARTUP_LIST, ListFilePath(ListKind::Startup).value_or(""));
+    state.AddString(os::DOCK_STATE_QUICK_LIST, ListFilePath(ListKind::QuickLaunch).value_or(""));
+    if (withRunStart) {
+        auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        state.AddInt64(os::DOCK_STATE_LAST_RUN_STARTED,
+                       std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
+    }
+    // Not waiting for room: the window's thread must not wait on the Dock's looper, which
+    // may be waiting on this window.
+    dockLooper->PostMessage(state, nullptr, nullptr, 0);
 }
 
 void DockDawnrun::AttachedToWindow() {

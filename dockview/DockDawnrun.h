@@ -77,6 +77,12 @@ private:
     static std::unique_ptr<os::Menu> NewMenu();
     void BuildMainMenu();
     void StartStartupRun();
+    // A command the Dock forwards from the session bus (os::DOCK_SHOW_QUICK_MENU...).
+    void HandleDockCommand(const os::Message& command);
+    // Opens `menu` at the icon, as a press there would.
+    void OpenMenuAtIcon(os::Menu* menu);
+    // Tells the Dock the lists' paths and the start of the latest run, for the session bus.
+    void PublishState(bool withRunStart);
     // Rebuilds the quick-launch menu if the list changed, unless the menu is open just now.
     void QuickListChanged();
     void OpenStartupEditor();
