@@ -164,8 +164,10 @@ _dawnrun() {
         [[ -n $entry_here ]] && _dawnrun_entry_option "$cur"
         return
     fi
-    # The last operand of "add", "set" and "unset" takes every word that is left.
-    [[ $index -ge ${#operands[@]} && ${operands[-1]} == option ]] && index=$((${#operands[@]} - 1))
+    # The last operand of "add", "set" and "unset" takes every word that is left. (A command
+    # without operands has no last one: bash would print an error into the command line.)
+    [[ ${#operands[@]} -gt 0 && $index -ge ${#operands[@]} && ${operands[-1]} == option ]] &&
+        index=$((${#operands[@]} - 1))
     [[ $index -ge ${#operands[@]} ]] && return
     # A word that could be add's PARAMETER may as well be its first entry option.
     if [[ $cur == --* && -n $entry_here ]]; then

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "bus/DockBusName.h"
 #include "cli/Commands.h"
@@ -17,8 +18,9 @@ namespace {
 // The Dock answers at once (it hands the command on): a Dock that takes longer is stuck.
 constexpr uint64_t CALL_DEADLINE = 5 * 1000000; // microseconds
 
-// The Dock of the display this program runs on, chosen as the Dock chooses its display:
-// Wayland when $WAYLAND_DISPLAY is set, else X11 when $DISPLAY is, else the headless Dock.
+// A Dock this program may mean: the one of its Wayland display, else (a Dock that went to
+// XWayland, where the compositor offers no layer shell) the one of its X11 display, else the
+// headless one, tried in that order, as the Dock itself chooses its display.
 struct OwnDock {
     std::string busName;
     std::string display; // for messages: "the X11 display :0"
@@ -29,14 +31,18 @@ const char* Variable(const char* name) {
     return value && *value ? value : nullptr;
 }
 
-OwnDock FindOwnDock() {
+std::vector<OwnDock> OwnDocks() {
+    std::vector<OwnDock> docks;
     if (const char* wayland = Variable("WAYLAND_DISPLAY"))
-        return {os::DockBusName(os::DockDisplayKind::Wayland, wayland),
-                os::TrFormat("the Wayland display %s", wayland)};
+        docks.push_back({os::DockBusName(os::DockDisplayKind::Wayland, wayland),
+                         os::TrFormat("the Wayland display %s", wayland)});
     if (const char* x11 = Variable("DISPLAY"))
-        return {os::DockBusName(os::DockDisplayKind::X11, x11),
-                os::TrFormat("the X11 display %s", x11)};
-    return {os::DockBusName(os::DockDisplayKind::Headless, ""), os::Tr("no display (headless)")};
+        docks.push_back({os::DockBusName(os::DockDisplayKind::X11, x11),
+                         os::TrFormat("the X11 display %s", x11)});
+    if (docks.empty())
+        docks.push_back(
+            {os::DockBusName(os::DockDisplayKind::Headless, ""), os::Tr("no display (headless)")});
+    return docks;
 }
 
 bool MeansNoDock(const sd_bus_error& error) {
@@ -46,15 +52,11 @@ bool MeansNoDock(const sd_bus_error& error) {
 
 using Arguments = std::function<int(sd_bus_message* call)>;
 
-// Calls `member` of the Dock with the arguments `append` adds; returns 0 or throws CliError
-// saying why not.
-int CallDock(const char* member, const Arguments& append = {}) {
-    OwnDock dock = FindOwnDock();
-    sd_bus* bus = nullptr;
-    int opened = sd_bus_open_user(&bus);
-    if (opened < 0)
-        throw CliError(EXIT_REFUSED, os::TrFormat("no Dock runs on %s: no session bus (%s)",
-                                                  dock.display.c_str(), std::strerror(-opened)));
+enum class CallResult { Done, NoDock, Failed };
+
+// Calls `member` of the Dock that owns `dock`'s name; `why` says why it failed.
+CallResult CallOne(sd_bus* bus, const OwnDock& dock, const char* member, const Arguments& append,
+                   std::string* why) {
     sd_bus_message* call = nullptr;
     sd_bus_message* reply = nullptr;
     sd_bus_error error = SD_BUS_ERROR_NULL;
@@ -64,24 +66,58 @@ int CallDock(const char* member, const Arguments& append = {}) {
         result = append(call);
     if (result >= 0)
         result = sd_bus_call(bus, call, CALL_DEADLINE, &error, &reply);
-    std::string message;
-    if (result < 0) {
-        if (MeansNoDock(error))
-            message = os::TrFormat("no Dock runs on %s (nothing owns %s on the session bus)",
-                                   dock.display.c_str(), dock.busName.c_str());
-        else if (sd_bus_error_is_set(&error))
-            message = os::TrFormat("the Dock on %s refused: %s", dock.display.c_str(),
-                                   error.message ? error.message : error.name);
-        else
-            message = os::TrFormat("cannot reach the Dock on %s: %s", dock.display.c_str(),
-                                   std::strerror(-result));
+    CallResult outcome = CallResult::Done;
+    if (result < 0 && MeansNoDock(error)) {
+        outcome = CallResult::NoDock;
+    } else if (result < 0) {
+        outcome = CallResult::Failed;
+        *why = sd_bus_error_is_set(&error)
+                   ? os::TrFormat("the Dock on %s refused: %s", dock.display.c_str(),
+                                  error.message ? error.message : error.name)
+                   : os::TrFormat("cannot reach the Dock on %s: %s", dock.display.c_str(),
+                                  std::strerror(-result));
     }
     sd_bus_error_free(&error);
     sd_bus_message_unref(reply);
     sd_bus_message_unref(call);
+    return outcome;
+}
+
+// "the X11 display :0 (nothing owns org.dawnrun.Dock.x11_0 on the session bus)", one such
+// part for each Dock tried.
+std::string NoDockOn(const std::vector<OwnDock>& docks) {
+    std::string text;
+    for (const OwnDock& dock : docks) {
+        if (!text.empty())
+            text += os::Tr(" or ");
+        text += os::TrFormat("%s (nothing owns %s on the session bus)", dock.display.c_str(),
+                             dock.busName.c_str());
+    }
+    return os::TrFormat("no Dock runs on %s", text.c_str());
+}
+
+// Calls `member` of this display's Dock with the arguments `append` adds; returns 0 or
+// throws CliError saying why not.
+int CallDock(const char* member, const Arguments& append = {}) {
+    const std::vector<OwnDock> docks = OwnDocks();
+    sd_bus* bus = nullptr;
+    int opened = sd_bus_open_user(&bus);
+    if (opened < 0)
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("no Dock runs on %s: no session bus (%s)",
+                                    docks.front().display.c_str(), std::strerror(-opened)));
+    std::string why;
+    CallResult result = CallResult::NoDock;
+    for (const OwnDock& dock : docks) {
+        result = CallOne(bus, dock, member, append, &why);
+        if (result != CallResult::NoDock)
+            break;
+    }
     sd_bus_flush_close_unref(bus);
-    if (!message.empty())
-        throw CliError(EXIT_REFUSED, message);
+    if (result == CallResult::NoDock)
+        throw CliError(EXIT_REFUSED, NoDockOn(docks));
+    if (result == CallResult::Failed)
+        throw CliError(EXIT_REFUSED, why);
     return 0;
 }
 

@@ -207,7 +207,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
         return 1;
 
     DockHost host(os::Desktop::Get().GetScreenSize(), options.edge);
-    std::unique_ptr<DockBusService> bus = StartBusService(host);
+    std::unique_ptr<DockBusService> bus;
     // Ended here, not by unwinding: taking apart a host whose looper never ran would wait
     // for it for ever.
     try {
@@ -216,6 +216,8 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
             host.Shutdown();
             End(1);
         }
+        // Before the looper runs, so that the plug-ins' first state reaches the bus.
+        bus = StartBusService(host);
         // The strip and the plug-ins' views are on screen before the Dock says it is up, so
         // a script that waits for the line can look at them at once.
         host.Run();
