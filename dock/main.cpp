@@ -239,7 +239,9 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
     }
 
     int status = WaitForEnd(signalFd, loss);
-    bus.reset(); // no command reaches the host while it is taken apart
+    // No command reaches the host while it is taken apart, and no state the service.
+    host.GetApp()->SetStateObserver(nullptr);
+    bus.reset();
     if (status == 0)
         host.Shutdown();
     End(status); // never returns: the host is not taken apart after a lost display
