@@ -16,6 +16,7 @@ namespace {
 constexpr const char* ERROR_NO_PLUGIN = "org.dawnrun.Dock.Error.NoPlugin";
 constexpr const char* ERROR_BUSY = "org.dawnrun.Dock.Error.Busy";
 constexpr const char* ERROR_INVALID_ARGS = "org.freedesktop.DBus.Error.InvalidArgs";
+constexpr const char* ERROR_NO_ENTRY = "org.dawnrun.Dock.Error.NoEntry";
 constexpr uint32_t QUICK_LAUNCH_KEYS = 10; // keys 0 to 9
 // The reply codes of RequestName (the D-Bus specification's numbers).
 constexpr uint32_t NAME_PRIMARY_OWNER = 1;
@@ -66,9 +67,17 @@ struct DockBusService::Calls {
         if (key >= QUICK_LAUNCH_KEYS)
             return sd_bus_error_setf(error, ERROR_INVALID_ARGS,
                                      "no quick-launch key %u: the keys are 0 to 9", key);
+        DockBusService* self = Self(userdata);
+        {
+            std::lock_guard hold(self->stateLock);
+            if (self->pluginKnown &&
+                (key >= self->quickEntries.size() || self->quickEntries[key].empty()))
+                return sd_bus_error_setf(error, ERROR_NO_ENTRY,
+                                         "the quick-launch list has no entry under key %u", key);
+        }
         os::Message command(os::DOCK_START_QUICK);
         command.AddInt32(os::DOCK_COMMAND_KEY, int32_t(key));
-        return Forward(call, Self(userdata), command, error);
+        return Forward(call, self, command, error);
     }
 
     static int OpenEditor(sd_bus_message* call, void* userdata, sd_bus_error* error) {
@@ -92,6 +101,16 @@ struct DockBusService::Calls {
         bool startup = std::strcmp(property, "StartupListPath") == 0;
         return sd_bus_message_append(reply, "s",
                                      (startup ? self->startupList : self->quickList).c_str());
+    }
+
+    static int QuickLaunchEntries(sd_bus*, const char*, const char*, const char*,
+                                  sd_bus_message* reply, void* userdata, sd_bus_error*) {
+        DockBusService* self = Self(userdata);
+        std::lock_guard hold(self->stateLock);
+        int result = sd_bus_message_open_container(reply, 'a', "s");
+        for (size_t i = 0; result >= 0 && i < self->quickEntries.size(); ++i)
+            result = sd_bus_message_append_basic(reply, 's', self->quickEntries[i].c_str());
+        return result < 0 ? result : sd_bus_message_close_container(reply);
     }
 
     static int LastRunStarted(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
@@ -120,6 +139,7 @@ const sd_bus_vtable DOCK_VTABLE[] = {
                              DockBusService::Calls::OpenEditor, SD_BUS_VTABLE_UNPRIVILEGED),
     SD_BUS_PROPERTY("StartupListPath", "s", DockBusService::Calls::ListPath, 0, 0),
     SD_BUS_PROPERTY("QuickLaunchListPath", "s", DockBusService::Calls::ListPath, 0, 0),
+    SD_BUS_PROPERTY("QuickLaunchEntries", "as", DockBusService::Calls::QuickLaunchEntries, 0, 0),
     SD_BUS_PROPERTY("LastRunStarted", "x", DockBusService::Calls::LastRunStarted, 0, 0),
     SD_BUS_VTABLE_END};
 
@@ -183,6 +203,11 @@ void DockBusService::SetState(const os::Message& state) {
         startupList = text.str();
     if (state.FindString(os::DOCK_STATE_QUICK_LIST, &text) == os::OK)
         quickList = text.str();
+    std::vector<std::string> entries;
+    for (int i = 0; state.FindString(os::DOCK_STATE_QUICK_ENTRIES, &text, i) == os::OK; ++i)
+        entries.push_back(text.str());
+    if (!entries.empty())
+        quickEntries = std::move(entries);
     int64_t started = 0;
     if (state.FindInt64(os::DOCK_STATE_LAST_RUN_STARTED, &started) == os::OK)
         lastRunStarted = started;

@@ -6,13 +6,15 @@
 //   RunStartup()                      run the start-up list
 //   StartQuickLaunch(u key)           start the quick-launch entry under key 0 to 9
 //   OpenEditor(s list)                open the editor of "startup" or "quick"
-//   StartupListPath, QuickLaunchListPath (s), LastRunStarted (x, microseconds since the
-//   epoch; 0 before the first run)   read-only properties
+//   StartupListPath, QuickLaunchListPath (s), QuickLaunchEntries (as: the names under keys
+//   0 to 9 as the menu has them, "" for a key without an entry), LastRunStarted (x,
+//   microseconds since the epoch; 0 before the first run)   read-only properties
 //
 // A method hands its command to the application looper, which forwards it to the plug-ins'
 // views, and answers at once: the reply says the command was taken, not what came of it.
 // It fails with a D-Bus error when no plug-in on the strip takes commands, when the
-// looper's port is full, or when its argument is out of range.
+// looper's port is full, when its argument is out of range, or when the quick-launch menu
+// has no entry under the key asked for.
 //
 // Threading: the methods run on the bus's own thread; SetState may be called from any.
 #pragma once
@@ -21,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "bus/DockBusName.h"
 #include "bus/SessionBus.h"
@@ -57,12 +60,13 @@ private:
     std::unique_ptr<os::SessionBus> bus;
     os::Looper* app;
     std::mutex stateLock;
-    bool pluginKnown = false;   // guarded by stateLock
-    std::string startupList;    // guarded by stateLock
-    std::string quickList;      // guarded by stateLock
-    int64_t lastRunStarted = 0; // guarded by stateLock
-    bool nameAnswered = false;  // guarded by stateLock
-    bool nameOwned = false;     // guarded by stateLock
+    bool pluginKnown = false;              // guarded by stateLock
+    std::string startupList;               // guarded by stateLock
+    std::string quickList;                 // guarded by stateLock
+    std::vector<std::string> quickEntries; // guarded by stateLock
+    int64_t lastRunStarted = 0;            // guarded by stateLock
+    bool nameAnswered = false;             // guarded by stateLock
+    bool nameOwned = false;                // guarded by stateLock
     std::condition_variable nameSettled;
 };
 

@@ -19,14 +19,17 @@ enum : int32_t {
     DOCK_ADD_VIEW = 100,    // "plugin", "view": attach the view to the dock window
     DOCK_REMOVE_VIEW = 101, // "plugin", "view", "thread": detach and free the view
     DOCK_DROP_PLUGIN = 103, // "plugin": the plug-in's icon was dragged off the dock
-    // To the application looper: what the Dock shows of the plug-in on the session bus,
-    // any of DOCK_STATE_* as strings (and "last-run-started", an int64 of microseconds since
-    // the epoch); fields left out keep their values.
+    // To the application looper: what the Dock shows of the plug-in on the session bus:
+    // DOCK_STATE_STARTUP_LIST and DOCK_STATE_QUICK_LIST (strings), DOCK_STATE_QUICK_ENTRIES
+    // (one string per quick-launch key 0 to 9, "" for a key without an entry) and
+    // DOCK_STATE_LAST_RUN_STARTED (int64, microseconds since the epoch); fields left out keep
+    // their values.
     DOCK_PLUGIN_STATE = 104,
 };
 
 inline constexpr const char* DOCK_STATE_STARTUP_LIST = "startup-list";
 inline constexpr const char* DOCK_STATE_QUICK_LIST = "quick-list";
+inline constexpr const char* DOCK_STATE_QUICK_ENTRIES = "quick-entries";
 inline constexpr const char* DOCK_STATE_LAST_RUN_STARTED = "last-run-started";
 
 // Commands the Dock forwards to the plug-ins' views when another program asks for them over

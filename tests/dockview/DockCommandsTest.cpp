@@ -38,9 +38,10 @@ protected:
 };
 
 TEST_F(DockCommands, TheAttachTellsTheDockTheListsAndTheStartOfItsRun) {
-    ASSERT_EQ(attachPosted.size(), 1u);
+    ASSERT_FALSE(attachPosted.empty());
+    for (const os::Message& posted : attachPosted)
+        EXPECT_EQ(posted.GetCode(), os::DOCK_PLUGIN_STATE);
     const os::Message& state = attachPosted[0];
-    EXPECT_EQ(state.GetCode(), os::DOCK_PLUGIN_STATE);
     os::String startup, quick;
     ASSERT_EQ(state.FindString(os::DOCK_STATE_STARTUP_LIST, &startup), os::OK);
     ASSERT_EQ(state.FindString(os::DOCK_STATE_QUICK_LIST, &quick), os::OK);
@@ -79,6 +80,14 @@ TEST_F(DockCommands, AReloadReadsTheQuickLaunchListAtOnce) {
         view->HandleMessage(&reload);
         EXPECT_EQ(view->GetQuickMenu()->GetItemCount(), 2);
     });
+    // The Dock learns the entries too, one name per key.
+    std::vector<os::Message> posted = dockLooper->Drain();
+    ASSERT_FALSE(posted.empty());
+    std::vector<std::string> names;
+    os::String name;
+    for (int i = 0; posted.back().FindString(os::DOCK_STATE_QUICK_ENTRIES, &name, i) == os::OK; ++i)
+        names.push_back(name.str());
+    EXPECT_EQ(names, std::vector<std::string>({"One", "Two", "", "", "", "", "", "", "", ""}));
 }
 
 TEST_F(DockCommands, StartQuickLaunchStartsTheEntryUnderTheKeyAndNothingOutOfRange) {

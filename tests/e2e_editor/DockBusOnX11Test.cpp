@@ -253,7 +253,15 @@ TEST_F(DockBusOnX11, EveryCommandAndPropertyThroughDawnrunAndBusctl) {
         ASSERT_TRUE(x.WaitForGone(*editor, WAIT));
     }
 
+    // The entries as the menu has them.
+    EXPECT_EQ(Busctl("get-property", {INTERFACE, "QuickLaunchEntries"}).output,
+              "as 10 \"First\" \"Second\" \"\" \"\" \"\" \"\" \"\" \"\" \"\" \"\"\n");
+
     // Bad arguments are D-Bus errors that say what is wrong; the Dock goes on.
+    call = Busctl("call", {INTERFACE, "StartQuickLaunch", "u", "2"});
+    EXPECT_NE(call.status, 0);
+    EXPECT_NE(call.output.find("the quick-launch list has no entry under key 2"), std::string::npos)
+        << call.output;
     call = Busctl("call", {INTERFACE, "StartQuickLaunch", "u", "10"});
     EXPECT_NE(call.status, 0);
     EXPECT_NE(call.output.find("no quick-launch key 10: the keys are 0 to 9"), std::string::npos)
@@ -273,6 +281,7 @@ TEST_F(DockBusOnX11, EveryCommandAndPropertyThroughDawnrunAndBusctl) {
           "<method name=\"OpenEditor\">\n   <arg type=\"s\" name=\"list\" direction=\"in\"/>",
           "<property name=\"StartupListPath\" type=\"s\" access=\"read\"",
           "<property name=\"QuickLaunchListPath\" type=\"s\" access=\"read\"",
+          "<property name=\"QuickLaunchEntries\" type=\"as\" access=\"read\"",
           "<property name=\"LastRunStarted\" type=\"x\" access=\"read\""})
         EXPECT_NE(xml.find(part), std::string::npos) << part << " not in\n" << xml;
 }
