@@ -3,7 +3,8 @@
 // each be given.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
+#include <sstream>
 
 #include "bus/DockBusName.h"
 
@@ -11,6 +12,23 @@ namespace {
 
 using os::DockBusName;
 using os::DockDisplayKind;
+
+// A well-known bus name: two or more dot-separated elements of [A-Za-z0-9_-], none empty or
+// starting with a digit, at most 255 bytes.
+bool IsValidBusName(const std::string& name) {
+    if (name.size() > 255 || name.find('.') == std::string::npos)
+        return false;
+    std::istringstream elements(name + ".");
+    std::string element;
+    while (std::getline(elements, element, '.')) {
+        if (element.empty() || (element[0] >= '0' && element[0] <= '9'))
+            return false;
+        for (char c : element)
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '-')
+                return false;
+    }
+    return true;
+}
 
 TEST(DockBusName, EachDisplayHasANameOfItsOwn) {
     const struct {
@@ -34,15 +52,11 @@ TEST(DockBusName, EachDisplayHasANameOfItsOwn) {
         {DockDisplayKind::Headless, "", "org.dawnrun.Dock.headless"},
         {DockDisplayKind::Headless, ":0", "org.dawnrun.Dock.headless"},
     };
-    // A well-known bus name: dot-separated elements of [A-Za-z0-9_-], none starting with a
-    // digit, at most 255 bytes.
-    const std::regex valid("[A-Za-z_-][A-Za-z0-9_-]*(\\.[A-Za-z_-][A-Za-z0-9_-]*)+");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.display);
         const std::string name = DockBusName(c.kind, c.display);
         EXPECT_EQ(name, c.name);
-        EXPECT_TRUE(std::regex_match(name, valid));
-        EXPECT_LE(name.size(), 255u);
+        EXPECT_TRUE(IsValidBusName(name));
     }
 }
 
