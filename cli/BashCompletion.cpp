@@ -19,6 +19,8 @@ const char* CompletionWord(Completion completion) {
         return "none";
     case Completion::ListKind:
         return "list";
+    case Completion::MenuKind:
+        return "menu";
     case Completion::Program:
         return "program";
     case Completion::Path:
@@ -162,8 +164,10 @@ _dawnrun() {
         [[ -n $entry_here ]] && _dawnrun_entry_option "$cur"
         return
     fi
-    # The last operand of "add", "set" and "unset" takes every word that is left.
-    [[ $index -ge ${#operands[@]} && ${operands[-1]} == option ]] && index=$((${#operands[@]} - 1))
+    # The last operand of "add", "set" and "unset" takes every word that is left. (A command
+    # without operands has no last one: bash would print an error into the command line.)
+    [[ ${#operands[@]} -gt 0 && $index -ge ${#operands[@]} && ${operands[-1]} == option ]] &&
+        index=$((${#operands[@]} - 1))
     [[ $index -ge ${#operands[@]} ]] && return
     # A word that could be add's PARAMETER may as well be its first entry option.
     if [[ $cur == --* && -n $entry_here ]]; then
@@ -175,6 +179,7 @@ _dawnrun() {
     fi
     case ${operands[index]} in
     list) _dawnrun_words "startup quick" "$cur" ;;
+    menu) _dawnrun_words "quick main" "$cur" ;;
     command) _dawnrun_words "$_dawnrun_commands" "$cur" ;;
     key) _dawnrun_keys "${positional[0]}" "$cur" ;;
     quickkey) _dawnrun_keys quick "$cur" ;;

@@ -182,6 +182,26 @@ const std::vector<CommandRule> COMMANDS = {
              "lists. While a list has no file of its own and is read from the system\n"
              "default in $XDG_CONFIG_DIRS, a further line names that file.\n"),
      PathCommand},
+    {"menu",
+     {{"quick|main", false, Completion::MenuKind}},
+     {},
+     OS_TEXT("Opens the quick-launch menu (quick) or the main menu (main) of the Dock\n"
+             "running on this display ($WAYLAND_DISPLAY, else $DISPLAY), at its icon,\n"
+             "with the keyboard in the menu: bind 'dawnrun menu quick' to a key in the\n"
+             "window manager. Exit status 1 when no Dock runs there.\n"),
+     MenuCommand},
+    {"reload",
+     {},
+     {},
+     OS_TEXT("Makes the Dock on this display read the quick-launch list again, as its\n"
+             "\"Force reload...\" item does. Exit status 1 when no Dock runs there.\n"),
+     ReloadCommand},
+    {"show",
+     {LIST},
+     {},
+     OS_TEXT("Opens the Dock's editor of the start-up or the quick-launch list on this\n"
+             "display. Exit status 1 when no Dock runs there.\n"),
+     ShowCommand},
     {"help",
      {{"COMMAND", true, Completion::CommandName}},
      {},

@@ -14,6 +14,7 @@ class CommandLineArgs;
 enum class Completion {
     Nothing,
     ListKind,    // startup or quick
+    MenuKind,    // quick or main
     Program,     // a command in PATH or a path
     Path,        // any path
     KeyOfList,   // a key of the list named by the first positional word

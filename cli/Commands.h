@@ -20,3 +20,6 @@ int ResetCommand(const CommandLineArgs& args);
 int ImportCommand(const CommandLineArgs& args);
 int ImportAutostartCommand(const CommandLineArgs& args);
 int HelpCommand(const CommandLineArgs& args);
+int MenuCommand(const CommandLineArgs& args);
+int ReloadCommand(const CommandLineArgs& args);
+int ShowCommand(const CommandLineArgs& args);

@@ -41,6 +41,11 @@ void DockApp::SetObserver(Observer newObserver) {
     observer = std::move(newObserver);
 }
 
+void DockApp::SetStateObserver(Observer newObserver) {
+    std::lock_guard<std::mutex> hold(observerLock);
+    stateObserver = std::move(newObserver);
+}
+
 void DockApp::HandleMessage(os::Message* message) {
     {
         std::lock_guard<std::mutex> hold(observerLock);
@@ -56,6 +61,20 @@ void DockApp::HandleMessage(os::Message* message) {
         break;
     case os::DOCK_DROP_PLUGIN:
         // Dragging an icon off the strip does not remove a plug-in from this Dock.
+        break;
+    case os::DOCK_PLUGIN_STATE: {
+        std::lock_guard<std::mutex> hold(observerLock);
+        if (stateObserver)
+            stateObserver(*message);
+        break;
+    }
+    case os::DOCK_SHOW_QUICK_MENU:
+    case os::DOCK_SHOW_MAIN_MENU:
+    case os::DOCK_RELOAD_QUICK:
+    case os::DOCK_RUN_STARTUP:
+    case os::DOCK_START_QUICK:
+    case os::DOCK_OPEN_EDITOR:
+        ForwardToViews(*message);
         break;
     case DOCK_IDLE_BARRIER: {
         int64_t ticket = 0;
@@ -103,6 +122,14 @@ void DockApp::RemoveView(const os::Message& message) {
             [&] { detached = window->DetachPluginView(view); });
     if (detached)
         Guarded(PluginName(message), "freeing its view", [&] { delete detached; });
+    window->Unlock();
+}
+
+void DockApp::ForwardToViews(const os::Message& command) {
+    window->Lock();
+    // Not waiting for room: a window too busy to take a command loses it, not the Dock.
+    for (os::View* view : window->GetPluginViews())
+        window->PostMessage(command, view, nullptr, 0);
     window->Unlock();
 }
 

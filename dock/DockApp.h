@@ -32,6 +32,8 @@ public:
     // carried out.
     using Observer = std::function<void(const os::Message&)>;
     void SetObserver(Observer observer);
+    // Gets the plug-ins' DOCK_PLUGIN_STATE messages, on the looper's thread.
+    void SetStateObserver(Observer observer);
 
     // Whether a plug-in's hook failed for want of a thread (the user is at the limit of
     // processes): a Dock in that state cannot do its work, so the program ends.
@@ -42,11 +44,14 @@ private:
     template <typename Step> void Guarded(const std::string& plugin, const char* what, Step step);
     void AddView(const os::Message& message);
     void RemoveView(const os::Message& message);
+    // Hands a command that came over the session bus to every view on the strip.
+    void ForwardToViews(const os::Message& command);
     static std::string PluginName(const os::Message& message);
 
     DockWindow* window;
     std::atomic<bool> missedAThread = false;
-    Observer observer; // guarded by observerLock
+    Observer observer;      // guarded by observerLock
+    Observer stateObserver; // guarded by observerLock
     std::mutex observerLock;
 
     std::mutex barrierLock;

@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "core/Translation.h"
+#include "dock/DockBusService.h"
 #include "dock/DockHost.h"
 #include "dock/DockLock.h"
 #include "dock/DockOptions.h"
@@ -50,6 +51,8 @@ void Say(const std::string& text) {
 // file a headless Dock takes instead.
 constexpr const char* DOCK_SELECTION = "_DAWNRUN_DOCK";
 constexpr const char* HEADLESS_LOCK_KEY = "headless";
+// How long the Dock waits for the bus daemon to give it its name before it says it is up.
+constexpr int64_t BUS_NAME_DEADLINE = 5 * 1000000;
 
 // Claims the display for this Dock, before any plug-in is loaded, so that a second Dock
 // never runs a start-up list again. The claim lasts as long as the process (the selection
@@ -170,6 +173,21 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     return 0;
 }
 
+// The Dock on the session bus, with the plug-ins' state shown there; null, having said why,
+// without a session bus: the Dock works without one.
+std::unique_ptr<DockBusService> StartBusService(DockHost& host) {
+    std::string why;
+    std::string name = DockBusNameFor(*os::Desktop::Get().GetBackend());
+    std::unique_ptr<DockBusService> bus = DockBusService::Start(name, host.GetApp(), &why);
+    if (!bus) {
+        Say(os::TrFormat("not on the session bus: %s", why.c_str()));
+        return nullptr;
+    }
+    host.GetApp()->SetStateObserver(
+        [service = bus.get()](const os::Message& state) { service->SetState(state); });
+    return bus;
+}
+
 // A user at the limit of processes (RLIMIT_NPROC): the Dock cannot work, and a half-started
 // one would look to the user like one that runs.
 [[noreturn]] void EndWithoutThreads(const std::system_error& error) {
@@ -212,6 +230,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
 
     ChooseMonitor(options.monitor);
     DockHost host(os::Desktop::Get().GetHomeMonitorFrame(), options.edge);
+    std::unique_ptr<DockBusService> bus;
     // Ended here, not by unwinding: taking apart a host whose looper never ran would wait
     // for it for ever.
     try {
@@ -220,6 +239,8 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
             host.Shutdown();
             End(1);
         }
+        // Before the looper runs, so that the plug-ins' first state reaches the bus.
+        bus = StartBusService(host);
         // The strip and the plug-ins' views are on screen before the Dock says it is up, so
         // a script that waits for the line can look at them at once.
         host.Run();
@@ -232,12 +253,18 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
     } catch (const std::system_error& error) {
         EndWithoutThreads(error);
     }
+    // A script that waits for the line below can call the Dock over the bus at once.
+    if (bus)
+        bus->WaitForName(BUS_NAME_DEADLINE);
     if (!options.quiet) {
         std::printf("dock: display: %s\n", display.c_str());
         std::fflush(stdout);
     }
 
     int status = WaitForEnd(signalFd, loss);
+    // No command reaches the host while it is taken apart, and no state the service.
+    host.GetApp()->SetStateObserver(nullptr);
+    bus.reset();
     if (status == 0)
         host.Shutdown();
     End(status); // never returns: the host is not taken apart after a lost display

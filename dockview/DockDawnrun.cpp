@@ -3,6 +3,8 @@
 #include "dockview/DockDawnrun.h"
 #include "core/Translation.h"
 
+#include <chrono>
+
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
 #include "gui/Desktop.h"
@@ -93,12 +95,14 @@ void DockDawnrun::SetQuickMenu() {
     // menu, never the stale one.
     quickMenu = NewMenu();
     quickMenuStale = false;
+    quickNames.assign(QUICK_LAUNCH_KEYS, os::String());
     try {
         ListFile list = ListFile::Load(ListKind::QuickLaunch);
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
             os::String name = list.Get(key).name;
             if (name.empty())
                 continue;
+            quickNames[size_t(key)] = name;
             auto* message = new os::Message(ID_QUICK_LAUNCH_0 + key);
             message->AddString(QUICK_ITEM_LABEL, name);
             quickMenu->AddItem(name, message, "", nullptr);
@@ -106,9 +110,12 @@ void DockDawnrun::SetQuickMenu() {
     } catch (...) {
         // A missing or unreadable list is an empty menu.
     }
-    // Attached, the view targets its items itself; the constructor's menu gets it at attach.
-    if (GetWindow())
+    // Attached, the view targets its items itself; the constructor's menu gets it at attach,
+    // and the attach tells the Dock its entries.
+    if (GetWindow()) {
         quickMenu->SetTargetForItems(this);
+        PublishState(false);
+    }
 }
 
 void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label) {
@@ -135,6 +142,26 @@ void DockDawnrun::QuickListChanged() {
 
 void DockDawnrun::StartStartupRun() {
     startupLooper = ::StartStartupRun();
+    PublishState(true);
+}
+
+void DockDawnrun::PublishState(bool withRunStart) {
+    if (!dockLooper)
+        return;
+    os::Message state(os::DOCK_PLUGIN_STATE);
+    state.AddPointer("plugin", plugin);
+    state.AddString(os::DOCK_STATE_STARTUP_LIST, ListFilePath(ListKind::Startup).value_or(""));
+    state.AddString(os::DOCK_STATE_QUICK_LIST, ListFilePath(ListKind::QuickLaunch).value_or(""));
+    for (const os::String& name : quickNames)
+        state.AddString(os::DOCK_STATE_QUICK_ENTRIES, name);
+    if (withRunStart) {
+        auto sinceEpoch = std::chrono::system_clock::now().time_since_epoch();
+        state.AddInt64(os::DOCK_STATE_LAST_RUN_STARTED,
+                       std::chrono::duration_cast<std::chrono::microseconds>(sinceEpoch).count());
+    }
+    // Not waiting for room: the window's thread must not wait on the Dock's looper, which
+    // may be waiting on this window.
+    dockLooper->PostMessage(state, nullptr, nullptr, 0);
 }
 
 void DockDawnrun::AttachedToWindow() {

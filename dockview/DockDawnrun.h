@@ -18,6 +18,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "graphics/Image.h"
 #include "gui/Menu.h"
@@ -77,6 +78,13 @@ private:
     static std::unique_ptr<os::Menu> NewMenu();
     void BuildMainMenu();
     void StartStartupRun();
+    // A command the Dock forwards from the session bus (os::DOCK_SHOW_QUICK_MENU...).
+    void HandleDockCommand(const os::Message& command);
+    // Opens `menu` at the icon, as a press there would.
+    void OpenMenuAtIcon(os::Menu* menu);
+    // Tells the Dock the lists' paths, the quick-launch entries and (`withRunStart`) the
+    // start of the run begun just now, for the session bus.
+    void PublishState(bool withRunStart);
     // Rebuilds the quick-launch menu if the list changed, unless the menu is open just now.
     void QuickListChanged();
     void OpenStartupEditor();
@@ -107,6 +115,7 @@ private:
     bool dragging = false;
     std::unique_ptr<os::Menu> mainMenu;
     std::unique_ptr<os::Menu> quickMenu;
+    std::vector<os::String> quickNames;    // of the menu's entries by key, "" for none
     bool quickMenuStale = false;           // the list changed while the menu was open
     std::unique_ptr<os::FileWatch> watch;  // from attach to detach; null without inotify
     std::optional<uint32_t> lastClickTime; // the display's timestamp; none before a press

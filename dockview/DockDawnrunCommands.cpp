@@ -6,6 +6,7 @@
 
 #include "core/Translation.h"
 #include "desktop/DroppedFile.h"
+#include "dock/DockPlugin.h"
 #include "dockview/About.h"
 #include "dockview/Commands.h"
 #include "dockview/DockDawnrun.h"
@@ -50,6 +51,14 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     case ID_NO_BROWSER_ALERT:
         AnswerNoBrowserAlert(*message);
         break;
+    case os::DOCK_SHOW_QUICK_MENU:
+    case os::DOCK_SHOW_MAIN_MENU:
+    case os::DOCK_RELOAD_QUICK:
+    case os::DOCK_RUN_STARTUP:
+    case os::DOCK_START_QUICK:
+    case os::DOCK_OPEN_EDITOR:
+        HandleDockCommand(*message);
+        break;
     default:
         if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9) {
             std::optional<os::String> label;
@@ -58,6 +67,46 @@ void DockDawnrun::HandleMessage(os::Message* message) {
             QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0), label);
         }
         // Headings and unknown codes do nothing and go no further.
+        break;
+    }
+}
+
+// The commands another program sends through the Dock: each does what its menu item, or a
+// press on the icon, does.
+void DockDawnrun::HandleDockCommand(const os::Message& command) {
+    switch (command.GetCode()) {
+    case os::DOCK_SHOW_QUICK_MENU:
+        QuickListChanged(); // the menu that opens is the list as it is now
+        OpenMenuAtIcon(quickMenu.get());
+        break;
+    case os::DOCK_SHOW_MAIN_MENU:
+        OpenMenuAtIcon(mainMenu.get());
+        break;
+    case os::DOCK_RELOAD_QUICK:
+        SetQuickMenu();
+        break;
+    case os::DOCK_RUN_STARTUP:
+        StartStartupRun();
+        break;
+    case os::DOCK_START_QUICK: {
+        int32_t key = -1;
+        if (command.FindInt32(os::DOCK_COMMAND_KEY, &key) == os::OK && key >= 0 &&
+            key < QUICK_LAUNCH_KEYS)
+            QuickLaunch(os::String::Format("%i", key));
+        break;
+    }
+    case os::DOCK_OPEN_EDITOR: {
+        os::String list;
+        command.FindString(os::DOCK_COMMAND_LIST, &list);
+        if (list == "startup") {
+            OpenStartupEditor();
+        } else if (list == "quick") {
+            OpenQuickEditor();
+            SetQuickMenu();
+        }
+        break;
+    }
+    default:
         break;
     }
 }

@@ -55,6 +55,13 @@ void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position) {
     menu->Open(ConvertToScreen(position), anchor);
 }
 
+void DockDawnrun::OpenMenuAtIcon(os::Menu* menu) {
+    if (!GetWindow())
+        return;
+    const os::Rect bounds = GetBounds();
+    OpenMenuAt(menu, os::Point((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2));
+}
+
 // Started and left to the child reaper: waiting here would hold the Dock's window thread
 // (every view on the strip) for as long as the flush takes, which on a slow or hung disk
 // has no bound. Its exit status says nothing the user could act on.

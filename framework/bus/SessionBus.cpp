@@ -133,6 +133,29 @@ status_t SessionBus::AddMatch(const String& rule, MessageHandler onMessage) {
     return OK;
 }
 
+status_t SessionBus::AddObject(const char* path, const char* interface, const sd_bus_vtable* vtable,
+                               void* userdata) {
+    std::lock_guard guard(lock);
+    // Without a slot of its own the object is the bus's, and goes with it.
+    if (sd_bus_add_object_vtable(bus, nullptr, path, interface, vtable, userdata) < 0)
+        return E_ERROR;
+    Wake();
+    return OK;
+}
+
+status_t SessionBus::RequestName(const String& name, MessageHandler onReply) {
+    std::lock_guard guard(lock);
+    auto* handler = new MessageHandler(std::move(onReply));
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_request_name_async(bus, &slot, name.c_str(), 0, Dispatch, handler) < 0) {
+        delete handler;
+        return E_ERROR;
+    }
+    HandOverToBus(slot);
+    Wake();
+    return OK;
+}
+
 void SessionBus::Loop() {
     std::unique_lock guard(lock);
     bool connected = true;

@@ -23,6 +23,7 @@
 
 struct sd_bus;
 struct sd_bus_message;
+struct sd_bus_vtable;
 
 namespace os {
 
@@ -46,6 +47,16 @@ public:
     // Hands every message that matches `rule` (D-Bus match syntax) to `onMessage`, for as
     // long as the bus lives.
     status_t AddMatch(const String& rule, MessageHandler onMessage);
+
+    // Serves the object at `path`: the members of `vtable` (sd-bus's table, which must
+    // outlive the bus) under `interface`, their handlers called on the bus thread with
+    // `userdata`, which must outlive the bus too. Introspection and the properties'
+    // interface come with it.
+    status_t AddObject(const char* path, const char* interface, const sd_bus_vtable* vtable,
+                       void* userdata);
+    // Asks the bus daemon for `name`, without queueing for it when another owns it;
+    // `onReply` gets the daemon's reply, or an error once sd-bus's call deadline has passed.
+    status_t RequestName(const String& name, MessageHandler onReply);
 
 private:
     SessionBus(sd_bus* bus, int wakeFd);

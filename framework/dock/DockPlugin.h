@@ -19,7 +19,31 @@ enum : int32_t {
     DOCK_ADD_VIEW = 100,    // "plugin", "view": attach the view to the dock window
     DOCK_REMOVE_VIEW = 101, // "plugin", "view", "thread": detach and free the view
     DOCK_DROP_PLUGIN = 103, // "plugin": the plug-in's icon was dragged off the dock
+    // To the application looper: what the Dock shows of the plug-in on the session bus:
+    // DOCK_STATE_STARTUP_LIST and DOCK_STATE_QUICK_LIST (strings), DOCK_STATE_QUICK_ENTRIES
+    // (one string per quick-launch key 0 to 9, "" for a key without an entry) and
+    // DOCK_STATE_LAST_RUN_STARTED (int64, microseconds since the epoch); fields left out keep
+    // their values.
+    DOCK_PLUGIN_STATE = 104,
 };
+
+inline constexpr const char* DOCK_STATE_STARTUP_LIST = "startup-list";
+inline constexpr const char* DOCK_STATE_QUICK_LIST = "quick-list";
+inline constexpr const char* DOCK_STATE_QUICK_ENTRIES = "quick-entries";
+inline constexpr const char* DOCK_STATE_LAST_RUN_STARTED = "last-run-started";
+
+// Commands the Dock forwards to the plug-ins' views when another program asks for them over
+// the session bus. A view carries them out as the matching item of its own menus would.
+enum : int32_t {
+    DOCK_SHOW_QUICK_MENU = 110, // open the quick-launch menu at the icon
+    DOCK_SHOW_MAIN_MENU = 111,  // open the main menu at the icon
+    DOCK_RELOAD_QUICK = 112,    // read the quick-launch list again
+    DOCK_RUN_STARTUP = 113,     // run the start-up list
+    DOCK_START_QUICK = 114,     // "key" (int32, 0 to 9): start that quick-launch entry
+    DOCK_OPEN_EDITOR = 115,     // "list" ("startup" or "quick"): open that list's editor
+};
+inline constexpr const char* DOCK_COMMAND_KEY = "key";
+inline constexpr const char* DOCK_COMMAND_LIST = "list";
 
 class DockPlugin {
 public:

@@ -70,6 +70,9 @@ protected:
         window->Flush(); // the first paint, so that later counts start from a painted view
         window->Unlock();
         os::Desktop::Get().WaitIdle();
+        // What the attach told the Dock (its state for the session bus), kept apart from what
+        // the tests' own steps post.
+        attachPosted = dockLooper->Drain();
     }
 
     void TearDown() override {
@@ -101,7 +104,8 @@ protected:
 
     std::unique_ptr<StubPlugin> plugin;
     RecordingLooper* dockLooper = nullptr; // quits itself
-    os::Window* window = nullptr;          // quits itself
+    std::vector<os::Message> attachPosted;
+    os::Window* window = nullptr; // quits itself
     ProbeView* view = nullptr;
 };
 

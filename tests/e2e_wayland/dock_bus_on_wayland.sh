@@ -1,0 +1,122 @@
+#!/usr/bin/env bash
+# The Dock on a private headless sway and a private session bus: it owns the name of its
+# Wayland socket, `dawnrun menu quick` opens the quick-launch menu at the icon, and the
+# other commands reach it through dawnrun and busctl.
+#   dock_bus_on_wayland.sh DOCK DAWNRUN PLUGIN WAYLAND_INPUT
+# Nothing here sleeps: each step waits for its own event (sway's start-up command, the
+# bus daemon's address, the Dock's output line, screen damage, sway's window events, FIFOs).
+set -euo pipefail
+dock=$1 dawnrun=$2 plugin=$3 input=$4
+for tool in sway swaymsg grim jq dbus-daemon busctl; do
+  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
+done
+if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
+  echo "e2e: setpriv is missing; skipped"; exit 77
+fi
+# shellcheck source=sway_session.sh
+source "$(dirname "$0")/sway_session.sh"
+
+work=$(mktemp -d)
+sway_pid='' dock_pid='' events_pid='' bus_pid=''
+cleanup() {
+  for pid in $dock_pid $events_pid $bus_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
+  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "e2e: $*" >&2
+  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
+  [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
+  exit 1
+}
+
+sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
+  'for_window [app_id="dock"] floating enable' || fail "sway did not start"
+for file in "$dock" "$plugin" "$input" "$dawnrun"; do
+  sway_user_can_read "$file" ||
+    fail "$file is not readable by uid $sway_uid; make the build folder's path o+rx"
+done
+
+# The session bus, as the session's user; its first line is its address.
+mkfifo "$work/bus.address"
+"${sway_run[@]}" dbus-daemon --session --nofork --print-address=1 >"$work/bus.address" &
+bus_pid=$!
+read -r -t 30 address <"$work/bus.address" || fail "the bus daemon gave no address"
+client() { sway_client env DBUS_SESSION_BUS_ADDRESS="$address" "$@"; }
+call() {  # METHOD [SIGNATURE ARGUMENT...]: on the Dock's object, through busctl
+  client busctl --address="$address" call "$name" /org/dawnrun/Dock org.dawnrun.Dock "$@"
+}
+name=org.dawnrun.Dock.wayland_${socket#wayland-}
+
+mkfifo "$work/events"
+"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
+events_pid=$!
+exec 5<"$work/events"
+wait_window() {  # TITLE: waits for a new window of that title
+  local line
+  while read -r -t 30 line <&5; do
+    jq -e --arg who "$1" '(.change | IN("new", "title")) and .container.name == $who' \
+      <<<"$line" >/dev/null && return 0
+  done
+  return 1
+}
+
+coproc INPUT { exec "${sway_run[@]}" "$input"; }
+exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
+line=''
+read -r -t 30 line <&6 || true
+[[ $line == ready ]] || fail "wayland-input did not start: $line"
+do_input() {  # COMMAND...: each must answer ok
+  local command reply
+  for command in "$@"; do
+    echo "$command" >&7
+    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
+    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
+  done
+}
+
+export HOME=$work/home
+mkfifo "$work/quick"
+chmod 666 "$work/quick"
+exec 8<>"$work/quick"
+client "$dawnrun" add quick First /bin/sh "-c 'echo first > $work/quick'" >/dev/null
+client "$dawnrun" add quick Second /bin/sh "-c 'echo second > $work/quick'" >/dev/null
+
+# No Dock yet: dawnrun says so.
+if out=$(client "$dawnrun" menu quick 2>&1); then fail "dawnrun menu quick succeeded without a Dock"; fi
+[[ $out == "dawnrun: no Dock runs on the Wayland display $socket (nothing owns $name on the session bus)" ]] ||
+  fail "without a Dock dawnrun said: $out"
+
+mkfifo "$work/dock.out"
+client "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+dock_pid=$!
+exec 4<"$work/dock.out"
+up=''
+while read -r -t 30 line <&4; do
+  [[ $line == "dock: display: Wayland"* ]] && { up=1; break; }
+done
+[[ -n $up ]] || fail "the dock did not come up on Wayland"
+
+# The quick-launch menu at the icon, below the strip, drawn once dawnrun has answered.
+do_input "move 600 400" "arm" # the move damages the screen, which the first copy waits for
+client "$dawnrun" menu quick || fail "dawnrun menu quick failed"
+do_input "wait-damage 30 34 40 16"
+client grim "$work/home/menu.png"
+if [[ -n ${DAWNRUN_E2E_ARTIFACTS:-} ]]; then cp "$work/home/menu.png" "$DAWNRUN_E2E_ARTIFACTS/wayland-bus-menu.png"; fi
+do_input "move 600 401" "arm" "key Escape" "wait-damage 30 34 40 16"
+
+# The other methods, through busctl and dawnrun.
+call StartQuickLaunch u 1 || fail "StartQuickLaunch failed"
+read -r -t 30 line <&8 || fail "StartQuickLaunch started nothing"
+[[ $line == second ]] || fail "StartQuickLaunch 1 started \"$line\", not Second"
+path=$(client busctl --address="$address" get-property "$name" /org/dawnrun/Dock org.dawnrun.Dock QuickLaunchListPath)
+[[ $path == "s \"$HOME/Settings/Dawnrun/QuickLaunch\"" ]] || fail "QuickLaunchListPath is $path"
+client "$dawnrun" reload || fail "dawnrun reload failed"
+call RunStartup || fail "RunStartup failed"
+client "$dawnrun" show quick || fail "dawnrun show quick failed"
+wait_window "Quick Launch Settings" || fail "dawnrun show quick opened no editor"
+if out=$(call StartQuickLaunch u 10 2>&1); then fail "StartQuickLaunch 10 succeeded"; fi
+[[ $out == *"no quick-launch key 10"* ]] || fail "StartQuickLaunch 10 said: $out"
+echo "e2e: the Dock on Wayland answers on $name"
