@@ -127,7 +127,13 @@ void Window::HandleWindowMessage(Message* message) {
     case WM_FILES_DROPPED:
         DeliverDrop(*message, where);
         break;
-    case WM_CLOSE_REQUESTED: {
+    case WM_CLOSE_REQUESTED:
+        // A click handled just before this request may have posted its message (an editor's
+        // "Add") to this port only as it was handled, behind the request: that message is
+        // the user's too, and comes first. The request waits once more, behind it.
+        Messenger(this).SendBeyondCapacity(Message(WM_CLOSE_AFTER_INPUT));
+        break;
+    case WM_CLOSE_AFTER_INPUT: {
         desktop->NoteCloseHandled(this);
         bool ok = false;
         CallHook(this, [&] { ok = OkToQuit(); });
