@@ -128,9 +128,9 @@ void Window::HandleWindowMessage(Message* message) {
         DeliverDrop(*message, where);
         break;
     case WM_CLOSE_REQUESTED:
-        // A click handled just before this request may have posted its message (an editor's
-        // "Add") to this port only as it was handled, behind the request: that message is
-        // the user's too, and comes first. The request waits once more, behind it.
+        // A click that came before this request posts its message (an editor's "Add") only
+        // as it is handled, so that message may sit behind the request in this port. It is
+        // what the user did first, and must not be lost: the request queues once more.
         Messenger(this).SendBeyondCapacity(Message(WM_CLOSE_AFTER_INPUT));
         break;
     case WM_CLOSE_AFTER_INPUT: {
