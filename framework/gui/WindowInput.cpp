@@ -127,7 +127,13 @@ void Window::HandleWindowMessage(Message* message) {
     case WM_FILES_DROPPED:
         DeliverDrop(*message, where);
         break;
-    case WM_CLOSE_REQUESTED: {
+    case WM_CLOSE_REQUESTED:
+        // A click that came before this request posts its message (an editor's "Add") only
+        // as it is handled, so that message may sit behind the request in this port. It is
+        // what the user did first, and must not be lost: the request queues once more.
+        Messenger(this).SendBeyondCapacity(Message(WM_CLOSE_AFTER_INPUT));
+        break;
+    case WM_CLOSE_AFTER_INPUT: {
         desktop->NoteCloseHandled(this);
         bool ok = false;
         CallHook(this, [&] { ok = OkToQuit(); });

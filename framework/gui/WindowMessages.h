@@ -35,7 +35,9 @@ enum : int32_t {
     WM_FILES_DROPPED, // "where" and "uri" (String, one value each): handed to the view there
     // The desktop switched its colour scheme: repaint everything in the new colours.
     WM_COLOURS_CHANGED,
-    WM_LAST = WM_COLOURS_CHANGED,
+    // A close request's second step, posted behind what the input before the request posted.
+    WM_CLOSE_AFTER_INPUT,
+    WM_LAST = WM_CLOSE_AFTER_INPUT,
 };
 
 // A press (WM_BUTTON_DOWN) or release (WM_BUTTON_UP) at `where` on the screen: the one way

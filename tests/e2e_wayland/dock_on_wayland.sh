@@ -184,17 +184,18 @@ choose_from_main_menu() {  # ROW-OFFSET WINDOW-TITLE
   wait_window new "$2" || fail "the main menu's row at +$1 opened no \"$2\" window"
 }
 choose_from_main_menu 90 "Dawnrun Settings"
-read -r ex ey ew _ <<<"$(tree_rect "Dawnrun Settings")"
+read -r ex ey _ _ <<<"$(tree_rect "Dawnrun Settings")"
 [[ -n $ex ]] || fail "\"Dawnrun Settings\" is not a window of sway's tree"
 client grim "$work/home/editor.png"
 
 # An edit lands in the list file: a pause of one second, typed in and added, then the
-# editor closed as the compositor asks. The window saves each change as it handles it, and
-# handles the close after the click, so once it is gone the file holds the pause.
+# editor closed as the compositor asks right after the click, as a user closes it at once.
+# The window saves each change as it handles it, and handles a close only after what the
+# click before it asked for, however far behind it is: once it is gone, the file holds the
+# pause. (Nothing on the screen proves the add: a late repaint of anything looks the same.)
 do_input "move $((ex + 194)) $((ey + 258))" "click left" "type Delay" \
          "move $((ex + 194)) $((ey + 282))" "click left" "type 1" \
-         "move $((ex + 389)) $((ey + 259))" "arm" "click left" \
-         "wait-damage $((ex + 10)) $((ey + 25)) $((ew - 100)) 80"
+         "move $((ex + 389)) $((ey + 259))" "click left"
 client swaymsg '[title="Dawnrun Settings"] kill' >/dev/null
 wait_window close "Dawnrun Settings" || fail "the editor did not close"
 listed=$(client "$dawnrun" list startup | cut -f 2,4 | tr '\t\n' ' ;')

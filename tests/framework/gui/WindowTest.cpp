@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "core/Messenger.h"
+#include "gui/widgets/Button.h"
 
 namespace os::test {
 namespace {
@@ -162,6 +163,50 @@ TEST_F(WindowTest, EveryCloseRequestReachesOkToQuitThoughTheWindowsPortIsFull) {
     windows[0]->Unlock();
     for (ClosingWindow* window : windows)
         window->Quit();
+}
+
+TEST_F(WindowTest, AClickJustBeforeACloseRequestIsHandledBeforeTheWindowAsksToQuit) {
+    // The user presses a button and closes the window at once while the window is busy: the
+    // button's message, posted as the window handles the click, must not be lost behind the
+    // close (an editor's added entry would never be saved).
+    constexpr int32_t CLICKED = 1001;
+    struct Log {
+        std::mutex lock;
+        std::condition_variable gone;
+        std::vector<std::string> events;
+        void Note(const std::string& event) {
+            std::lock_guard guard(lock);
+            events.push_back(event);
+            gone.notify_all();
+        }
+    } log;
+    struct ClickedWindow : Window {
+        explicit ClickedWindow(Log* log) : Window({0, 0, 99, 99}, "clicked", "clicked"), log(log) {}
+        ~ClickedWindow() override { log->Note("deleted"); }
+        void HandleMessage(Message* message) override {
+            if (message->GetCode() == CLICKED)
+                log->Note("clicked");
+            else
+                Window::HandleMessage(message);
+        }
+        bool OkToQuit() override {
+            log->Note("asked to quit");
+            return true;
+        }
+        Log* log;
+    };
+    auto* window = new ClickedWindow(&log);
+    window->AddChild(new Button({10, 10, 89, 89}, "button", "Add", new Message(CLICKED)));
+    Show(window);
+    window->Lock(); // busy: the click and the close wait in its port, in the order they came
+    display->Click({50, 50});
+    display->RequestClose(window->GetSurface());
+    window->Unlock();
+    std::unique_lock guard(log.lock);
+    ASSERT_TRUE(log.gone.wait_for(guard, std::chrono::seconds(5), [&] {
+        return !log.events.empty() && log.events.back() == "deleted";
+    }));
+    EXPECT_THAT(log.events, ElementsAre("clicked", "asked to quit", "deleted"));
 }
 
 TEST_F(WindowTest, QuitDetachesTheViewsBeforeTheWindowEnds) {
