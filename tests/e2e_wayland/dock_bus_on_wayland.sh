@@ -7,14 +7,9 @@
 # bus daemon's address, the Dock's output line, screen damage, sway's window events, FIFOs).
 set -euo pipefail
 dock=$1 dawnrun=$2 plugin=$3 input=$4
-for tool in sway swaymsg grim jq dbus-daemon busctl; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
-done
-if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
-  echo "e2e: setpriv is missing; skipped"; exit 77
-fi
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+sway_require sway swaymsg grim jq dbus-daemon busctl
 
 work=$(mktemp -d)
 sway_pid='' dock_pid='' events_pid='' bus_pid=''
@@ -63,19 +58,7 @@ wait_window() {  # TITLE: waits for a new window of that title
   return 1
 }
 
-coproc INPUT { exec "${sway_run[@]}" "$input"; }
-exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
-line=''
-read -r -t 30 line <&6 || true
-[[ $line == ready ]] || fail "wayland-input did not start: $line"
-do_input() {  # COMMAND...: each must answer ok
-  local command reply
-  for command in "$@"; do
-    echo "$command" >&7
-    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
-    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
-  done
-}
+sway_input_start "$input"
 
 export HOME=$work/home
 mkfifo "$work/quick"

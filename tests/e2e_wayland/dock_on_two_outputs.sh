@@ -12,14 +12,9 @@
 # is on screen) or waybar's word that its bar is configured.
 set -euo pipefail
 dock=$1 plugin=$2
-for tool in sway swaymsg grim jq convert; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
-done
-if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
-  echo "e2e: setpriv is missing; skipped"; exit 77
-fi
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+sway_require sway swaymsg grim jq convert
 # shellcheck source=../e2e/strip_pixels.sh
 source "$(dirname "$0")/../e2e/strip_pixels.sh"
 

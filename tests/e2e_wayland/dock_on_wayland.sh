@@ -14,15 +14,9 @@
 # Dock's output line, sway's window events, screen damage seen by wayland-input, FIFOs).
 set -euo pipefail
 dock=$1 dawnrun=$2 plugin=$3 input=$4 drag_source=$5
-for tool in sway swaymsg grim foot jq convert; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
-done
-
-if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
-  echo "e2e: setpriv is missing; skipped"; exit 77
-fi
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+sway_require sway swaymsg grim foot jq convert
 # shellcheck source=../e2e/strip_pixels.sh
 source "$(dirname "$0")/../e2e/strip_pixels.sh"
 
@@ -90,19 +84,7 @@ tree_rect() {  # TITLE-OR-APP-ID: "x y width height" of that window
 
 # The input client answers each command once the compositor has handled it. It comes first,
 # so that the seat has its pointer and keyboard before the Dock binds it, as on a desktop.
-coproc INPUT { exec "${sway_run[@]}" "$input"; }
-exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
-line=''
-read -r -t 30 line <&6 || true
-[[ $line == ready ]] || fail "wayland-input did not start: $line"
-do_input() {  # COMMAND...: each must answer ok
-  local command reply
-  for command in "$@"; do
-    echo "$command" >&7
-    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
-    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
-  done
-}
+sway_input_start "$input"
 
 # A terminal first: once the strip is up, it must sit below it.
 "${sway_run[@]}" foot sh >/dev/null 2>&1 &

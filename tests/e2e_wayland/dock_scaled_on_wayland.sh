@@ -11,14 +11,9 @@
 # damage seen by wayland-input).
 set -euo pipefail
 dock=$1 plugin=$2 input=$3 shot=$4
-for tool in sway swaymsg grim convert compare; do
-  command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
-done
-if [[ $(id -u) -eq 0 ]] && ! command -v setpriv >/dev/null; then
-  echo "e2e: setpriv is missing; skipped"; exit 77
-fi
 # shellcheck source=sway_session.sh
 source "$(dirname "$0")/sway_session.sh"
+sway_require sway swaymsg grim convert compare
 
 work=$(mktemp -d)
 sway_pid='' dock_pid=''
@@ -50,19 +45,7 @@ for file in "$dock" "$plugin" "$input"; do
 done
 client() { sway_client "$@"; }
 
-coproc INPUT { exec "${sway_run[@]}" "$input"; }
-exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
-line=''
-read -r -t 30 line <&6 || true
-[[ $line == ready ]] || fail "wayland-input did not start: $line"
-do_input() {  # COMMAND...: each must answer ok
-  local command reply
-  for command in "$@"; do
-    echo "$command" >&7
-    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
-    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
-  done
-}
+sway_input_start "$input"
 
 # Starts the Dock on the output at SCALE and checks the screen size it tells.
 mkfifo "$work/dock.out"

@@ -9,6 +9,12 @@
 #       command it is exec'd all the way down, so $! is COMMAND's own pid (a function in the
 #       background would leave $! to a subshell, and a kill of it to COMMAND's parent only).
 #   sway_user_can_read FILE                      whether the session's user can read FILE.
+#   sway_require TOOL...                         ends the test as skipped (77) when a TOOL,
+#       or setpriv that a session started as root needs, is missing.
+#   sway_input_start INPUT_CLIENT                starts the tests' input client in the
+#       session (INPUT_PID is its pid) and waits for its word that it is ready; do_input
+#       COMMAND... then sends it each COMMAND and waits for its "ok". Both end the test
+#       through the caller's fail().
 # sway refuses to run as root: as root, sway and every client of it run as nobody, which
 # owns the runtime folder (mode 0700, as the protocol wants) and the home folder. As anyone
 # else they run as the caller; sway_uid is the session's user either way.
@@ -57,3 +63,30 @@ sway_session_start() {
 }
 
 sway_client() { "${sway_run[@]}" "$@"; }
+
+sway_require() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "e2e: $tool is missing; skipped"; exit 77; }
+  done
+  if [[ ${#sway_as_user[@]} -gt 0 ]] && ! command -v setpriv >/dev/null; then
+    echo "e2e: setpriv is missing; skipped"; exit 77
+  fi
+}
+
+sway_input_start() {
+  coproc INPUT { exec "${sway_run[@]}" "$1"; }
+  exec 6<&"${INPUT[0]}" 7>&"${INPUT[1]}"
+  local line=''
+  read -r -t 30 line <&6 || true
+  [[ $line == ready ]] || fail "wayland-input did not start: $line"
+}
+
+do_input() {  # COMMAND...: each must answer ok
+  local command reply
+  for command in "$@"; do
+    echo "$command" >&7
+    read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
+    [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
+  done
+}
