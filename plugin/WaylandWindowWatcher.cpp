@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "display/wayland/WaylandToplevelWatch.h"
+#include "launch/ProcessTree.h"
 #include "plugin/WindowWatcherNames.h"
 #include "plugin/WindowWatcherWait.h"
 
@@ -33,14 +34,20 @@ protected:
     bool WindowAppeared() override {
         if (!watch)
             return false;
-        std::vector<std::string> appIds = watch->TakeNewWindows();
-        if (appIds.empty() || Program() <= 0)
+        std::vector<WaylandToplevelWatch::Window> windows = watch->TakeNewWindows();
+        if (windows.empty() || Program() <= 0)
             return false;
+        // The client's pid first, where the compositor tells it (KDE): the program or a
+        // process it started. Then the app id.
+        if (std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
+                return window.pid > 0 && IsStartedBy(window.pid, Program());
+            }))
+            return true;
         // Read when a window appears, not at the start: by now a launcher script may have
         // started the program whose window it is.
         std::vector<std::string> names = ProgramNames();
-        return std::any_of(appIds.begin(), appIds.end(), [&](const std::string& appId) {
-            return WindowNameNamesProgram(appId, names);
+        return std::any_of(windows.begin(), windows.end(), [&](const auto& window) {
+            return WindowNameNamesProgram(window.appId, names);
         });
     }
 

@@ -1,6 +1,7 @@
-// The window waits of the plug-in's start-up runs on a Wayland desktop. The compositor's list
-// of toplevels (the wlroots foreign-toplevel protocol) tells no pid, so a window is the
-// program's when its app id names the program: see WindowNameNamesProgram. Each wait watches
+// The window waits of the plug-in's start-up runs on a Wayland desktop. A window is the
+// program's when the pid of its client is the program's or one the program started (KDE's
+// window list tells it), or else when its app id names the program: see
+// WindowNameNamesProgram (the wlroots list tells no pid). Each wait watches
 // through a connection of its own, so a wait that has ended leaves nothing to wake up for.
 #pragma once
 
@@ -13,8 +14,8 @@ class WaylandWindowWatcher : public WindowWatcher {
 public:
     explicit WaylandWindowWatcher(std::string socketName) : socketName(std::move(socketName)) {}
 
-    // A condition that never holds when the compositor cannot be reached or keeps no list
-    // of toplevels (GNOME, KDE without the wlroots list, weston): the wait then lasts until
+    // A condition that never holds when the compositor cannot be reached or offers neither
+    // list of toplevels (GNOME, weston): the wait then lasts until
     // its timeout, the Dock's standard error says why, once, and the record that window
     // waits cannot be met on this desktop.
     std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) override;

@@ -8,13 +8,15 @@ set -euo pipefail
 build=(cmake make g++ pkg-config gettext libpng-dev libcairo2-dev libpango1.0-dev libxcb1-dev
        libxcb-xkb-dev libxcb-randr0-dev libxcb-xinerama0-dev libxkbcommon-dev libxkbcommon-x11-dev
        libsystemd-dev fonts-dejavu-core libwayland-dev libwayland-bin wayland-protocols
-       libglib2.0-dev librsvg2-dev libxcb-res0-dev)
+       libglib2.0-dev librsvg2-dev libxcb-res0-dev plasma-wayland-protocols)
 test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-utils imagemagick clang
       shellcheck mandoc libclang-rt-14-dev desktop-file-utils util-linux openbox fluxbox xfwm4 xfconf
       dbus-daemon xterm xserver-xephyr sway grim foot jq iproute2 tint2 lxpanel waybar)
 bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, strip repaints
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
+# kwin-wayland: window waits on KDE's window list, in a headless KWin.
+test+=(kwin-wayland)
 # The autostart test starts the installed entry as a session starts its autostart folder.
 test+=(dex)
 # xlogo: a program whose window names no pid, for the window waits.

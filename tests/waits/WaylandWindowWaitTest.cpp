@@ -30,8 +30,8 @@ Log AppIdsSeen(WaylandToplevelWatch& watch, size_t count) {
         pollfd ready{watch.GetFd(), POLLIN, 0};
         if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
             break;
-        for (std::string& appId : watch.TakeNewWindows())
-            seen.push_back(appId);
+        for (WaylandToplevelWatch::Window& window : watch.TakeNewWindows())
+            seen.push_back(window.appId);
     }
     return seen;
 }

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "plasma-window-management-client-protocol.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace os::wayland {
@@ -17,6 +18,9 @@ namespace {
 
 // Version 3 adds the parent event, which this watch takes in and ignores.
 constexpr uint32_t TOPLEVEL_MANAGER_VERSION = 3;
+// Version 4 brings initial_state, which closes a window's first batch of details, and the
+// destroy request: the watch needs both, and the later versions add nothing it needs.
+constexpr uint32_t KDE_WINDOW_MANAGEMENT_VERSION = 4;
 
 } // namespace
 
@@ -43,7 +47,7 @@ struct ToplevelEvents {
         if (toplevel->before || toplevel->counted || toplevel->appId.empty())
             return;
         toplevel->counted = true;
-        toplevel->owner->appeared.push_back(toplevel->appId);
+        toplevel->owner->appeared.push_back({toplevel->appId, 0});
     }
     static void Closed(void* data, Handle* handle) {
         auto* toplevel = static_cast<Toplevel*>(data);
@@ -67,16 +71,13 @@ struct ToplevelEvents {
         static_cast<WaylandToplevelWatch*>(data)->manager = nullptr;
     }
 
-    static void Global(void* data, wl_registry* registry, uint32_t name, const char* interface,
+    static void Global(void* data, wl_registry*, uint32_t name, const char* interface,
                        uint32_t version) {
         auto* watch = static_cast<WaylandToplevelWatch*>(data);
-        if (watch->manager ||
-            strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) != 0)
-            return;
-        watch->manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
-            wl_registry_bind(registry, name, &zwlr_foreign_toplevel_manager_v1_interface,
-                             std::min(version, TOPLEVEL_MANAGER_VERSION)));
-        zwlr_foreign_toplevel_manager_v1_add_listener(watch->manager, &managerListener, watch);
+        if (strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) == 0)
+            watch->wlrOffer = {name, version};
+        else if (strcmp(interface, org_kde_plasma_window_management_interface.name) == 0)
+            watch->kdeOffer = {name, version};
     }
 
     static constexpr zwlr_foreign_toplevel_handle_v1_listener handleListener = {
@@ -95,6 +96,107 @@ struct ToplevelEvents {
                                                               [](void*, wl_registry*, uint32_t) {}};
 };
 
+struct WaylandToplevelWatch::KdeWindow {
+    WaylandToplevelWatch* owner = nullptr;
+    org_kde_plasma_window* window = nullptr;
+    Window details;
+    bool initial = true;  // its first batch of details is not done yet
+    bool counted = false; // handed out by TakeNewWindows
+};
+
+// KDE's callbacks. The list names each window by a number; the watch asks for the window's
+// details only for those that appear after it began.
+struct KdeWindowEvents {
+    using KdeWindow = WaylandToplevelWatch::KdeWindow;
+    using Handle = org_kde_plasma_window;
+
+    static void Count(KdeWindow& window) {
+        if (window.initial || window.counted ||
+            (window.details.appId.empty() && window.details.pid == 0))
+            return;
+        window.counted = true;
+        window.owner->appeared.push_back(window.details);
+    }
+    static void AppId(void* data, Handle*, const char* appId) {
+        auto& window = *static_cast<KdeWindow*>(data);
+        window.details.appId = appId ? appId : "";
+        Count(window);
+    }
+    static void Pid(void* data, Handle*, uint32_t pid) {
+        auto& window = *static_cast<KdeWindow*>(data);
+        window.details.pid = pid_t(pid);
+        Count(window);
+    }
+    // A window counts once its first batch is done, or at the first word after it when
+    // that batch named neither an app id nor a pid.
+    static void InitialState(void* data, Handle*) {
+        auto& window = *static_cast<KdeWindow*>(data);
+        window.initial = false;
+        Count(window);
+    }
+    static void Unmapped(void* data, Handle* handle) {
+        auto* window = static_cast<KdeWindow*>(data);
+        auto& list = window->owner->kdeWindows;
+        org_kde_plasma_window_destroy(handle);
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [&](const auto& kept) { return kept.get() == window; }),
+                   list.end());
+    }
+    static void NewWindow(void* data, org_kde_plasma_window_management* manager, uint32_t id) {
+        auto* watch = static_cast<WaylandToplevelWatch*>(data);
+        if (!watch->started)
+            return; // there already when the watch began
+        auto window = std::make_unique<KdeWindow>();
+        window->owner = watch;
+        window->window = org_kde_plasma_window_management_get_window(manager, id);
+        org_kde_plasma_window_add_listener(window->window, &windowListener, window.get());
+        watch->kdeWindows.push_back(std::move(window));
+    }
+
+    static constexpr org_kde_plasma_window_listener windowListener = {
+        [](void*, Handle*, const char*) {},                          // title_changed
+        AppId,                                                       // app_id_changed
+        [](void*, Handle*, uint32_t) {},                             // state_changed
+        [](void*, Handle*, int32_t) {},                              // virtual_desktop_changed
+        [](void*, Handle*, const char*) {},                          // themed_icon_name_changed
+        Unmapped,                                                    // unmapped
+        InitialState,                                                // initial_state
+        [](void*, Handle*, Handle*) {},                              // parent_window
+        [](void*, Handle*, int32_t, int32_t, uint32_t, uint32_t) {}, // geometry
+        [](void*, Handle*) {},                                       // icon_changed
+        Pid,                                                         // pid_changed
+        [](void*, Handle*, const char*) {},                          // virtual_desktop_entered
+        [](void*, Handle*, const char*) {},                          // virtual_desktop_left
+        [](void*, Handle*, const char*, const char*) {},             // application_menu
+        [](void*, Handle*, const char*) {},                          // activity_entered
+        [](void*, Handle*, const char*) {},                          // activity_left
+        [](void*, Handle*, const char*) {},                          // resource_name_changed
+    };
+    static constexpr org_kde_plasma_window_management_listener managerListener = {
+        [](void*, org_kde_plasma_window_management*, uint32_t) {}, // show_desktop_changed
+        NewWindow,
+        [](void*, org_kde_plasma_window_management*, wl_array*) {},   // stacking_order_changed
+        [](void*, org_kde_plasma_window_management*, const char*) {}, // stacking_order_uuid_changed
+        [](void*, org_kde_plasma_window_management*, uint32_t, const char*) {}, // window_with_uuid
+    };
+};
+
+void WaylandToplevelWatch::BindList() {
+    if (kdeOffer.name && kdeOffer.version >= KDE_WINDOW_MANAGEMENT_VERSION) {
+        kdeManager = static_cast<org_kde_plasma_window_management*>(
+            wl_registry_bind(registry, kdeOffer.name, &org_kde_plasma_window_management_interface,
+                             KDE_WINDOW_MANAGEMENT_VERSION));
+        org_kde_plasma_window_management_add_listener(kdeManager, &KdeWindowEvents::managerListener,
+                                                      this);
+    } else if (wlrOffer.name) {
+        manager = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+            wl_registry_bind(registry, wlrOffer.name, &zwlr_foreign_toplevel_manager_v1_interface,
+                             std::min(wlrOffer.version, TOPLEVEL_MANAGER_VERSION)));
+        zwlr_foreign_toplevel_manager_v1_add_listener(manager, &ToplevelEvents::managerListener,
+                                                      this);
+    }
+}
+
 WaylandToplevelWatch::WaylandToplevelWatch(const char* socketName, Deadline deadline) {
     display = wl_display_connect(socketName);
     if (!display)
@@ -102,13 +204,17 @@ WaylandToplevelWatch::WaylandToplevelWatch(const char* socketName, Deadline dead
                                  strerror(errno));
     registry = wl_display_get_registry(display);
     wl_registry_add_listener(registry, &ToplevelEvents::registryListener, this);
-    // The first sync binds the list, the second brings the toplevels there already.
-    bool answered = Sync(deadline) && (!manager || Sync(deadline));
+    // The first sync names the globals, the second brings the toplevels there already.
+    bool answered = Sync(deadline);
+    if (answered)
+        BindList();
+    bool bound = manager || kdeManager;
+    answered = answered && (!bound || Sync(deadline));
     if (!answered) {
         Disconnect();
         throw std::runtime_error("the Wayland compositor does not answer");
     }
-    if (!manager) {
+    if (!bound) {
         Disconnect();
         throw NoToplevelList();
     }
@@ -163,6 +269,11 @@ void WaylandToplevelWatch::Disconnect() {
     toplevels.clear();
     if (manager)
         zwlr_foreign_toplevel_manager_v1_destroy(manager);
+    for (auto& window : kdeWindows)
+        org_kde_plasma_window_destroy(window->window);
+    kdeWindows.clear();
+    if (kdeManager)
+        org_kde_plasma_window_management_destroy(kdeManager);
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     display = nullptr;
@@ -186,9 +297,12 @@ void WaylandToplevelWatch::Dispatch() {
     else
         wl_display_cancel_read(display);
     wl_display_dispatch_pending(display);
+    // What the events asked for, at once: the details of a KDE window that has just
+    // appeared come only once asked.
+    wl_display_flush(display);
 }
 
-std::vector<std::string> WaylandToplevelWatch::TakeNewWindows() {
+std::vector<WaylandToplevelWatch::Window> WaylandToplevelWatch::TakeNewWindows() {
     Dispatch();
     return std::exchange(appeared, {});
 }
