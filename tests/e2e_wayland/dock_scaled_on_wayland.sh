@@ -79,6 +79,23 @@ open_menu_at() {  # SCALE PNG
   do_input "move $icon_x $icon_y" "arm" "click right" "wait-damage $x $y $w $h" "move 1279 799"
   client grim "$2"
 }
+# The menu's first picture on the screen need not be its last: a pop-up learns its output's
+# scale only once it is on it, and is drawn again then. Takes the screen into PNG again after
+# each change of the screen until CHECK (a function of the PNG that says what it saw in
+# `seen`) holds; fails once the screen stays as it is for wayland-input's damage timeout.
+settle_until() {  # CHECK PNG WHAT
+  local reply
+  until "$1" "$2"; do
+    echo "arm" >&7
+    read -r -t 30 reply <&6 || fail "wayland-input did not answer arm"
+    [[ $reply == ok ]] || fail "wayland-input: arm: $reply"
+    client grim "$2"
+    "$1" "$2" && return 0
+    echo "wait-damage 0 0 1280 800" >&7
+    read -r -t 30 reply <&6 || fail "wayland-input did not answer wait-damage"
+    [[ $reply == ok ]] || fail "$3 ($seen)"
+  done
+}
 # How many pixels of the rectangle differ from the top-left pixel of their 2 x 2 block: none
 # in a picture drawn at scale 1 and doubled.
 detail_of_two() {  # PNG GEOMETRY (at even offsets)
@@ -96,11 +113,15 @@ pixels_apart() {  # PNG PNG GEOMETRY
 # Scale 2: the output's 1280x800 pixels are 640x400 of the desktop.
 start_dock_at 2 640x400
 open_menu_at 2 "$work/home/scale2.png"
-strip=$(detail_of_two "$work/home/scale2.png" 1280x60+0+0)
-(( strip > 100 )) || fail "at scale 2 the strip is drawn at 1 and doubled ($strip pixels of detail)"
-# The menu's rows, clear of its frame.
-menu=$(detail_of_two "$work/home/scale2.png" 300x200+24+64)
-(( menu > 1000 )) || fail "at scale 2 the menu is drawn at 1 and doubled ($menu pixels of detail)"
+# The strip, and the menu's rows clear of its frame.
+sharp_at_two() {  # PNG
+  strip=$(detail_of_two "$1" 1280x60+0+0)
+  menu=$(detail_of_two "$1" 300x200+24+64)
+  seen="strip: $strip, menu: $menu pixels of detail"
+  (( strip > 100 && menu > 1000 ))
+}
+settle_until sharp_at_two "$work/home/scale2.png" \
+  "at scale 2 the strip or the menu is drawn at 1 and doubled"
 stop_dock
 
 # Scale 1.5: sway tells clients 2 (wl_output.scale is whole) and the logical 853x533; the
@@ -111,11 +132,14 @@ HOME=$work/home "$shot" "$plugin" 1.5 1280x800 "$work/home/headless15.png" ||
   fail "no headless picture at 1.5"
 # The icon on the strip, and the menu's first two rows (lower rows may be a fraction of a
 # pixel off, as the compositor rounds the menu's height at 1.5).
-icon=$(pixels_apart "$work/home/scale15.png" "$work/home/headless15.png" 60x45+0+0)
-(( icon <= 20 )) || fail "at scale 1.5 the icon is not drawn at 1.5 ($icon of 2700 pixels differ)"
-rows=$(pixels_apart "$work/home/scale15.png" "$work/home/headless15.png" 170x55+12+48)
-(( rows <= 90 )) ||
-  fail "at scale 1.5 the menu's text is not drawn at 1.5 ($rows of 9350 pixels differ)"
+drawn_at_one_and_a_half() {  # PNG
+  icon=$(pixels_apart "$1" "$work/home/headless15.png" 60x45+0+0)
+  rows=$(pixels_apart "$1" "$work/home/headless15.png" 170x55+12+48)
+  seen="$icon of 2700, $rows of 9350 pixels differ"
+  (( icon <= 20 && rows <= 90 ))
+}
+settle_until drawn_at_one_and_a_half "$work/home/scale15.png" \
+  "at scale 1.5 the icon or the menu's text is not drawn at 1.5"
 stop_dock
 keep_screenshots
 echo "e2e: sharp at 2 ($strip, $menu pixels of detail) and at 1.5 ($icon, $rows pixels apart)"
