@@ -17,6 +17,7 @@ namespace {
 
 // Where the icon is on an ordinary screen: the plug-in's view begins 4 pixels in.
 constexpr float ICON_X = 16, ICON_Y = 12;
+constexpr os::bigtime_t MENU_TIMEOUT = 10000000; // microseconds; a loaded machine takes its time
 
 int Fail(const std::string& why) {
     std::fprintf(stderr, "headless-dock-shot: %s\n", why.c_str());
@@ -47,8 +48,12 @@ int main(int argc, char** argv) {
             os::Desktop::Get().WaitIdle();
             os::HeadlessDisplay& display = *os::Desktop::GetHeadless();
             display.Click({float(ICON_X * scale), float(ICON_Y * scale)}, os::MOUSE_BUT_SECONDARY);
+            // The click reaches the menu through the strip's and the plug-in's threads: the
+            // menu is open once it holds the grab, and drawn once its window is idle.
+            if (!display.WaitForAnyGrab(MENU_TIMEOUT))
+                status = Fail("the main menu did not open");
             os::Desktop::Get().WaitIdle();
-            if (display.WriteScreenshot(argv[4]) != os::OK)
+            if (status == 0 && display.WriteScreenshot(argv[4]) != os::OK)
                 status = Fail(std::string("cannot write ") + argv[4]);
         }
         host.Shutdown();

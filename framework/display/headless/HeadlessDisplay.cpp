@@ -528,6 +528,11 @@ bool HeadlessDisplay::WaitForGrab(surface_id id, bigtime_t timeout) {
     return changed.wait_for(guard, std::chrono::microseconds(timeout), [&] { return grab == id; });
 }
 
+bool HeadlessDisplay::WaitForAnyGrab(bigtime_t timeout) {
+    std::unique_lock guard(lock);
+    return changed.wait_for(guard, std::chrono::microseconds(timeout), [&] { return grab != 0; });
+}
+
 bool HeadlessDisplay::WaitUntilDestroyed(surface_id id, bigtime_t timeout) {
     std::unique_lock guard(lock);
     return changed.wait_for(guard, std::chrono::microseconds(timeout),

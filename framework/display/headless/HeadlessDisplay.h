@@ -103,6 +103,9 @@ public:
     // Wait, up to `timeout` microseconds, until `surface` holds the grab or is destroyed;
     // false on timeout. For tests of things that happen on a timer.
     bool WaitForGrab(surface_id surface, bigtime_t timeout);
+    // Wait, up to `timeout` microseconds, until some surface holds the grab (a pop-up opened
+    // by input whose handling runs on other threads); false on timeout.
+    bool WaitForAnyGrab(bigtime_t timeout);
     bool WaitUntilDestroyed(surface_id surface, bigtime_t timeout);
 
     static constexpr uint32_t BACKGROUND_PIXEL = 0xff3c4650; // the empty desktop
