@@ -1,15 +1,16 @@
 #include "launch/ProcessTree.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -21,9 +22,28 @@ constexpr int MAX_CHAIN = 256;
 // The state letter of /proc/PID/stat for a process that has ended and is not yet reaped.
 constexpr char ZOMBIE_STATE = 'Z';
 
+// What a /proc file holds; empty when it cannot be read. A process that ends while its file
+// is read makes read() fail with ESRCH, which a stream would throw out of its iterator.
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return "";
+    std::string text;
+    char chunk[4096];
+    for (;;) {
+        ssize_t length = read(fd, chunk, sizeof chunk);
+        if (length < 0 && errno == EINTR)
+            continue;
+        if (length < 0) {
+            text.clear();
+            break;
+        }
+        if (length == 0)
+            break;
+        text.append(chunk, size_t(length));
+    }
+    close(fd);
+    return text;
 }
 
 struct StatFields {
