@@ -18,7 +18,7 @@ constexpr const char* ERROR_BUSY = "org.dawnrun.Dock.Error.Busy";
 constexpr const char* ERROR_INVALID_ARGS = "org.freedesktop.DBus.Error.InvalidArgs";
 constexpr const char* ERROR_NO_ENTRY = "org.dawnrun.Dock.Error.NoEntry";
 constexpr uint32_t QUICK_LAUNCH_KEYS = 10; // keys 0 to 9
-// The reply codes of RequestName (the D-Bus specification's numbers).
+// The bus daemon's answers to RequestName, as it numbers them.
 constexpr uint32_t NAME_PRIMARY_OWNER = 1;
 constexpr uint32_t NAME_ALREADY_OWNER = 4;
 

@@ -142,11 +142,11 @@ public:
     void FireAt(Clock::time_point due) {
         // steady_clock is CLOCK_MONOTONIC on Linux, so its times serve the timer as they are.
         auto since = std::chrono::duration_cast<std::chrono::nanoseconds>(due.time_since_epoch());
-        itimerspec spec{};
-        spec.it_value.tv_sec = time_t(since.count() / 1000000000LL);
-        spec.it_value.tv_nsec = long(since.count() % 1000000000LL);
-        spec.it_interval.tv_nsec = REFIRE_NANOSECONDS;
-        timer_settime(timer, TIMER_ABSTIME, &spec, nullptr);
+        itimerspec when{};
+        when.it_value.tv_sec = time_t(since.count() / 1000000000LL);
+        when.it_value.tv_nsec = long(since.count() % 1000000000LL);
+        when.it_interval.tv_nsec = REFIRE_NANOSECONDS;
+        timer_settime(timer, TIMER_ABSTIME, &when, nullptr);
     }
 
 private:

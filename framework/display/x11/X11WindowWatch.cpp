@@ -21,6 +21,15 @@ namespace os::x11 {
 
 namespace {
 
+// What the X-Resource client query takes for each client it asks about (a window and the
+// kinds of id wanted), named through the request itself.
+template <typename Request> struct AskedClientOf;
+template <typename Cookie, typename Asked>
+struct AskedClientOf<Cookie (*)(xcb_connection_t*, uint32_t, const Asked*)> {
+    using Type = Asked;
+};
+using ClientIdQuery = AskedClientOf<decltype(&xcb_res_query_client_ids)>::Type;
+
 struct Free {
     void operator()(void* pointer) const { free(pointer); }
 };
@@ -260,8 +269,8 @@ X11WindowWatch::Window X11WindowWatch::Describe(uint32_t window, Deadline deadli
                                 .sequence;
     unsigned clientRequest = 0;
     if (hasResources) {
-        xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        clientRequest = xcb_res_query_client_ids(connection, 1, &spec).sequence;
+        ClientIdQuery asked{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+        clientRequest = xcb_res_query_client_ids(connection, 1, &asked).sequence;
     }
     Window found;
     if (pidRequest) {
@@ -287,8 +296,8 @@ X11WindowWatch::Window X11WindowWatch::Describe(uint32_t window, Deadline deadli
         if (reply) {
             auto ids = xcb_res_query_client_ids_ids_iterator(reply.get());
             for (; ids.rem > 0; xcb_res_client_id_value_next(&ids)) {
-                if ((ids.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-                    xcb_res_client_id_value_value_length(ids.data) == 1)
+                // Only the process id was asked for: each value the server sends is one.
+                if (xcb_res_client_id_value_value_length(ids.data) == 1)
                     found.clientPid = pid_t(*xcb_res_client_id_value_value(ids.data));
             }
         }
