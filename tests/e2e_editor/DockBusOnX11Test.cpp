@@ -126,13 +126,8 @@ protected:
         return "org.dawnrun.Dock.x11_" + display.substr(1); // ":N"
     }
     void Screenshot(const std::string& name) {
-        if (FindProgram("import").empty())
-            return;
-        std::string shots = std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_bus";
-        std::filesystem::create_directories(shots);
-        RunProgram(
-            {"import", "-display", x.GetDisplay(), "-window", "root", shots + "/" + name + ".png"},
-            environment, TOOL_WAIT);
+        SaveScreenOfX11(x, environment, std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_bus",
+                        name);
     }
 
     std::string work, home;

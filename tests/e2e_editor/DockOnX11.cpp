@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 
@@ -65,6 +66,16 @@ void StopDockOnX11(std::unique_ptr<Process>& process, const std::string& errorFi
         std::cerr << "dock stderr:\n" << err.rdbuf() << "\n";
     }
     process.reset();
+}
+
+void SaveScreenOfX11(XSession& x, const std::vector<std::string>& environment,
+                     const std::string& folder, const std::string& name) {
+    if (FindProgram("import").empty())
+        return;
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/" + name + ".png";
+    RunProgram({"import", "-display", x.GetDisplay(), "-window", "root", path}, environment, WAIT);
+    std::cout << "[ screenshot ] " << path << "\n";
 }
 
 } // namespace e2e

@@ -27,4 +27,9 @@ std::optional<xcb_window_t> StartDockOnX11(XSession& x, const std::vector<std::s
 // into `errorFile` when the test has failed; `process` is empty afterwards.
 void StopDockOnX11(std::unique_ptr<Process>& process, const std::string& errorFile);
 
+// Writes the whole screen of `x` to FOLDER/NAME.png with ImageMagick's import, where it is
+// installed, and names the file on standard output.
+void SaveScreenOfX11(XSession& x, const std::vector<std::string>& environment,
+                     const std::string& folder, const std::string& name);
+
 } // namespace e2e

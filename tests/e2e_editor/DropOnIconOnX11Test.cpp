@@ -70,13 +70,8 @@ protected:
         return output;
     }
     void Screenshot(const std::string& name) {
-        if (FindProgram("import").empty())
-            return;
-        std::string shots = std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_drop";
-        std::filesystem::create_directories(shots);
-        RunProgram(
-            {"import", "-display", x.GetDisplay(), "-window", "root", shots + "/" + name + ".png"},
-            environment, TOOL_WAIT);
+        SaveScreenOfX11(x, environment, std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_drop",
+                        name);
     }
 
     std::string work, home;

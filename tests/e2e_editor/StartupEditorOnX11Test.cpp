@@ -147,14 +147,7 @@ protected:
     }
 
     // A picture for people to look at: no check depends on it.
-    void Screenshot(const std::string& name) {
-        if (FindProgram("import").empty())
-            return;
-        const std::string path = shots + "/" + name + ".png";
-        RunProgram({"import", "-display", x.GetDisplay(), "-window", "root", path}, environment,
-                   TOOL_WAIT);
-        std::cout << "[ screenshot ] " << path << "\n";
-    }
+    void Screenshot(const std::string& name) { SaveScreenOfX11(x, environment, shots, name); }
 
     // A program that reports its start with its name on the FIFO.
     std::string MakeProgram(const std::string& name) {
