@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CompositorWaits.h"
 #include "WaitHarness.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "launch/TestSupport.h"
@@ -21,45 +22,7 @@ using Log = std::vector<std::string>;
 using os::wayland::WaylandToplevelWatch;
 using Windows = std::vector<WaylandToplevelWatch::Window>;
 
-// What `watch` reports until it has reported `count` windows, or the deadline.
-Windows WindowsSeen(WaylandToplevelWatch& watch, size_t count) {
-    Windows seen;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (seen.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{watch.GetFd(), POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
-            break;
-        for (WaylandToplevelWatch::Window& window : watch.TakeNewWindows())
-            seen.push_back(window);
-    }
-    return seen;
-}
-
-class KdeWindowWaits : public testing::Test {
-protected:
-    void SetUp() override {
-        const char* socket = getenv("WAYLAND_DISPLAY");
-        if (!socket || !*socket)
-            GTEST_SKIP() << "not in a Wayland session";
-        SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
-    }
-    void TearDown() override { SetWindowWatcher(nullptr); }
-
-    // Started by the test itself; ended with the test.
-    pid_t StartStranger(const std::string& appId, const std::string& delayMs) {
-        strangers.push_back(StartProgram({TOPLEVEL_MAPPER, appId, delayMs}));
-        return strangers.back();
-    }
-    ~KdeWindowWaits() override {
-        for (pid_t pid : strangers)
-            kill(-pid, SIGKILL);
-    }
-
-    TempHome home;
-    std::vector<pid_t> strangers;
-};
+class KdeWindowWaits : public CompositorWindowWaits {};
 
 TEST_F(KdeWindowWaits, TheWatchReportsThePidAndAppIdOfToplevelsShownAfterItBegan) {
     WaylandToplevelWatch first(nullptr, SecondsFromNow(20));

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "CompositorWaits.h"
 #include "DocksRun.h"
 #include "WaitHarness.h"
 #include "display/wayland/WaylandDisplay.h"
@@ -23,41 +24,12 @@ using os::wayland::WaylandToplevelWatch;
 // The app ids `watch` reports until it has reported `count`, or the deadline.
 Log AppIdsSeen(WaylandToplevelWatch& watch, size_t count) {
     Log seen;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (seen.size() < count) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{watch.GetFd(), POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
-            break;
-        for (WaylandToplevelWatch::Window& window : watch.TakeNewWindows())
-            seen.push_back(window.appId);
-    }
+    for (const WaylandToplevelWatch::Window& window : WindowsSeen(watch, count))
+        seen.push_back(window.appId);
     return seen;
 }
 
-class WaylandWindowWaits : public testing::Test {
-protected:
-    void SetUp() override {
-        const char* socket = getenv("WAYLAND_DISPLAY");
-        if (!socket || !*socket)
-            GTEST_SKIP() << "not in a Wayland session";
-        SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
-    }
-    void TearDown() override { SetWindowWatcher(nullptr); }
-
-    // Started by the test itself; ended with the test.
-    void StartStranger(const std::string& appId, const std::string& delayMs) {
-        strangers.push_back(StartProgram({TOPLEVEL_MAPPER, appId, delayMs}));
-    }
-    ~WaylandWindowWaits() override {
-        for (pid_t pid : strangers)
-            kill(-pid, SIGKILL);
-    }
-
-    TempHome home;
-    std::vector<pid_t> strangers;
-};
+class WaylandWindowWaits : public CompositorWindowWaits {};
 
 TEST_F(WaylandWindowWaits, TheWatchReportsOnlyToplevelsThatAppearAfterItBegan) {
     WaylandToplevelWatch first(nullptr, SecondsFromNow(20));
