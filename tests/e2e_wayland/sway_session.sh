@@ -9,6 +9,8 @@
 #       command it is exec'd all the way down, so $! is COMMAND's own pid (a function in the
 #       background would leave $! to a subshell, and a kill of it to COMMAND's parent only).
 #   sway_user_can_read FILE                      whether the session's user can read FILE.
+#   sway_passed_on                               the caller's sanitizer settings as NAME=VALUE
+#       words, for clients that the session starts with a clean environment.
 #   sway_require TOOL...                         ends the test as skipped (77) when a TOOL,
 #       or setpriv that a session started as root needs, is missing.
 #   sway_input_start INPUT_CLIENT                starts the tests' input client in the
@@ -26,6 +28,11 @@ if [[ $sway_uid -eq 0 ]]; then
   sway_uid=$sway_nobody
   sway_as_user=(setpriv "--reuid=$sway_nobody" "--regid=$sway_nobody" --clear-groups)
 fi
+
+sway_passed_on=()
+for sway_setting in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
+  if [[ -n ${!sway_setting:-} ]]; then sway_passed_on+=("$sway_setting=${!sway_setting}"); fi
+done
 
 sway_user_can_read() { "${sway_as_user[@]}" test -r "$1"; }
 

@@ -51,8 +51,4 @@ if ! read -r -t 60 socket <>"$work/run/ready"; then
 fi
 sway_user_can_read "$1" ||
   { echo "waits: $1 is not readable by uid $sway_uid; make the build folder's path o+rx" >&2; exit 1; }
-passed_on=()
-for name in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
-  if [[ -n ${!name:-} ]]; then passed_on+=("$name=${!name}"); fi
-done
-"${session[@]}" WAYLAND_DISPLAY="$socket" "${sway_as_user[@]}" env "${passed_on[@]}" "$@"
+"${session[@]}" WAYLAND_DISPLAY="$socket" "${sway_as_user[@]}" env "${sway_passed_on[@]}" "$@"

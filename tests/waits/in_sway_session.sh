@@ -27,8 +27,4 @@ fi
 sway_user_can_read "$1" ||
   { echo "waits: $1 is not readable by uid $sway_uid; make the build folder's path o+rx" >&2; exit 1; }
 # The session starts its clients with a clean environment: the sanitizers' settings go along.
-passed_on=()
-for name in ASAN_OPTIONS UBSAN_OPTIONS TSAN_OPTIONS; do
-  if [[ -n ${!name:-} ]]; then passed_on+=("$name=${!name}"); fi
-done
-sway_client env "${passed_on[@]}" "$@"
+sway_client env "${sway_passed_on[@]}" "$@"
