@@ -22,17 +22,13 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "e2e: $*" >&2
-  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
-  [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
+  sway_show_logs "$work"
   exit 1
 }
 
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
   'for_window [app_id="dock"] floating enable' || fail "sway did not start"
-for file in "$dock" "$plugin" "$input" "$dawnrun"; do
-  sway_user_can_read "$file" ||
-    fail "$file is not readable by uid $sway_uid; make the build folder's path o+rx"
-done
+sway_require_readable "$dock" "$plugin" "$input" "$dawnrun"
 
 # The session bus, as the session's user; its first line is its address.
 mkfifo "$work/bus.address"

@@ -28,17 +28,13 @@ cleanup() {
 trap cleanup EXIT
 fail() {
   echo "e2e: $*" >&2
-  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
-  [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
+  sway_show_logs "$work"
   exit 1
 }
 
 sway_session_start "$work" 'output HEADLESS-2 resolution 1024x600 position 1280,0' ||
   fail "sway did not start"
-for file in "$dock" "$plugin"; do
-  sway_user_can_read "$file" ||
-    fail "$file is not readable by uid $sway_nobody; make the build folder's path o+rx"
-done
+sway_require_readable "$dock" "$plugin"
 client() { sway_client "$@"; }
 client swaymsg create_output >/dev/null || fail "sway made no second output"
 client swaymsg -t get_outputs | jq -e 'map(.name) == ["HEADLESS-1", "HEADLESS-2"]' >/dev/null ||

@@ -36,18 +36,14 @@ fail() {
      client grim "$work/home/failure.png" 2>/dev/null; then
     cp "$work/home/failure.png" "$DAWNRUN_E2E_ARTIFACTS/wayland-failure.png"
   fi
-  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
-  [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
+  sway_show_logs "$work"
   exit 1
 }
 
 # The session; everything the user it runs as reaches must be readable by that user.
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
   'for_window [app_id="dock"] floating enable' || fail "sway did not start"
-for file in "$dock" "$plugin" "$input" "$dawnrun"; do
-  sway_user_can_read "$file" ||
-    fail "$file is not readable by uid $sway_uid; make the build folder's path o+rx"
-done
+sway_require_readable "$dock" "$plugin" "$input" "$dawnrun"
 client() { sway_client "$@"; }
 
 # "sync" is what a double press runs: a stand-in on PATH reports it.

@@ -33,16 +33,12 @@ keep_screenshots() {
 fail() {
   echo "e2e: $*" >&2
   keep_screenshots
-  [[ -f $work/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$work/dock.err" >&2
-  [[ -f $work/sway.log ]] && tail -n 20 "$work/sway.log" | sed 's/^/e2e: sway: /' >&2
+  sway_show_logs "$work"
   exit 1
 }
 
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' || fail "sway did not start"
-for file in "$dock" "$plugin" "$input"; do
-  sway_user_can_read "$file" ||
-    fail "$file is not readable by uid $sway_nobody; make the build folder's path o+rx"
-done
+sway_require_readable "$dock" "$plugin" "$input"
 client() { sway_client "$@"; }
 
 sway_input_start "$input"

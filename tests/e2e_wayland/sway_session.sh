@@ -11,6 +11,10 @@
 #   sway_user_can_read FILE                      whether the session's user can read FILE.
 #   sway_passed_on                               the caller's sanitizer settings as NAME=VALUE
 #       words, for clients that the session starts with a clean environment.
+#   sway_require_readable FILE...                ends the test through the caller's fail()
+#       when the session's user cannot read a FILE.
+#   sway_show_logs FOLDER                        the Dock's standard error (FOLDER/dock.err)
+#       and the end of sway's log, on standard error, for a failure's report.
 #   sway_require TOOL...                         ends the test as skipped (77) when a TOOL,
 #       or setpriv that a session started as root needs, is missing.
 #   sway_input_start INPUT_CLIENT                starts the tests' input client in the
@@ -96,4 +100,18 @@ do_input() {  # COMMAND...: each must answer ok
     read -r -t 30 reply <&6 || fail "wayland-input did not answer \"$command\""
     [[ $reply == ok ]] || fail "wayland-input: \"$command\": $reply"
   done
+}
+
+sway_require_readable() {
+  local file
+  for file in "$@"; do
+    sway_user_can_read "$file" ||
+      fail "$file is not readable by uid $sway_uid; make the build folder's path o+rx"
+  done
+}
+
+sway_show_logs() {
+  [[ -f $1/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$1/dock.err" >&2
+  [[ -f $1/sway.log ]] && tail -n 20 "$1/sway.log" | sed 's/^/e2e: sway: /' >&2
+  return 0
 }
