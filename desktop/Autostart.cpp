@@ -18,6 +18,8 @@
 #include "desktop/GObjectPointer.h"
 #include "launch/StartupRun.h"
 #include "launch/SystemDefaults.h"
+#include "storage/AtomicFile.h"
+#include "storage/File.h"
 
 namespace {
 
@@ -34,7 +36,6 @@ constexpr const char* GNOME_RESTART_KEY = "X-GNOME-AutoRestart";
 constexpr const char* KDE_CONDITION_KEY = "X-KDE-autostart-condition";
 constexpr const char* SYSTEMD_SKIP_KEY = "X-systemd-skip";
 constexpr int PRIVATE_FOLDER_MODE = 0700;
-constexpr mode_t PRIVATE_FILE_MODE = 0600;
 // The Dock's own autostart entry, as the project installs it: the session starts the Dock,
 // which then runs the start-up list. In that list it would start a second Dock.
 constexpr const char* OWN_DOCK_ENTRY = "dawnrun-dock.desktop";
@@ -234,48 +235,15 @@ std::optional<std::string> LinkTarget(const std::string& path) {
     return text;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t written = write(fd, bytes.data() + done, bytes.size() - done);
-        if (written < 0 && errno != EINTR)
-            return false;
-        done += written > 0 ? size_t(written) : 0;
-    }
-    return true;
-}
-
 // Puts `bytes` in the place of whatever is at `path`, a symbolic link itself rather than
-// the file it leads to, readable and writable by the user alone, whatever the umask: a
-// temporary file beside it, flushed to disk and renamed over it, then the folder flushed so
-// the rename survives a crash. A reader sees the old entry or the new one. Returns why not.
-std::optional<std::string> ReplacePrivately(const std::string& folder, const std::string& leaf,
-                                            const std::string& bytes) {
-    const std::string path = folder + "/" + leaf;
-    // Not a ".desktop" name: a temporary file left by a crash is never taken for an entry.
-    std::string temporary = folder + "/." + leaf + ".XXXXXX";
-    int fd = mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0)
-        return os::TrFormat("cannot create a file in %s: %s", folder.c_str(), strerror(errno));
-    bool written = fchmod(fd, PRIVATE_FILE_MODE) == 0 && WriteAll(fd, bytes) && fsync(fd) == 0;
-    int error = errno;
-    if (close(fd) != 0 && written) {
-        written = false;
-        error = errno;
-    }
-    if (written && rename(temporary.c_str(), path.c_str()) != 0) {
-        written = false;
-        error = errno;
-    }
-    if (!written) {
-        unlink(temporary.c_str());
-        return strerror(error);
-    }
-    // Some file systems cannot flush a folder; the rename is done all the same.
-    int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folderFd >= 0) {
-        fsync(folderFd);
-        close(folderFd);
+// the file it leads to, readable and writable by the user alone, whatever the umask, and
+// atomically: a reader sees the old entry or the new one. Returns why not.
+std::optional<std::string> ReplacePrivately(const std::string& path, const std::string& bytes) {
+    try {
+        os::WriteFileAtomically(path, bytes.data(), bytes.size(), os::FilePrivacy::OwnerOnly,
+                                os::LinkHandling::Replace);
+    } catch (const os::FileError& error) {
+        return std::string(error.what());
     }
     return std::nullopt;
 }
@@ -359,7 +327,7 @@ DisableResult DisableAutostart(const AutostartEntry& entry) {
     gsize length = 0;
     GCharPointer bytes(g_key_file_to_data(keys.get(), &length, nullptr));
     if (std::optional<std::string> failed =
-            ReplacePrivately(*folder, entry.fileName, std::string(bytes.get(), length)))
+            ReplacePrivately(*folder + "/" + entry.fileName, std::string(bytes.get(), length)))
         return {target, *failed, ""};
     return {target, "", linkTarget.value_or("")};
 }

@@ -36,8 +36,9 @@ void RefuseUnlessRegular(const String& path, const struct stat& info) {
 }
 
 // The file a save must replace: the target of a symbolic link rather than the link, but only
-// of a link the caller owns. Checked before anything is created.
-String ResolveTarget(const String& path) {
+// of a link the caller owns, unless the link itself is to give way. Checked before anything
+// is created.
+String ResolveTarget(const String& path, LinkHandling links) {
     struct stat link;
     if (::lstat(path.c_str(), &link) != 0)
         return path; // nothing there yet (or its folder is missing: creating says which)
@@ -45,6 +46,8 @@ String ResolveTarget(const String& path) {
         RefuseUnlessRegular(path, link);
         return path;
     }
+    if (links == LinkHandling::Replace)
+        return path;
     if (link.st_uid != ::geteuid())
         throw FileError(path.str() + ": a symbolic link owned by another user", EPERM);
     std::unique_ptr<char, decltype(&free)> real(::realpath(path.c_str(), nullptr), &free);
@@ -55,12 +58,15 @@ String ResolveTarget(const String& path) {
     return String(real.get());
 }
 
-// The permission bits the new file gets, or -1 to leave those it was created with.
+// The permission bits the new file gets, or -1 to leave those it was created with. A link
+// that gives way passes on no bits of its own: the new file is new.
 int ModeFor(const Path& target, FilePrivacy privacy) {
     struct stat old;
-    bool exists = ::stat(target.GetPath().c_str(), &old) == 0;
+    bool exists = ::lstat(target.GetPath().c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
     if (privacy == FilePrivacy::Shared)
         return exists ? int(old.st_mode & 07777) : -1;
+    if (privacy == FilePrivacy::OwnerOnly)
+        return int(PRIVATE_FILE_MODE);
     return exists ? int(old.st_mode & 07777 & ~WRITABLE_BY_OTHERS) : int(PRIVATE_FILE_MODE);
 }
 
@@ -172,8 +178,9 @@ void RemoveAbandonedTemporaries(const Path& folder, const String& leaf) {
 
 } // namespace
 
-void WriteFileAtomically(const String& path, const void* data, size_t size, FilePrivacy privacy) {
-    Path target(ResolveTarget(path));
+void WriteFileAtomically(const String& path, const void* data, size_t size, FilePrivacy privacy,
+                         LinkHandling links) {
+    Path target(ResolveTarget(path, links));
     Path folder = target.GetDir();
     if (folder.IsEmpty()) {
         folder = Path(".");
@@ -185,8 +192,8 @@ void WriteFileAtomically(const String& path, const void* data, size_t size, File
 
     const int mode = ModeFor(target, privacy);
     String temporary;
-    int fd = CreateTemporary(
-        folder, leaf, privacy == FilePrivacy::Private ? PRIVATE_FILE_MODE : 0666, &temporary);
+    int fd = CreateTemporary(folder, leaf,
+                             privacy == FilePrivacy::Shared ? 0666 : PRIVATE_FILE_MODE, &temporary);
     if (fd < 0) {
         Fail(path, "creating a temporary file", errno);
     }

@@ -3,7 +3,8 @@
 // The bytes go to a new temporary file ".<leaf>.XXXXXX" in the target's folder, which is
 // flushed to disk and renamed over the target; then the folder is flushed so the rename
 // itself survives a crash. A symbolic link of the caller's own is followed, so the file it
-// names is replaced and the link stays.
+// names is replaced and the link stays, unless the caller asks for the link itself to give
+// way (LinkHandling::Replace).
 //
 // A save never writes through a place someone else prepared: it refuses a path that is a
 // symbolic link owned by another user (EPERM), one that leads nowhere (ENOENT), and one
@@ -26,11 +27,22 @@ enum class FilePrivacy {
     // A new file gets exactly 0600, whatever the umask; an existing one keeps its bits less
     // write access for its group and for others.
     Private,
+    // Exactly 0600, whether the file is new or replaced, whatever the umask.
+    OwnerOnly,
+};
+
+// What a save does with a symbolic link in the path's place.
+enum class LinkHandling {
+    // A link of the caller's own is followed: the file it names is replaced, the link stays.
+    FollowOwn,
+    // The link gives way to the new file, whoever owns it; what it led to is left as it is.
+    Replace,
 };
 
 // Throws FileError, naming the path and the failed step, with the target untouched and no
 // temporary file left behind.
 void WriteFileAtomically(const String& path, const void* data, size_t size,
-                         FilePrivacy privacy = FilePrivacy::Shared);
+                         FilePrivacy privacy = FilePrivacy::Shared,
+                         LinkHandling links = LinkHandling::FollowOwn);
 
 } // namespace os

@@ -80,6 +80,26 @@ TEST(AtomicFile, ASymbolicLinkStaysAndItsTargetIsReplaced) {
     EXPECT_EQ(folder.List(), (std::vector<std::string>{"link", "real"}));
 }
 
+// Asked to, the link itself gives way, even one that leads nowhere; what it led to stays.
+TEST(AtomicFile, ALinkThatIsToGiveWayIsReplacedAndItsTargetKept) {
+    TempFolder folder;
+    WriteBytes(folder / "real", "old");
+    ASSERT_EQ(::chmod((folder / "real").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("real", (folder / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (folder / "dangling").c_str()), 0);
+    for (const char* name : {"link", "dangling"}) {
+        SCOPED_TRACE(name);
+        os::WriteFileAtomically(folder / name, "new", 3, os::FilePrivacy::OwnerOnly,
+                                os::LinkHandling::Replace);
+        struct stat info {};
+        ASSERT_EQ(::lstat((folder / name).c_str(), &info), 0);
+        EXPECT_TRUE(S_ISREG(info.st_mode));
+        EXPECT_EQ(info.st_mode & 0777, 0600u); // a new file: nothing of the old target's bits
+        EXPECT_EQ(ReadBytes(folder / name), "new");
+    }
+    EXPECT_EQ(ReadBytes(folder / "real"), "old");
+}
+
 TEST(AtomicFile, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     TempFolder folder;
     std::string path = folder / "list";
