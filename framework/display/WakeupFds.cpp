@@ -52,10 +52,12 @@ void WakeupFds::ArmTimer(bigtime_t delay, bigtime_t interval) {
     timerfd_settime(timerFd, 0, &when, nullptr);
 }
 
-void WakeupFds::Consume(int fd) {
+bool WakeupFds::Consume(int fd) {
     uint64_t count;
-    while (read(fd, &count, sizeof count) < 0 && errno == EINTR) {
+    ssize_t got;
+    while ((got = read(fd, &count, sizeof count)) < 0 && errno == EINTR) {
     }
+    return got == sizeof count;
 }
 
 } // namespace os

@@ -25,12 +25,13 @@ public:
     // Expires `delay` microseconds from now and then every `interval` (0: once); a delay of
     // 0 disarms the timer.
     void ArmTimer(bigtime_t delay, bigtime_t interval = 0);
-    // Takes what woke the poll out of the descriptor, so the next poll sleeps again.
-    void ConsumeWake() { Consume(wakeFd); }
-    void ConsumeTimer() { Consume(timerFd); }
+    // Takes what woke the poll out of the descriptor, so the next poll sleeps again. True
+    // when there was something to take: a timer re-armed or disarmed since the poll has none.
+    bool ConsumeWake() { return Consume(wakeFd); }
+    bool ConsumeTimer() { return Consume(timerFd); }
 
 private:
-    static void Consume(int fd);
+    static bool Consume(int fd);
 
     int wakeFd = -1;
     int timerFd = -1;

@@ -73,13 +73,12 @@ bool WaylandEventLoop::ReadAndDispatch() {
         if (callbacks.woken)
             callbacks.woken();
     }
-    if (fds[2].revents) {
-        wakeups.ConsumeTimer();
-        if (callbacks.timer)
-            callbacks.timer();
-    }
+    // Events first: a key's release read together with its repeat's expiry disarms the
+    // timer, and the expiry it took with it must not repeat the key once more.
     if (wl_display_dispatch_pending(display) < 0)
         return false;
+    if (fds[2].revents && wakeups.ConsumeTimer() && callbacks.timer)
+        callbacks.timer();
     if (callbacks.dispatched)
         callbacks.dispatched();
     return true;
