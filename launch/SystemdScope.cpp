@@ -50,8 +50,9 @@ uint64_t RandomNumber() {
 // StartTransientUnit(name, mode, properties, auxiliary units).
 int WriteScopeCall(sd_bus_message* call, const std::string& unit, const std::string& description,
                    pid_t pid) {
-    // A bus daemon that would start systemd for the call is not a user manager that runs.
-    sd_bus_message_set_auto_start(call, 0);
+    // The call may start its destination: a bus daemon that systemd started holds it until
+    // the user manager has joined the bus (a program started early in the session comes
+    // before that), and one without systemd says at once that it cannot start one.
     int result = sd_bus_message_append(call, "ss", unit.c_str(), JOB_MODE);
     if (result >= 0)
         result = sd_bus_message_open_container(call, 'a', "(sv)");
