@@ -87,7 +87,7 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 constexpr os::bigtime_t ENDED_PROGRAMS_TIMEOUT_MICROSECONDS = 5000000;
 // How long `run` and `launch` wait at their end for their programs' moves into scopes of
 // their own, which would go with this process.
-constexpr os::bigtime_t SCOPE_MOVES_TIMEOUT_MICROSECONDS = 10000000;
+constexpr os::bigtime_t SCOPE_MOVES_TIMEOUT_MICROSECONDS = 3000000;
 
 } // namespace
 

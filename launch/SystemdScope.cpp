@@ -90,6 +90,12 @@ ScopeMover::~ScopeMover() {
 void ScopeMover::SetReporter(Reporter newReporter) {
     std::lock_guard guard(lock);
     reporter = std::move(newReporter);
+    StartThread();
+}
+
+void ScopeMover::StartThread() {
+    if (!thread.joinable() && !stopping)
+        thread = std::thread([this] { Loop(); });
 }
 
 void ScopeMover::Move(pid_t pid, const std::string& applicationId, const std::string& entryName) {
@@ -99,8 +105,7 @@ void ScopeMover::Move(pid_t pid, const std::string& applicationId, const std::st
             return;
         queue.push_back(Request{pid, applicationId, entryName});
         ++unanswered;
-        if (!thread.joinable())
-            thread = std::thread([this] { Loop(); });
+        StartThread();
     }
     changed.notify_all();
 }
@@ -137,7 +142,12 @@ void ScopeMover::Send(const Request& request) {
                                     "scopes of their own: %s",
                                     why.c_str()));
     }
-    if (!bus) {
+    bool ask;
+    {
+        std::lock_guard guard(lock);
+        ask = bus && !noManager;
+    }
+    if (!ask) {
         Answered();
         return;
     }
@@ -170,6 +180,10 @@ void ScopeMover::Refused(const Request& request, const char* errorName, const ch
     if (SaysProgramEnded(errorName))
         return;
     if (SaysNoManager(errorName)) {
+        {
+            std::lock_guard guard(lock);
+            noManager = true;
+        }
         ReportOnce(NO_MANAGER_KIND,
                    os::Tr("no systemd user manager on the session bus: programs run in the "
                           "Dock's own control group, not in scopes of their own"));

@@ -42,7 +42,8 @@ public:
     ScopeMover& operator=(const ScopeMover&) = delete;
 
     // Where to say what keeps programs out of scopes of their own (the Dock's log); unset,
-    // nothing is said.
+    // nothing is said. The mover's thread starts now, so the first program's start (a
+    // click) does not start it.
     void SetReporter(Reporter reporter);
     // Moves the program `pid`, started for the entry `entryName`, into a new scope named
     // after `applicationId` (ScopeApplicationId).
@@ -57,6 +58,7 @@ private:
         pid_t pid;
         std::string applicationId, entryName;
     };
+    void StartThread(); // with lock held
     void Loop();
     void Send(const Request& request);
     void Answered();
@@ -65,12 +67,16 @@ private:
 
     std::mutex lock;
     std::condition_variable changed;
-    std::vector<Request> queue;          // guarded by lock
-    size_t unanswered = 0;               // handed over, not yet answered (guarded by lock)
-    bool stopping = false;               // guarded by lock
-    Reporter reporter;                   // guarded by lock
-    std::set<std::string> said;          // the kinds of refusal reported (guarded by lock)
+    std::vector<Request> queue; // guarded by lock
+    size_t unanswered = 0;      // handed over, not yet answered (guarded by lock)
+    bool stopping = false;      // guarded by lock
+    Reporter reporter;          // guarded by lock
+    std::set<std::string> said; // the kinds of refusal reported (guarded by lock)
+    // The bus said no user manager is there. A bus daemon that systemd did not start gets
+    // none later, and each ask would have it try to start one: asked no more (guarded by
+    // lock).
+    bool noManager = false;
     bool busTried = false;               // on the mover's thread only
     std::unique_ptr<os::SessionBus> bus; // on the mover's thread; reset after it is joined
-    std::thread thread;                  // started by the first Move
+    std::thread thread;                  // started by SetReporter or the first Move
 };
