@@ -76,3 +76,46 @@ std::string ScopeUnitName(const std::string& applicationId, uint64_t random) {
                   std::string(SCOPE_SUFFIX).size();
     return SCOPE_PREFIX + CutBetweenEscapes(escaped, room) + tail + SCOPE_SUFFIX;
 }
+
+namespace {
+
+// The length of the valid UTF-8 sequence at `at`, or 0 (overlong forms, surrogates and
+// values past U+10FFFF are not valid).
+size_t Utf8SequenceAt(const std::string& text, size_t at) {
+    auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    unsigned char lead = byte(at);
+    size_t length = lead < 0x80                    ? 1
+                    : lead >= 0xc2 && lead <= 0xdf ? 2
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                   : 0;
+    if (length == 0 || at + length > text.size())
+        return 0;
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80)
+            return 0;
+    }
+    unsigned char second = length > 1 ? byte(at + 1) : 0;
+    if ((lead == 0xe0 && second < 0xa0) || (lead == 0xed && second >= 0xa0) ||
+        (lead == 0xf0 && second < 0x90) || (lead == 0xf4 && second >= 0x90))
+        return 0;
+    return length;
+}
+
+} // namespace
+
+std::string ScopeDescriptionText(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t length = Utf8SequenceAt(text, at);
+        unsigned char c = static_cast<unsigned char>(text[at]);
+        if (length == 0 || (length == 1 && (c < 0x20 || c == 0x7f))) {
+            out += '?';
+            ++at;
+        } else {
+            out.append(text, at, length);
+            at += length;
+        }
+    }
+    return out;
+}

@@ -20,3 +20,7 @@ constexpr size_t UNIT_NAME_MAX = 256;
 // "app-dawnrun-<escaped id>-<random as 16 hex digits>.scope", the escaped id cut (between
 // escapes, never inside one) so that the whole stays a name systemd accepts.
 std::string ScopeUnitName(const std::string& applicationId, uint64_t random);
+
+// `text` as a scope's description can hold it (the bus carries UTF-8 only): every byte that
+// is not part of a valid UTF-8 sequence, and every control character, becomes "?".
+std::string ScopeDescriptionText(const std::string& text);

@@ -152,7 +152,8 @@ void ScopeMover::Send(const Request& request) {
         return;
     }
     std::string unit = ScopeUnitName(request.applicationId, RandomNumber());
-    std::string description = os::TrFormat("%s, started by Dawnrun", request.entryName.c_str());
+    std::string description =
+        os::TrFormat("%s, started by Dawnrun", ScopeDescriptionText(request.entryName).c_str());
     auto write = [&](sd_bus_message* call) {
         return WriteScopeCall(call, unit, description, request.pid);
     };
@@ -161,9 +162,13 @@ void ScopeMover::Send(const Request& request) {
             Refused(request, error->name, error->message);
         Answered();
     };
-    if (bus->CallMethodWith(SYSTEMD_SERVICE, SYSTEMD_PATH, MANAGER_INTERFACE, "StartTransientUnit",
-                            write, CALL_TIMEOUT_MICROSECONDS, onReply) != os::OK) {
-        Refused(request, "", os::Tr("the session bus connection is gone"));
+    os::status_t sent =
+        bus->CallMethodWith(SYSTEMD_SERVICE, SYSTEMD_PATH, MANAGER_INTERFACE, "StartTransientUnit",
+                            write, CALL_TIMEOUT_MICROSECONDS, onReply);
+    if (sent != os::OK) {
+        Refused(request, sent == os::E_BAD_VALUE ? "call" : "connection",
+                sent == os::E_BAD_VALUE ? os::Tr("the call could not be written")
+                                        : os::Tr("the session bus connection is gone"));
         Answered();
     }
 }

@@ -89,6 +89,24 @@ TEST(ScopeNames, AScopeIsNamedAfterTheDesktopIdElseTheProgram) {
     EXPECT_EQ(ScopeUnitName("", 1), "app-dawnrun-program-0000000000000001.scope");
 }
 
+// The bus carries UTF-8 only: an entry name of other bytes would lose its program the scope.
+TEST(ScopeNames, ADescriptionKeepsValidUtf8AndNothingElse) {
+    struct Case {
+        const char* name;
+        const char* description;
+    } cases[] = {
+        {"Firefox", "Firefox"},
+        {"Caf\xc3\xa9 \xf0\x9f\x98\x80", "Caf\xc3\xa9 \xf0\x9f\x98\x80"},
+        {"bad\xff", "bad?"},
+        {"\xc0\xaf overlong", "?? overlong"},
+        {"\xed\xa0\x80 surrogate", "??? surrogate"},
+        {"cut \xe2\x82", "cut ??"},
+        {"line\nbreak\x7f", "line?break?"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ScopeDescriptionText(c.name), c.description) << c.name;
+}
+
 // Every backslash of `part` starts a whole "\xNN".
 bool WholeEscapes(const std::string& part) {
     for (size_t i = 0; i < part.size(); ++i) {

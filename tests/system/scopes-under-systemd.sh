@@ -14,8 +14,6 @@
 # Needs root; as anyone else it skips.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-debs=$(realpath "${1:?DEBDIR}")
-cache=$(realpath -m "${2:?CACHEDIR}")
 user=dawnrun-user
 fail() {
   echo "scopes: $*" >&2
@@ -26,6 +24,8 @@ if [[ $(id -u) -ne 0 ]]; then
   echo "scopes: skipped (booting a systemd in namespaces needs root)"
   exit 0
 fi
+debs=$(realpath "${1:?DEBDIR}")
+cache=$(realpath -m "${2:?CACHEDIR}")
 for tool in mmdebstrap unshare nsenter setpriv socat; do
   command -v "$tool" >/dev/null || fail "no $tool (tools/install-deps.sh deb installs it)"
 done
