@@ -213,6 +213,9 @@ WaylandDisplay::BeginLaunchFeedback(const LaunchFeedbackRequest& request) {
         std::chrono::steady_clock::now() + ACTIVATION_TOKEN_WAIT);
     if (!token)
         return nullptr;
+    // The strip's press gave it the keyboard; kept, it would hold the keys while the new
+    // window is activated beneath it.
+    WithSurface(request.surface, [](WaylandSurface& surface) { surface.GiveBackKeyboard(); });
     return std::make_unique<WaylandActivationLaunch>(*token);
 }
 
@@ -332,6 +335,11 @@ bool WaylandDisplay::Locate(wl_surface* wlSurface, surface_id* id, Point* origin
         }
     }
     return false;
+}
+
+void WaylandDisplay::Pressed(surface_id id) {
+    if (auto it = surfaces.find(id); it != surfaces.end())
+        it->second->TakeKeyboardOnPress();
 }
 
 void WaylandDisplay::ArmRepeat(bigtime_t delay, bigtime_t interval) {

@@ -110,6 +110,7 @@ private:
     bool Locate(wl_surface* surface, surface_id* id, Point* origin) override;
     void ArmRepeat(bigtime_t delay, bigtime_t interval) override;
     surface_id GetGrabSurface() const override { return grabbed; }
+    void Pressed(surface_id id) override;
 
     // Runs `action` on the surface with the lock held, then sends what it queued.
     template <typename Action> void WithSurface(surface_id surface, Action action);
