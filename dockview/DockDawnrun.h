@@ -7,6 +7,10 @@
 // and the web page). Each attach to the Dock's window starts a start-up run and loads the icon
 // from the plug-in's own file.
 //
+// A program chosen from the quick-launch menu starts with the display's launch feedback (a
+// startup id or activation token in its environment), and the icon shows a still mark until
+// its window is there (LaunchWatch.h).
+//
 // While attached it watches the quick-launch list file and rebuilds the quick-launch menu
 // when the file changes (at the next opening, if the menu is open just then). Each item
 // remembers its label, and choosing it starts the entry of that name: never the program of
