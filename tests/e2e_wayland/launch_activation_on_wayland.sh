@@ -63,7 +63,7 @@ env_file=$work/home/launched.env
 client "$dawnrun" add quick Launched /bin/sh "-c 'env > $env_file; exec $mapper toplevel_mapper 0'" >/dev/null
 
 mkfifo "$work/dock.out"
-"${sway_run[@]}" env XDG_ACTIVATION_TOKEN=stale-token DESKTOP_STARTUP_ID=stale-id \
+"${sway_run[@]}" env "${sway_passed_on[@]}" XDG_ACTIVATION_TOKEN=stale-token DESKTOP_STARTUP_ID=stale-id \
   "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
 dock_pid=$!
 exec 4<"$work/dock.out"
