@@ -26,7 +26,9 @@ mkfifo "$work/heard"
 probe_pid=$!
 trap 'kill "$probe_pid" 2>/dev/null || true; cleanup' EXIT
 exec 5<"$work/heard"
-read -r -t 30 line <&5 && [[ $line == ready ]] || fail "the probe did not listen: $(cat "$work/probe.err")"
+line=''
+read -r -t 30 line <&5 || true
+[[ $line == ready ]] || fail "the probe did not listen: $(cat "$work/probe.err")"
 heard() { # the next message, or fail saying what was waited for
   read -r -t 30 message <&5 || fail "no startup message came: $1"
 }
