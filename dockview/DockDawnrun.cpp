@@ -4,6 +4,7 @@
 #include "core/Translation.h"
 
 #include <chrono>
+#include <filesystem>
 
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
@@ -13,7 +14,9 @@
 #include "launch/ListFile.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
+#include "launch/ReadinessCondition.h"
 #include "launch/RunRecorder.h"
+#include "launch/StartupRun.h"
 #include "storage/File.h"
 #include "storage/FileWatch.h"
 #include "storage/Resources.h"
@@ -66,6 +69,7 @@ DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
 
 DockDawnrun::~DockDawnrun() {
     watch.reset(); // no message may arrive for a view that is going
+    launches.reset();
 }
 
 std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
@@ -118,18 +122,52 @@ void DockDawnrun::SetQuickMenu() {
     }
 }
 
-void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label) {
+void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label,
+                              bool clicked) {
     if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
         fprintf(stderr, "Dawnrun: not starting from the quick-launch list: %s\n", reason->c_str());
         return;
     }
     try {
         if (std::optional<LaunchEntry> entry =
-                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
-            StartQuickLaunch(key, *entry, "dock");
+                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label)) {
+            if (clicked && launches)
+                StartClickedLaunch(key, *entry);
+            else
+                StartQuickLaunch(key, *entry, "dock");
+        }
     } catch (...) {
         // A missing list starts nothing, silently.
     }
+}
+
+void DockDawnrun::StartClickedLaunch(const os::String& key, const LaunchEntry& entry) {
+    const std::string program = std::filesystem::path(entry.path.str()).filename().string();
+    os::LaunchFeedbackRequest request;
+    request.name = entry.name;
+    request.binary = program;
+    request.appId = program;
+    request.surface = GetWindow()->GetSurface();
+    std::unique_ptr<os::LaunchFeedback> feedback =
+        os::Desktop::Get().GetBackend()->BeginLaunchFeedback(request);
+    // Made before the start, so that a window shown at once is not missed.
+    std::unique_ptr<ReadinessCondition> window;
+    if (std::shared_ptr<WindowWatcher> watcher = GetWindowWatcher()) {
+        RunStep step;
+        step.entry = entry;
+        step.entry.options.timeoutSeconds = LAUNCH_FEEDBACK_SECONDS;
+        window = watcher->WatchForWindow(step);
+    }
+    EnvironmentSettings settings;
+    if (feedback)
+        settings = feedback->GetEnvironment();
+    pid_t pid = StartQuickLaunch(key, entry, "dock", {}, settings);
+    if (pid < 0)
+        return; // the feedback ends with it
+    if (window)
+        window->Started(pid);
+    launches->Follow(pid, std::move(feedback), std::move(window));
+    RepaintAll();
 }
 
 void DockDawnrun::QuickListChanged() {
@@ -168,6 +206,7 @@ void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
     // Without a watch the menu is rebuilt only by "Force reload...".
     watch = WatchListFile(ListKind::QuickLaunch, os::Messenger(this), ID_QUICK_LIST_CHANGED);
+    launches = std::make_unique<LaunchWatch>(os::Messenger(this), ID_LAUNCH_SETTLED);
     // The list may have changed while the view was off the strip.
     SetQuickMenu();
     // Targeted before the icon is read, so that a plug-in file whose icon cannot be read
@@ -207,6 +246,7 @@ std::unique_ptr<os::BitmapImage> DockDawnrun::ReadIcon(os::Resources& archive, c
 
 void DockDawnrun::DetachedFromWindow() {
     watch.reset();
+    launches.reset(); // ends the feedback of launches still pending
     icon.reset();
     filteredIcon.reset();
     os::View::DetachedFromWindow();

@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Time.h"
@@ -59,21 +60,54 @@ public:
 
 enum class Lookup { Exact, SearchPath };
 
+// The Dock's environment with `settings` in place of the variables they name. Settings that
+// are not NAME=VALUE are left out.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const EnvironmentSettings& settings) {
+        for (const os::String& setting : settings) {
+            const std::string& text = setting.str();
+            size_t equals = text.find('=');
+            if (equals != std::string::npos && equals > 0)
+                extra.push_back(text);
+        }
+        for (char** entry = environ; *entry; ++entry) {
+            if (!Replaced(*entry))
+                pointers.push_back(*entry);
+        }
+        for (std::string& setting : extra)
+            pointers.push_back(setting.data());
+        pointers.push_back(nullptr);
+    }
+    char** Get() { return pointers.data(); }
+
+private:
+    // Whether `entry` (NAME=VALUE) gives way to a setting of the same name.
+    bool Replaced(const char* entry) const {
+        for (const std::string& setting : extra) {
+            size_t name = setting.find('=') + 1; // with the '='
+            if (strncmp(entry, setting.c_str(), name) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> extra;
+    std::vector<char*> pointers;
+};
+
 // The environment as /bin/sh hands it to a program it runs: the shell exports PWD, keeping
 // the one it got where that names the current folder and writing the folder's path where it
 // does not (or is missing). Started without the shell, a program gets the same.
 class ShellEnvironment {
 public:
-    ShellEnvironment() {
-        for (char** entry = environ; *entry; ++entry) {
-            if (strncmp(*entry, "PWD=", 4) != 0)
-                pointers.push_back(*entry);
-        }
+    explicit ShellEnvironment(const EnvironmentSettings& settings) {
         pwd = "PWD=" + CurrentFolder();
-        pointers.push_back(pwd.data());
-        pointers.push_back(nullptr);
+        EnvironmentSettings withPwd = settings;
+        withPwd.push_back(pwd);
+        environment = std::make_unique<ChildEnvironment>(withPwd);
     }
-    char** Get() { return pointers.data(); }
+    char** Get() { return environment->Get(); }
 
 private:
     static std::string CurrentFolder() {
@@ -87,7 +121,7 @@ private:
     }
 
     std::string pwd;
-    std::vector<char*> pointers;
+    std::unique_ptr<ChildEnvironment> environment;
 };
 
 pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit,
@@ -149,27 +183,31 @@ os::String ShellLineFor(const LaunchPlan& plan, const os::String& path,
 
 } // namespace
 
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd) {
-    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), environ, outputFd);
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd,
+                       const EnvironmentSettings& settings) {
+    ChildEnvironment environment(settings);
+    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), environment.Get(),
+                 outputFd);
 }
 
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter, ExitCallback onExit,
-                        int outputFd) {
+                        int outputFd, const EnvironmentSettings& settings) {
     LaunchPlan plan = PlanLaunch(path, parameter);
     // Without PATH the shell searches a default of its own, which the C library's differs
     // from; only the shell then finds what the shell would.
     bool searchable = path.str().find('/') != std::string::npos || getenv("PATH") != nullptr;
     if (!plan.argv.empty() && searchable) {
-        ShellEnvironment environment;
+        ShellEnvironment environment(settings);
         pid_t pid = Spawn(Lookup::SearchPath, plan.argv, onExit, environment.Get(), outputFd);
         if (pid > 0)
             return pid;
         // Missing, not executable, or a script without #!: the shell says so (or runs it)
         // in its usual words.
         return StartCommandLine(BuildLaunchCommandLine(path, parameter), std::move(onExit),
-                                outputFd);
+                                outputFd, settings);
     }
-    return StartCommandLine(ShellLineFor(plan, path, parameter), std::move(onExit), outputFd);
+    return StartCommandLine(ShellLineFor(plan, path, parameter), std::move(onExit), outputFd,
+                            settings);
 }
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {

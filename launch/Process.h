@@ -32,16 +32,22 @@ struct ChildExit {
 // start or wait for programs itself.
 using ExitCallback = std::function<void(pid_t pid, const ChildExit& exit)>;
 
+// NAME=VALUE settings a program gets on top of the Dock's own environment, each replacing a
+// variable of the same name (the launch feedback of a click).
+using EnvironmentSettings = std::vector<os::String>;
+
 // Runs `/bin/sh -c LINE`. Returns the child's pid, or -1 when it could not be started.
 // With an `outputFd`, the program's standard output and error go there instead of to ours.
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int outputFd = -1);
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int outputFd = -1,
+                       const EnvironmentSettings& settings = {});
 // Starts an entry's program as `/bin/sh -c '"PATH" PARAMETER'` would, by the shortest way
 // that gives the same result (see PlanLaunch): directly where the parameter holds no shell
 // syntax, else by a shell that makes way for the program where it can. A program that is
 // missing or cannot be executed is left to the shell's plain line, which ends with 127 or 126
 // for it (`exec` would say 126 where the search met a folder or file it could not enter).
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter,
-                        ExitCallback onExit = {}, int outputFd = -1);
+                        ExitCallback onExit = {}, int outputFd = -1,
+                        const EnvironmentSettings& settings = {});
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
 

@@ -36,7 +36,7 @@ std::string NotStartedText(const std::string& program, int status) {
 }
 
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
-                     std::shared_ptr<EndMark> end) {
+                     std::shared_ptr<EndMark> end, const EnvironmentSettings& settings = {}) {
     if (!end)
         end = std::make_shared<EndMark>();
     end->starter = std::this_thread::get_id();
@@ -63,7 +63,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->handled = true;
         end->changed.notify_all();
     };
-    pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
+    pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal, settings);
     if (pid > 0)
         ScopeMover::Get().Move(pid, ScopeApplicationId("", program.path.str()), program.name.str());
     if (journal >= 0)
@@ -126,7 +126,7 @@ RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
 }
 
 pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
-                         bool restartOnFailure) {
+                         bool restartOnFailure, const EnvironmentSettings& settings) {
     RecordedProgram program{runId,
                             list,
                             key,
@@ -145,7 +145,7 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                 onExit(pid, exit);
         };
     }
-    pid_t pid = StartAndRecord(program, std::move(onExit), end);
+    pid_t pid = StartAndRecord(program, std::move(onExit), end, settings);
     if (pid >= 0)
         started.push_back(Started{program, pid, end});
     return pid;
@@ -223,9 +223,9 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 }
 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
-                       ExitCallback onExit) {
+                       ExitCallback onExit, const EnvironmentSettings& settings) {
     RunRecorder run("quick", begunBy);
-    pid_t pid = run.Start(key, entry, std::move(onExit));
+    pid_t pid = run.Start(key, entry, std::move(onExit), false, settings);
     run.RecordEnd(true);
     return pid;
 }

@@ -69,8 +69,9 @@ public:
     // when there is a journal, records the start and, later, the outcome. `onExit` is called
     // after the outcome is recorded (on the reaper thread). A program started with
     // `restartOnFailure` that fails is handed to the Restarter.
+    // `settings` go into this start's environment only, never into a restart's.
     pid_t Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit = {},
-                bool restartOnFailure = false);
+                bool restartOnFailure = false, const EnvironmentSettings& settings = {});
     // Records "running" for every program started here that has not ended yet.
     void RecordStillRunning();
     // `why`: what an unmet wait is recorded with beside its time (nullptr: it timed out).
@@ -109,6 +110,7 @@ private:
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit);
 
 // A quick launch: a run of one program of the quick-launch list, recorded as begun by
-// `begunBy`. Returns the pid or -1.
+// `begunBy`, with `settings` in its environment (a click's launch feedback). Returns the pid
+// or -1.
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
-                       ExitCallback onExit = {});
+                       ExitCallback onExit = {}, const EnvironmentSettings& settings = {});

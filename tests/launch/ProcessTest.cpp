@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 #include "TestSupport.h"
 
 extern char** environ;
@@ -151,6 +154,45 @@ TEST_F(ProcessTest, StartProgramPassesArgumentsWithoutAShell) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waiter.Wait(pid));
     EXPECT_EQ(ReadFile(out), "a b\n$HOME;`x`\n");
+}
+
+TEST_F(ProcessTest, EnvironmentSettingsReplaceTheDocksOwnOnEveryWayOfStarting) {
+    // A click's launch feedback: one variable the Dock has, one it has not, and two that are
+    // no settings at all.
+    setenv("DAWNRUN_TEST_SETTING", "the Dock's", 1);
+    const EnvironmentSettings settings = {"DAWNRUN_TEST_SETTING=the click's",
+                                          "DESKTOP_STARTUP_ID=id_TIME5", "NO_VALUE", "=nameless"};
+    struct Case {
+        const char* way;
+        const char* parameter;
+    } cases[] = {{"started directly", ""}, {"started by the shell", "| cat"}};
+    for (const Case& c : cases) {
+        std::string out = home.path + "/env";
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        pid_t pid = StartEntryProgram("/usr/bin/env", c.parameter, waiter.Callback(), fd, settings);
+        close(fd);
+        ASSERT_GT(pid, 0) << c.way;
+        ASSERT_TRUE(waiter.Wait(pid)) << c.way;
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFile(out));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        auto count = [&](const std::string& line) {
+            return std::count(lines.begin(), lines.end(), line);
+        };
+        auto named = [&](const std::string& prefix) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.starts_with(prefix); });
+        };
+        EXPECT_EQ(count("DAWNRUN_TEST_SETTING=the click's"), 1) << c.way;
+        EXPECT_EQ(named("DAWNRUN_TEST_SETTING="), 1) << c.way << ": the Dock's own is replaced";
+        EXPECT_EQ(count("DESKTOP_STARTUP_ID=id_TIME5"), 1) << c.way;
+        EXPECT_EQ(named("NO_VALUE"), 0) << c.way;
+        EXPECT_EQ(named("="), 0) << c.way;
+        EXPECT_EQ(named("HOME="), 1) << c.way << ": the rest of the environment stays";
+    }
+    unsetenv("DAWNRUN_TEST_SETTING");
 }
 
 TEST_F(ProcessTest, WebBrowserFallsBackToXdgOpenWithTheAddressAsOneArgument) {

@@ -1,9 +1,11 @@
 #include "display/wayland/WaylandDisplay.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 
 #include "core/Translation.h"
+#include "display/wayland/WaylandActivation.h"
 #include "display/wayland/WaylandClipboard.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandDropTarget.h"
@@ -17,6 +19,9 @@ using namespace wayland;
 namespace {
 
 const wl_callback_listener syncListener = {WaylandDisplay::SyncDone};
+// A compositor answers a token request at once; one that does not is not waited for long,
+// as the click's thread waits.
+constexpr std::chrono::seconds ACTIVATION_TOKEN_WAIT{1};
 
 } // namespace
 
@@ -197,6 +202,28 @@ wl_surface* WaylandDisplay::GetWlSurfaceOf(surface_id id) const {
     return it == surfaces.end() ? nullptr : it->second->GetWlSurface();
 }
 
+// Asked for outside the lock: the answer is read beside the event thread, whose listeners
+// take the lock. The surfaces asked about are the Dock's strips, which live as long as it.
+std::unique_ptr<LaunchFeedback>
+WaylandDisplay::BeginLaunchFeedback(const LaunchFeedbackRequest& request) {
+    if (lost)
+        return nullptr;
+    std::optional<std::string> token = RequestActivationToken(
+        *connection, GetPressSerial(), GetWlSurfaceOf(request.surface), request.appId.str(),
+        std::chrono::steady_clock::now() + ACTIVATION_TOKEN_WAIT);
+    if (!token)
+        return nullptr;
+    // The strip's press gave it the keyboard; kept, it would hold the keys while the new
+    // window is activated beneath it.
+    WithSurface(request.surface, [](WaylandSurface& surface) { surface.GiveBackKeyboard(); });
+    return std::make_unique<WaylandActivationLaunch>(*token);
+}
+
+void WaylandDisplay::CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) {
+    if (!lost)
+        ActivateWithToken(*connection, launch.activationToken.str(), GetWlSurfaceOf(surface));
+}
+
 void WaylandDisplay::Flush() {
     // A full socket is written by the event thread once it can be.
     if (wl_display_flush(connection->GetDisplay()) < 0 && errno == EAGAIN)
@@ -308,6 +335,11 @@ bool WaylandDisplay::Locate(wl_surface* wlSurface, surface_id* id, Point* origin
         }
     }
     return false;
+}
+
+void WaylandDisplay::Pressed(surface_id id) {
+    if (auto it = surfaces.find(id); it != surfaces.end())
+        it->second->TakeKeyboardOnPress();
 }
 
 void WaylandDisplay::ArmRepeat(bigtime_t delay, bigtime_t interval) {

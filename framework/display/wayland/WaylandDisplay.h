@@ -83,6 +83,11 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+    // An activation token for the latest press (WaylandActivation.h); null when the
+    // compositor has no activation or does not answer within a second.
+    std::unique_ptr<LaunchFeedback>
+    BeginLaunchFeedback(const LaunchFeedbackRequest& request) override;
+    void CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) override;
 
     // The surface's wl_surface (null when unknown), for tests that look at it from outside.
     wl_surface* GetWlSurfaceOf(surface_id surface) const;
@@ -105,6 +110,7 @@ private:
     bool Locate(wl_surface* surface, surface_id* id, Point* origin) override;
     void ArmRepeat(bigtime_t delay, bigtime_t interval) override;
     surface_id GetGrabSurface() const override { return grabbed; }
+    void Pressed(surface_id id) override;
 
     // Runs `action` on the surface with the lock held, then sends what it queued.
     template <typename Action> void WithSurface(surface_id surface, Action action);

@@ -117,6 +117,7 @@ void WaylandSurface::CreateRole() {
 }
 
 void WaylandSurface::CreateLayerRole() {
+    keyboardGivenBack = false; // a new layer asks for the keyboard on demand again
     const WaylandConnection& connection = host.GetConnection();
     layer = zwlr_layer_shell_v1_get_layer_surface(
         connection.GetLayerShell(), surface, StripOutput(), ZWLR_LAYER_SHELL_V1_LAYER_TOP,
@@ -134,6 +135,25 @@ void WaylandSurface::CreateLayerRole() {
     if (zwlr_layer_surface_v1_get_version(layer) >= KEYBOARD_ON_DEMAND_SINCE)
         zwlr_layer_surface_v1_set_keyboard_interactivity(
             layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+}
+
+void WaylandSurface::GiveBackKeyboard() {
+    if (!layer || !configured || keyboardGivenBack ||
+        zwlr_layer_surface_v1_get_version(layer) < KEYBOARD_ON_DEMAND_SINCE)
+        return;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    wl_surface_commit(surface);
+    keyboardGivenBack = true;
+}
+
+void WaylandSurface::TakeKeyboardOnPress() {
+    if (!layer || !keyboardGivenBack)
+        return;
+    keyboardGivenBack = false;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+    wl_surface_commit(surface);
 }
 
 wl_output* WaylandSurface::StripOutput() const {

@@ -88,6 +88,11 @@ public:
     bool IsStrip() const { return params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM); }
     // Where the window system believes the surface's top-left pixel is on screen.
     Point GetOrigin() const { return params.frame.LeftTop(); }
+    // A strip lets go of the keyboard a press gave it, so that the window the compositor
+    // activates next (a program started from its menu) gets the keys; an on-demand layer
+    // would keep them until the user clicks elsewhere. The next press on it takes them again.
+    void GiveBackKeyboard();
+    void TakeKeyboardOnPress();
     // An output changed its scale: the buffers follow the largest of the surface's outputs.
     void UpdateOutputScale();
     // The scale its buffers are drawn at.
@@ -134,7 +139,8 @@ private:
     SurfaceParams params;
     bool destroyed = false;
     bool shown = false;
-    bool stripOutputGone = false; // the strip's output went: the compositor chooses now
+    bool stripOutputGone = false;   // the strip's output went: the compositor chooses now
+    bool keyboardGivenBack = false; // the strip asks for no keyboard until the next press
 
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;
