@@ -1,5 +1,6 @@
 #include "plugin/DawnrunPlugin.h"
 
+#include "desktop/DesktopStart.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
 #include "launch/ReadinessCondition.h"
@@ -19,6 +20,7 @@ void ProvideWindowWaits() {
 os::status_t DawnrunPlugin::Initialize() {
     // Before the view is added: adding it starts the start-up run.
     ProvideWindowWaits();
+    SetDesktopStartPlanner(PlanApplicationStart);
     view = new DockDawnrun(this, GetApp());
     AddView(view);
     return os::OK;

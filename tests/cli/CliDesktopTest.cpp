@@ -31,11 +31,13 @@ TEST_F(CliDesktop, AddsAnApplicationByDesktopIdOrFile) {
     EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
     EXPECT_EQ(Run({"add", "--desktop", "org.example.Editor.desktop", "quick", "Mine"}).status, 0);
     EXPECT_EQ(Run({"add", "startup", "--desktop", file}).status, 0);
-    // As `list` prints it: the backslash of the shell's '\'' doubled.
+    // As `list` prints it: the backslash of the shell's '\'' doubled. The desktop ID goes with
+    // the entry, which is then started from its desktop entry.
     const std::string parameter = "--new-window '--title=Dave'\\\\''s notes'";
-    EXPECT_EQ(List("quick"), "0\tEditor\t" + program + "\t" + parameter + "\n" + "1\tMine\t" +
-                                 program + "\t" + parameter + "\n");
-    EXPECT_EQ(List("startup"), "0\tEditor\t" + program + "\t" + parameter + "\n");
+    const std::string fromEntry = "\t--desktop org.example.Editor.desktop\n";
+    EXPECT_EQ(List("quick"), "0\tEditor\t" + program + "\t" + parameter + fromEntry + "1\tMine\t" +
+                                 program + "\t" + parameter + fromEntry);
+    EXPECT_EQ(List("startup"), "0\tEditor\t" + program + "\t" + parameter + fromEntry);
 
     // The name is the one of the user's language.
     world.environment.Set("LANGUAGE", "de");
@@ -61,13 +63,13 @@ TEST_F(CliDesktop, EveryFormTakesTheEntryOptionsAfterIt) {
     };
     for (const Case& c : std::vector<Case>{
              {{"add", "--desktop", "term", "startup", "--wait", "window"},
-              "Terminal\t/bin/true\t--term\t--wait window"},
+              "Terminal\t/bin/true\t--term\t--wait window --desktop term.desktop"},
              {{"add", "--desktop", "term", "startup", "Named", "--once"},
-              "Named\t/bin/true\t--term\t--once"},
+              "Named\t/bin/true\t--term\t--once --desktop term.desktop"},
              {{"add", "startup", "--desktop", "term", "--wait", "exit", "--timeout", "5"},
-              "Terminal\t/bin/true\t--term\t--wait exit --timeout 5"},
+              "Terminal\t/bin/true\t--term\t--wait exit --timeout 5 --desktop term.desktop"},
              {{"add", "startup", "--desktop", file, "Mine", "--only-on", "x11"},
-              "Mine\t/bin/true\t--term\t--only-on x11"},
+              "Mine\t/bin/true\t--term\t--only-on x11 --desktop term.desktop"},
              {{"add", "startup", "Own", file, "-v", "--restart", "on-failure"},
               "Own\t/bin/true\t--term -v\t--restart on-failure"},
              {{"add", "--desktop", "term", "quick", "--once"}, ""},
