@@ -142,6 +142,11 @@ int LaunchCommand(const CommandLineArgs& args) {
         throw CliError(EXIT_REFUSED, whyNotStarted.empty()
                                          ? os::TrFormat("could not start '%s'", entry.name.c_str())
                                          : whyNotStarted);
+    if (pid == 0) {
+        fputs(os::TrFormat("activated %s on the session bus\n", entry.name.c_str()).c_str(),
+              stdout);
+        return 0;
+    }
     // As `run` does: a program that could not be started says so within its first second.
     std::unique_lock guard(ending->lock);
     ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),

@@ -52,12 +52,21 @@ std::optional<std::vector<std::string>> ExecWords(const std::string& line, std::
     return words;
 }
 
-DesktopStartPlan PlanFor(GDesktopAppInfo* desktop) {
+DesktopStartPlan PlanFor(GDesktopAppInfo* desktop, const std::string& desktopId) {
     GAppInfo* info = G_APP_INFO(desktop);
     FieldCodeValues values{
         LauncherIconName(desktop), g_app_info_get_name(info),
         g_desktop_app_info_get_filename(desktop) ? g_desktop_app_info_get_filename(desktop) : ""};
+    std::optional<ApplicationBusAddress> activation;
+    if (g_desktop_app_info_get_boolean(desktop, "DBusActivatable"))
+        activation = BusAddressOf(desktopId);
     const char* exec = g_app_info_get_commandline(info);
+    if ((!exec || !*exec) && activation) {
+        DesktopStartPlan plan;
+        plan.outcome = DesktopStartPlan::Outcome::Start;
+        plan.activation = activation;
+        return plan;
+    }
     if (!exec || !*exec)
         return Refused(os::Tr("its desktop entry has no Exec line to start it by"));
     std::string error;
@@ -76,6 +85,7 @@ DesktopStartPlan PlanFor(GDesktopAppInfo* desktop) {
     }
     DesktopStartPlan plan;
     plan.outcome = DesktopStartPlan::Outcome::Start;
+    plan.activation = activation;
     plan.request.argv.assign(words->begin(), words->end());
     plan.request.workingFolder = Text(g_desktop_app_info_get_string(desktop, "Path"));
     if (!values.file.empty())
@@ -94,5 +104,5 @@ DesktopStartPlan PlanApplicationStart(const std::string& desktopId) {
             os::TrFormat("no installed application has the desktop ID %s now", desktopId.c_str());
         return plan;
     }
-    return PlanFor(desktop.get());
+    return PlanFor(desktop.get(), desktopId);
 }

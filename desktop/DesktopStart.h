@@ -1,7 +1,8 @@
 // The start of an installed application from its desktop entry, as the desktop's own
 // launcher starts it with no files: the Exec line with its field codes expanded, in the
 // user's terminal for Terminal=true, in the Path= folder, with the entry named to the child
-// in GIO_LAUNCHED_DESKTOP_FILE.
+// in GIO_LAUNCHED_DESKTOP_FILE; a DBusActivatable=true one is activated on the session bus
+// first, and started by its Exec line only when that fails.
 //
 // The entry is looked up afresh at every call. Any thread may call this.
 #pragma once

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "launch/ApplicationActivation.h"
 #include "launch/Process.h"
 
 struct DesktopStartPlan {
@@ -19,6 +20,9 @@ struct DesktopStartPlan {
         CannotStart, // the entry is there but cannot be started here; `problem` says why
     };
     Outcome outcome = Outcome::EntryGone;
+    // For Start: a D-Bus activatable application is activated at this address first, and
+    // `request` started only when that fails (an empty argv: it has no Exec line).
+    std::optional<ApplicationBusAddress> activation;
     LaunchRequest request;
     std::string problem; // for EntryGone and CannotStart, in the user's language
 };

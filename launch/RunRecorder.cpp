@@ -37,13 +37,14 @@ std::string NotStartedText(const std::string& program, int status) {
 // What is started for the program and how the record shows it: its desktop entry's start
 // while the entry is installed, else its stored path and parameter.
 struct StartChoice {
-    std::optional<LaunchRequest> request; // none: the stored path and parameter
-    std::string shown;                    // the start's text in the record
-    std::string problem;                  // not empty: nothing can be started, for this reason
+    std::optional<LaunchRequest> request;            // none: the stored path and parameter
+    std::optional<ApplicationBusAddress> activation; // tried before the request
+    std::string shown;                               // the start's text in the record
+    std::string problem; // not empty: nothing can be started, for this reason
 };
 
 StartChoice ChooseStart(const RecordedProgram& program) {
-    StartChoice choice{std::nullopt, program.commandLine.str(), ""};
+    StartChoice choice{std::nullopt, std::nullopt, program.commandLine.str(), ""};
     if (program.desktopId.empty())
         return choice;
     DesktopStartPlan plan = PlanDesktopStart(program.desktopId.str());
@@ -54,6 +55,7 @@ StartChoice ChooseStart(const RecordedProgram& program) {
         if (!plan.request.workingFolder.empty())
             choice.shown += " " + os::TrFormat("(in %s)", plan.request.workingFolder.c_str());
         choice.request = std::move(plan.request);
+        choice.activation = plan.activation;
         break;
     }
     case DesktopStartPlan::Outcome::EntryGone:
@@ -70,12 +72,37 @@ StartChoice ChooseStart(const RecordedProgram& program) {
     return choice;
 }
 
+// An activated application is no child of ours: its start has pid 0.
+constexpr pid_t ACTIVATED = 0;
+
+// Tries the activation: true when the application answered. Else the reason goes into what
+// the record shows, before the Exec line's start (or into the problem, without one).
+bool Activated(StartChoice& choice) {
+    const ApplicationBusAddress& address = *choice.activation;
+    std::string problem = ActivateApplication(address, *choice.request);
+    if (problem.empty()) {
+        choice.shown = os::TrFormat("activated %s on the session bus", address.busName.c_str());
+        return true;
+    }
+    std::string notActivated =
+        os::TrFormat("%s not activated: %s", address.busName.c_str(), problem.c_str());
+    if (choice.request->argv.empty())
+        choice.problem = notActivated + os::Tr("; its desktop entry has no Exec line");
+    else
+        choice.shown += " (" + notActivated + ")";
+    return false;
+}
+
 pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallback onExit,
                   int journal) {
     if (!choice.problem.empty())
         return -1;
     if (!choice.request)
         return StartEntryProgram(program.path, program.parameter, std::move(onExit), journal);
+    if (choice.activation && Activated(choice))
+        return ACTIVATED;
+    if (!choice.problem.empty())
+        return -1;
     choice.request->outputFd = journal;
     pid_t pid = StartLaunchRequest(*choice.request, std::move(onExit));
     if (pid < 0)
@@ -200,7 +227,7 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
     }
     lastStartProblem.clear();
     pid_t pid = StartAndRecord(program, std::move(onExit), end, &lastStartProblem);
-    if (pid >= 0)
+    if (pid > 0)
         started.push_back(Started{program, pid, end});
     return pid;
 }

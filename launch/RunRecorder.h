@@ -68,7 +68,9 @@ public:
 
     // Starts the entry's program with its output to the journal under the entry's identifier
     // when there is a journal, records the start and, later, the outcome. `onExit` is called
-    // after the outcome is recorded (on the reaper thread). A program started with
+    // after the outcome is recorded (on the reaper thread). Returns the pid, -1 when nothing
+    // was started, or 0 for an application activated on the session bus, which is no child
+    // of ours (no outcome, no exit callback, nothing to wait for). A program started with
     // `restartOnFailure` that fails is handed to the Restarter.
     pid_t Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit = {},
                 bool restartOnFailure = false);

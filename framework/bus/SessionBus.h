@@ -44,6 +44,13 @@ public:
     status_t CallMethod(const char* destination, const char* path, const char* interface,
                         const char* member, const std::vector<String>& arguments, bigtime_t timeout,
                         MessageHandler onReply);
+    // Writes a call's arguments with sd-bus's own functions; a negative result (an errno)
+    // refuses the call.
+    using ArgumentWriter = std::function<int(sd_bus_message* call)>;
+    // As CallMethod, for arguments of any type: E_BAD_VALUE when `writeArguments` fails.
+    status_t CallMethodWith(const char* destination, const char* path, const char* interface,
+                            const char* member, const ArgumentWriter& writeArguments,
+                            bigtime_t timeout, MessageHandler onReply);
     // Hands every message that matches `rule` (D-Bus match syntax) to `onMessage`, for as
     // long as the bus lives.
     status_t AddMatch(const String& rule, MessageHandler onMessage);
