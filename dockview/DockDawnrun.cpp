@@ -6,8 +6,11 @@
 #include <chrono>
 #include <filesystem>
 
+#include "desktop/EntryIcon.h"
+#include "desktop/IconTheme.h"
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
+#include "graphics/IconImage.h"
 #include "gui/Desktop.h"
 #include "gui/Window.h"
 #include "launch/DawnrunLooper.h"
@@ -72,6 +75,27 @@ DockDawnrun::~DockDawnrun() {
     launches.reset();
 }
 
+namespace {
+
+// The theme the display's settings name; none before the desktop is there.
+std::string DisplayIconTheme() {
+    if (!os::Desktop::IsInitialized())
+        return "";
+    return os::Desktop::Get().GetBackend()->GetIconThemeName().str();
+}
+
+// The entry's icon at `size` pixels, or null when the theme has none for it.
+std::unique_ptr<os::BitmapImage> LoadEntryIcon(const LaunchEntry& entry, IconTheme& theme,
+                                               int size) {
+    std::string name = EntryIconName(entry);
+    if (name.empty())
+        return nullptr;
+    std::optional<std::string> file = theme.Find(name, size);
+    return file ? os::LoadIconImage(*file, size) : nullptr;
+}
+
+} // namespace
+
 std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
     return std::make_unique<os::Menu>(os::Rect(0, 0, 10, 10), "", os::ITEMS_IN_COLUMN,
                                       MENU_RESIZE_MASK, MENU_FLAGS);
@@ -100,20 +124,25 @@ void DockDawnrun::SetQuickMenu() {
     quickMenu = NewMenu();
     quickMenuStale = false;
     quickNames.assign(QUICK_LAUNCH_KEYS, os::String());
+    std::vector<std::unique_ptr<os::BitmapImage>> icons;
+    // Read afresh with the menu: an application installed since brings its icon.
+    IconTheme theme(ConfiguredIconThemeName(DisplayIconTheme()), IconBaseFolders());
     try {
         ListFile list = ListFile::Load(ListKind::QuickLaunch);
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
-            os::String name = list.Get(key).name;
-            if (name.empty())
+            LaunchEntry entry = list.Get(key);
+            if (entry.name.empty())
                 continue;
-            quickNames[size_t(key)] = name;
+            quickNames[size_t(key)] = entry.name;
             auto* message = new os::Message(ID_QUICK_LAUNCH_0 + key);
-            message->AddString(QUICK_ITEM_LABEL, name);
-            quickMenu->AddItem(name, message, "", nullptr);
+            message->AddString(QUICK_ITEM_LABEL, entry.name);
+            icons.push_back(LoadEntryIcon(entry, theme, quickMenu->GetImageSize()));
+            quickMenu->AddItem(entry.name, message, "", icons.back().get());
         }
     } catch (...) {
         // A missing or unreadable list is an empty menu.
     }
+    quickIcons.swap(icons);
     // Attached, the view targets its items itself; the constructor's menu gets it at attach,
     // and the attach tells the Dock its entries.
     if (GetWindow()) {

@@ -131,6 +131,9 @@ private:
     bool dragArmed = false;
     bool dragging = false;
     std::unique_ptr<os::Menu> mainMenu;
+    // The quick-launch items' images, before the menu whose items observe them: replaced
+    // with the menu, and gone after it.
+    std::vector<std::unique_ptr<os::BitmapImage>> quickIcons;
     std::unique_ptr<os::Menu> quickMenu;
     std::vector<os::String> quickNames;    // of the menu's entries by key, "" for none
     bool quickMenuStale = false;           // the list changed while the menu was open

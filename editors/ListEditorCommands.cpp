@@ -136,11 +136,16 @@ void ListEditor::AddChosenApplication(const os::Message& reply, const os::String
     reply.FindString(APPLICATION_NAME_FIELD, entry.name, 0);
     reply.FindString(APPLICATION_PATH_FIELD, entry.path, 0);
     reply.FindString(APPLICATION_PARAMETER_FIELD, entry.parameter, 0);
+    reply.FindString(APPLICATION_DESKTOP_ID_FIELD, entry.options.desktopId, 0);
     if (!typedName.empty())
         entry.name = typedName;
-    if (!typedParameter.empty())
+    // A typed parameter makes it the user's own command line, which the desktop entry
+    // would start without it.
+    if (!typedParameter.empty()) {
         entry.parameter =
             entry.parameter.empty() ? typedParameter : entry.parameter + " " + typedParameter;
+        entry.options.desktopId = "";
+    }
     if (!entry.name.empty())
         AppendEntry(entry);
 }

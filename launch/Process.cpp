@@ -124,8 +124,45 @@ private:
     std::unique_ptr<ChildEnvironment> environment;
 };
 
+// Our environment with a request's changes: a name set or unset there is left out of ours,
+// then the set ones follow.
+class RequestEnvironment {
+public:
+    explicit RequestEnvironment(const LaunchRequest& request) : owned(request.setEnvironment) {
+        if (!request.workingFolder.empty())
+            owned.emplace_back("PWD=" + request.workingFolder.str());
+        for (char** entry = environ; *entry; ++entry) {
+            if (!Replaced(*entry, request))
+                pointers.push_back(*entry);
+        }
+        for (os::String& variable : owned)
+            pointers.push_back(const_cast<char*>(variable.c_str()));
+        pointers.push_back(nullptr);
+    }
+    char** Get() { return pointers.data(); }
+
+private:
+    static bool SameName(const char* entry, const std::string& name) {
+        return strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+    }
+    bool Replaced(const char* entry, const LaunchRequest& request) const {
+        for (const os::String& variable : owned) {
+            if (SameName(entry, variable.str().substr(0, variable.str().find('='))))
+                return true;
+        }
+        for (const os::String& name : request.unsetEnvironment) {
+            if (SameName(entry, name.str()))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<os::String> owned;
+    std::vector<char*> pointers;
+};
+
 pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit,
-            char** envp = environ, int outputFd = -1) {
+            char** envp = environ, int outputFd = -1, const char* workingFolder = nullptr) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -134,6 +171,9 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
     args.push_back(nullptr);
 
     SpawnAttributes spawn(outputFd);
+    // The child's own step, so that our threads keep the folder they run in.
+    if (workingFolder && *workingFolder)
+        posix_spawn_file_actions_addchdir_np(&spawn.actions, workingFolder);
     pid_t pid = -1;
     os::bigtime_t startTime = os::get_system_time();
     int error =
@@ -212,6 +252,12 @@ pid_t StartEntryProgram(const os::String& path, const os::String& parameter, Exi
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {
     return Spawn(Lookup::SearchPath, argv, std::move(onExit));
+}
+
+pid_t StartLaunchRequest(const LaunchRequest& request, ExitCallback onExit) {
+    RequestEnvironment environment(request);
+    return Spawn(Lookup::SearchPath, request.argv, std::move(onExit), environment.Get(),
+                 request.outputFd, request.workingFolder.c_str());
 }
 
 pid_t StartWebBrowser(const os::String& url, ExitCallback onExit) {

@@ -51,6 +51,21 @@ pid_t StartEntryProgram(const os::String& path, const os::String& parameter,
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
 
+// A program to start as a launcher starts it, without a shell: the argument vector, where it
+// runs and what its environment holds beside ours. Those who start programs for the desktop
+// add to `setEnvironment` what the child alone must get (a startup id, an activation token,
+// the desktop entry it came from) and to `unsetEnvironment` what it must not inherit.
+struct LaunchRequest {
+    std::vector<os::String> argv;             // argv[0] is looked up in PATH as execvp does
+    os::String workingFolder;                 // "" for ours; PWD names it in the child
+    std::vector<os::String> setEnvironment;   // "NAME=VALUE", replacing ours of that name
+    std::vector<os::String> unsetEnvironment; // names the child does not inherit
+    int outputFd = -1;                        // as for StartCommandLine
+};
+// Starts the request with the attributes every program gets (see above). Returns -1 when the
+// program cannot be started: not found, not executable, or a working folder it cannot enter.
+pid_t StartLaunchRequest(const LaunchRequest& request, ExitCallback onExit = {});
+
 // The platform's web browser, started without a shell by StartWebBrowser.
 inline constexpr const char* WEB_BROWSER_PATH = "/Applications/ABrowse/ABrowse";
 // Opens `url` in WEB_BROWSER_PATH, or with `xdg-open URL` where that browser does not exist.

@@ -28,6 +28,10 @@ test+=(x11-apps)
 # own autostart generator (in systemd).
 test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)
 
+# Desktop entries the start tests hold against GLib's own launcher: a terminal program
+# (htop) and a D-Bus activatable one (dconf-editor), beside those of the packages above.
+test+=(htop dconf-editor)
+
 want=("${build[@]}")
 case "${1:-build}" in
   test) want+=("${test[@]}" "${deb[@]}") ;;

@@ -57,7 +57,9 @@ public:
     bool IsSeparator() const override { return true; }
 };
 
-// Pop-ups stack their items in a column whatever the layout; item images are not drawn.
+// Pop-ups stack their items in a column whatever the layout. An item's image is drawn
+// before its label, scaled to a square as high as the label's line (GetImageSize), and the
+// labels of a menu with any image line up after that square.
 class Menu : public View {
 public:
     Menu(const Rect& frame, const String& title, MenuLayout_e layout,
@@ -91,6 +93,10 @@ public:
     Window* GetPopup() const;
     // Chooses an item as a click would: closes the menu and sends the item's message.
     void Choose(MenuItem* item);
+
+    // The side in pixels of the square the pop-up draws item images in: the text's line
+    // height at this menu's font size. Images made at this size are drawn unscaled.
+    int GetImageSize() const;
 
     const String& GetTitle() const { return title; }
     MenuLayout_e GetLayout() const { return layout; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Messenger.h"
+#include "graphics/Image.h"
 #include "gui/Menu.h"
 #include "gui/Window.h"
 
@@ -23,6 +24,8 @@ struct MenuEntry {
     bool enabled = true;
     std::unique_ptr<Message> message; // null: the item sends nothing
     Messenger target;
+    // A copy of the item's image: the menu's own is its owner's, used on another thread.
+    std::unique_ptr<BitmapImage> image;
 };
 
 class MenuView : public View {
@@ -35,12 +38,15 @@ public:
     static constexpr float MIN_WIDTH = 90;
     static constexpr float EMPTY_HEIGHT = 8;
     static constexpr float SHORTCUT_GAP = 24; // between a label and its shortcut
+    static constexpr float IMAGE_GAP = 6;     // between an item's image and its label
 
     explicit MenuView(std::vector<MenuEntry> entries);
 
     // The pop-up's size (width, height in pixels) for these entries; never wider than the
     // screen, where labels that do not fit end in an ellipsis.
     static IPoint MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize);
+    // The side of the square an item's image is drawn in: the label's line height.
+    static int ImageSide(float fontSize);
 
     void Paint(const Rect& updateRect) override;
     void MouseMove(const Point& position, int transition, uint32_t buttons,
@@ -52,6 +58,7 @@ public:
     int GetHighlighted() const { return highlighted; }
 
 private:
+    void DrawItemImage(BitmapImage& image, const Point& topLeft, float side);
     float ItemHeight() const;
     Rect ItemFrame(int index) const;         // in view coordinates
     int ItemAt(const Point& position) const; // -1 outside or on a separator

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <sstream>
+#include <filesystem>
 
 #include "TestSupport.h"
 
@@ -209,6 +210,52 @@ TEST_F(ProcessTest, WebBrowserFallsBackToXdgOpenWithTheAddressAsOneArgument) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waiter.Wait(pid));
     EXPECT_EQ(ReadFile(out), "1\nhttps://example.org/index.php?id=Dawnrun&x=$(id) `y`\n");
+}
+
+// A launch request's program runs in its folder, with PWD naming it (a shell puts a stale
+// one right), and with the environment it asks for: its own variables in place of ours, the
+// removed ones gone, the rest of ours as they are.
+TEST_F(ProcessTest, ALaunchRequestRunsWhereAndWithWhatItAsks) {
+    const std::string folder = home.path + "/a folder";
+    std::filesystem::create_directories(folder);
+    const std::string out = home.path + "/seen";
+    setenv("DAWNRUN_KEPT", "ours", 1);
+    setenv("DAWNRUN_REPLACED", "ours", 1);
+    setenv("DAWNRUN_REMOVED", "ours", 1);
+    struct Case {
+        const char* rule;
+        LaunchRequest request;
+        std::string seen;
+    };
+    const std::string script = "printf '%s|%s|%s|%s|%s|%s\\n' \"$(pwd -P)\" \"$PWD\" "
+                               "\"$DAWNRUN_KEPT\" \"$DAWNRUN_REPLACED\" "
+                               "\"${DAWNRUN_REMOVED-unset}\" \"$1\" > \"$0\"";
+    const std::string here = std::filesystem::current_path().string();
+    const Case cases[] = {
+        {"nothing asked: our folder and environment",
+         {{"sh", "-c", script, out, "a b"}, "", {}, {}},
+         here + "|" + here + "|ours|ours|ours|a b\n"},
+        {"a folder, a replaced and a removed variable",
+         {{"sh", "-c", script, out, "x"},
+          folder,
+          {"DAWNRUN_REPLACED=theirs=1"},
+          {"DAWNRUN_REMOVED", "DAWNRUN_NOT_SET"}},
+         folder + "|" + folder + "|ours|theirs=1|unset|x\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        pid_t pid = StartLaunchRequest(c.request, waiter.Callback());
+        ASSERT_GT(pid, 0) << c.rule;
+        ASSERT_TRUE(waiter.Wait(pid)) << c.rule;
+        EXPECT_EQ(ReadFile(out), c.seen) << c.rule;
+    }
+    unsetenv("DAWNRUN_KEPT");
+    unsetenv("DAWNRUN_REPLACED");
+    unsetenv("DAWNRUN_REMOVED");
+    // Nothing to start, and a folder that cannot be entered, start nothing.
+    EXPECT_EQ(StartLaunchRequest({{"no-such-program-in-path-dawnrun"}, "", {}, {}}), -1);
+    EXPECT_EQ(StartLaunchRequest({{"true"}, home.path + "/no folder", {}, {}}), -1);
+    EXPECT_EQ(StartLaunchRequest({}), -1);
 }
 
 TEST_F(ProcessTest, StartsThatCannotHappenReturnMinusOne) {
