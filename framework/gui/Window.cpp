@@ -142,8 +142,10 @@ View* Window::FindView(const String& name) const {
 }
 
 void Window::ForgetView(View* view) {
-    if (focusView == view)
+    if (focusView == view) {
         focusView = nullptr;
+        FocusChanged(view, nullptr);
+    }
     if (mouseView == view)
         mouseView = nullptr;
     if (grabView == view)
@@ -163,7 +165,10 @@ void Window::SetFocusChild(View* view) {
         CallHook(old, [&] { old->Activated(false); });
     if (view)
         CallHook(view, [&] { view->Activated(true); });
+    FocusChanged(old, view);
 }
+
+void Window::FocusChanged(View*, View*) {}
 
 void Window::DetachViews() {
     detached = true;

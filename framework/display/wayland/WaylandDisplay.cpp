@@ -150,8 +150,10 @@ void WaylandDisplay::DestroySurface(surface_id id) {
         if (it == surfaces.end())
             return;
         it->second->Destroy();
-        if (grabbed == id)
+        if (grabbed == id) {
             grabbed = 0;
+            TakeKeyboardFor(keyboardStrip, false);
+        }
         // A listener of the event thread may hold its address right now.
         if (loop->IsRunning())
             retired.push_back(std::move(it->second));
@@ -242,6 +244,7 @@ status_t WaylandDisplay::GrabInput(surface_id id) {
     if (lost)
         return E_ERROR;
     grabbed = id;
+    TakeKeyboardFor(it->second->GetPopupParent(), true);
     return OK;
 }
 
@@ -249,6 +252,16 @@ void WaylandDisplay::ReleaseGrab() {
     // Destroying the pop-up ends the compositor's grab; the keys go back to the focus.
     std::lock_guard guard(lock);
     grabbed = 0;
+    TakeKeyboardFor(keyboardStrip, false);
+}
+
+void WaylandDisplay::TakeKeyboardFor(surface_id strip, bool exclusive) {
+    auto it = surfaces.find(strip);
+    if (it == surfaces.end() || !it->second->IsStrip())
+        return;
+    it->second->TakeKeyboard(exclusive);
+    keyboardStrip = exclusive ? strip : 0;
+    Flush();
 }
 
 void WaylandDisplay::SetFocus(surface_id) {

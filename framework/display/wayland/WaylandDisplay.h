@@ -91,6 +91,8 @@ public:
     static void SyncDone(void* data, wl_callback* callback, uint32_t);
 
 private:
+    // With the lock held: the strip takes every key while its pop-up is open, or stops.
+    void TakeKeyboardFor(surface_id strip, bool exclusive);
     // SurfaceHost and InputHost.
     std::mutex& GetLock() override { return lock; }
     const wayland::WaylandConnection& GetConnection() const override { return *connection; }
@@ -129,8 +131,9 @@ private:
     std::vector<std::unique_ptr<wayland::WaylandSurface>> retired;
     std::vector<std::function<void(DisplaySink&)>> reports;
     surface_id nextSurface = 1;
-    surface_id grabbed = 0;      // the pop-up of GrabInput(), until ReleaseGrab()
-    DisplaySink* sink = nullptr; // observer, while started
+    surface_id grabbed = 0;       // the pop-up of GrabInput(), until ReleaseGrab()
+    surface_id keyboardStrip = 0; // the strip that takes every key for that pop-up
+    DisplaySink* sink = nullptr;  // observer, while started
     bool started = false;
     std::atomic<bool> lost = false; // read without the lock by the clipboard calls
     // Sync(): round trips asked for and answered (the compositor answers in order).

@@ -136,6 +136,21 @@ void WaylandSurface::CreateLayerRole() {
             layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
 }
 
+void WaylandSurface::TakeKeyboard(bool exclusive) {
+    if (!layer || destroyed)
+        return;
+    uint32_t version = zwlr_layer_surface_v1_get_version(layer);
+    uint32_t wanted = exclusive ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                      : version >= KEYBOARD_ON_DEMAND_SINCE
+                          ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND
+                          : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE;
+    zwlr_layer_surface_v1_set_keyboard_interactivity(layer, wanted);
+    // The layer's state changes with the surface's next commit; before its first configure
+    // that commit is still to come, and takes this with it.
+    if (configured)
+        wl_surface_commit(surface);
+}
+
 wl_output* WaylandSurface::StripOutput() const {
     // Without a monitor named (or once it went), the compositor chooses, as it does for other
     // panels: usually the output with the focus.

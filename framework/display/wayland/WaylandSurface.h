@@ -88,6 +88,12 @@ public:
     bool IsStrip() const { return params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM); }
     // Where the window system believes the surface's top-left pixel is on screen.
     Point GetOrigin() const { return params.frame.LeftTop(); }
+    // A strip asks for every key while a menu of it is open (`exclusive`), or for the keys
+    // only once it is pressed again. A menu opened without a press (another program asked
+    // for it) has no grab to take the keys with; through its strip it still gets them.
+    void TakeKeyboard(bool exclusive);
+    // The surface a pop-up opened from (0 for other surfaces, or before it is shown).
+    surface_id GetPopupParent() const { return popupParent; }
     // An output changed its scale: the buffers follow the largest of the surface's outputs.
     void UpdateOutputScale();
     // The scale its buffers are drawn at.
