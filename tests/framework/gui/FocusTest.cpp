@@ -116,5 +116,45 @@ TEST_F(FocusTest, FocusLossAndGainReachTheFocusedView) {
     window->Unlock();
 }
 
+// Takes Ctrl+K as its own command; every other key goes on to the focused view.
+class ShortcutWindow : public Window {
+public:
+    using Window::Window;
+    std::vector<std::string> taken;
+
+protected:
+    bool KeyShortcut(const String& text, const String&, uint32_t qualifiers) override {
+        if (text != "k" || qualifiers != QUAL_CTRL)
+            return false;
+        taken.push_back(text.str());
+        return true;
+    }
+};
+
+TEST_F(FocusTest, AWindowsShortcutComesBeforeTheFocusedViewAndTheRestPassOn) {
+    auto* own = new ShortcutWindow({500, 100, 599, 199}, "own", "own");
+    windows.push_back(own);
+    auto* view = new RecordingView({0, 0, 99, 99}, "view");
+    own->AddChild(view);
+    Show(own);
+    own->MakeFocus(true);
+    own->Lock();
+    view->MakeFocus(true);
+    own->Unlock();
+    display->PressKey("k", QUAL_CTRL);
+    display->PressKey("k");
+    display->PressKey("j", QUAL_CTRL);
+    Idle();
+    own->Lock();
+    EXPECT_THAT(own->taken, ElementsAre("k"));
+    std::vector<std::string> keys;
+    for (const std::string& event : view->TakeEvents()) {
+        if (event.rfind("key ", 0) == 0)
+            keys.push_back(event);
+    }
+    EXPECT_THAT(keys, ElementsAre("key k q0", "key j q2"));
+    own->Unlock();
+}
+
 } // namespace
 } // namespace os::test
