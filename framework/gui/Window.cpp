@@ -187,6 +187,7 @@ void Window::Show(bool show) {
     if (show) {
         Damage(GetBounds());
         backend->ShowSurface(surface, true);
+        desktop->NoteShown(this, true);
         desktop->RaiseWindow(this);
         if (!IsRunning()) {
             desktop->NoteStarted(this, true);
@@ -202,7 +203,7 @@ void Window::Show(bool show) {
         }
     } else {
         desktop->ReleaseGrab(this);
-        desktop->SetActiveWindow(this, false);
+        desktop->NoteShown(this, false); // the keyboard goes back where it came from
         backend->ShowSurface(surface, false);
     }
 }

@@ -159,6 +159,25 @@ bool XSession::WaitForGone(xcb_window_t window, milliseconds timeout) {
     return false;
 }
 
+bool XSession::WaitForFocus(xcb_window_t window, milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    // Watched first, then asked: a focus that comes in between is seen either way.
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_get_input_focus_reply_t> focus{
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)};
+    if (focus && focus->focus == window)
+        return true;
+    while (Reply<xcb_generic_event_t> event{NextEvent(deadline)}) {
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            continue;
+        auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(event.get());
+        if (in->event == window && in->detail != XCB_NOTIFY_DETAIL_POINTER)
+            return true;
+    }
+    return false;
+}
+
 xcb_atom_t XSession::Atom(const char* name) const {
     Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr)};

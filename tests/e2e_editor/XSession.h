@@ -54,6 +54,9 @@ public:
     std::optional<xcb_window_t> WaitForPopup(milliseconds timeout);
     // Whether `window` is unmapped or destroyed before the deadline.
     bool WaitForGone(xcb_window_t window, milliseconds timeout);
+    // Whether `window` has the keyboard focus, or gets it before the deadline: keys typed
+    // before then would go to whatever had it.
+    bool WaitForFocus(xcb_window_t window, milliseconds timeout);
 
     std::string GetTitle(xcb_window_t window) const;
     WindowBox GetBox(xcb_window_t window) const;
