@@ -116,6 +116,40 @@ TEST_F(FocusTest, FocusLossAndGainReachTheFocusedView) {
     window->Unlock();
 }
 
+TEST_F(FocusTest, AWindowHiddenWithTheKeyboardHandsItBackToTheOneBefore) {
+    window->Lock();
+    views[0]->MakeFocus(true);
+    window->Unlock();
+    Window* strip = Open({0, 0, 1279, 23}, "strip", WND_DOCK);
+    Show(strip);
+    Window* requester = Open({500, 100, 599, 199}, "requester");
+    Show(requester);
+    requester->MakeFocus(true);
+    Idle();
+    ASSERT_EQ(Desktop::Get().GetActiveWindow(), requester);
+    requester->Hide();
+    Idle();
+    EXPECT_EQ(Desktop::Get().GetActiveWindow(), window) << "not back to the window before";
+    display->PressKey("x");
+    Idle();
+    window->Lock();
+    EXPECT_EQ(views[0]->TakeEvents().back(), "key x q0");
+    window->Unlock();
+
+    // A window hidden without the keyboard takes nothing from the active one; the last
+    // window gone leaves the keyboard with nobody rather than with the strip.
+    strip->MakeFocus(true);
+    window->MakeFocus(true);
+    Idle();
+    requester->Show(true);
+    requester->Hide();
+    Idle();
+    EXPECT_EQ(Desktop::Get().GetActiveWindow(), window);
+    window->Hide();
+    Idle();
+    EXPECT_EQ(Desktop::Get().GetActiveWindow(), nullptr);
+}
+
 // Takes Ctrl+K as its own command; every other key goes on to the focused view.
 class ShortcutWindow : public Window {
 public:
