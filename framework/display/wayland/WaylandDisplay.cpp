@@ -149,11 +149,12 @@ void WaylandDisplay::DestroySurface(surface_id id) {
         auto it = surfaces.find(id);
         if (it == surfaces.end())
             return;
-        it->second->Destroy();
-        if (grabbed == id) {
-            grabbed = 0;
+        // A menu that never got its grab took the strip's keys all the same.
+        if (grabbed == id || it->second->IsPopup())
             TakeKeyboardFor(keyboardStrip, false);
-        }
+        it->second->Destroy();
+        if (grabbed == id)
+            grabbed = 0;
         // A listener of the event thread may hold its address right now.
         if (loop->IsRunning())
             retired.push_back(std::move(it->second));
@@ -244,7 +245,6 @@ status_t WaylandDisplay::GrabInput(surface_id id) {
     if (lost)
         return E_ERROR;
     grabbed = id;
-    TakeKeyboardFor(it->second->GetPopupParent(), true);
     return OK;
 }
 
@@ -262,6 +262,10 @@ void WaylandDisplay::TakeKeyboardFor(surface_id strip, bool exclusive) {
     it->second->TakeKeyboard(exclusive);
     keyboardStrip = exclusive ? strip : 0;
     Flush();
+}
+
+void WaylandDisplay::PopupOpening(wayland::WaylandSurface& parent) {
+    TakeKeyboardFor(parent.GetId(), true);
 }
 
 void WaylandDisplay::SetFocus(surface_id) {

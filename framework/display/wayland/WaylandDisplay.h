@@ -99,6 +99,7 @@ private:
     wayland::WaylandSurface* FindShownSurface(surface_id id) override;
     wayland::WaylandSurface* FallbackPopupParent() override;
     uint32_t GetPressSerial() const override;
+    void PopupOpening(wayland::WaylandSurface& parent) override;
     void Report(std::function<void(DisplaySink&)> event) override;
     double GetDrawingScale() const override { return drawingScale; }
     wayland::SurfaceScale GetExpectedScale() const override { return expectedScale; }
