@@ -158,7 +158,9 @@ TEST_F(DockBusOnX11, BothMenusOpenAtTheIconWithTheKeyboardInThem) {
         EXPECT_EQ(box.y, stripBox.y + stripBox.height);
         EXPECT_LE(box.x, icon.x);
         EXPECT_GT(box.x + box.width, icon.x);
-        // The menu has the keyboard: Escape, sent to whatever has the focus, closes it.
+        // The menu has the keyboard: Escape, sent to whatever has the focus, closes it. It
+        // maps before it grabs, and a key before the grab would go elsewhere.
+        ASSERT_TRUE(x.WaitForKeyboardGrab(*menu, WAIT)) << "the menu did not take the keyboard";
         ASSERT_EQ(RunProgram({"xdotool", "key", "Escape"}, environment, TOOL_WAIT), 0);
         EXPECT_TRUE(x.WaitForGone(*menu, WAIT)) << "Escape did not close the menu";
     }

@@ -68,10 +68,16 @@ protected:
         RunProgram({DAWNRUN_CLI_BINARY, "list", list}, environment, TOOL_WAIT, &output);
         return output;
     }
-    // As the key bound to `dawnrun menu WHICH` does; the menu it opens.
+    // As the key bound to `dawnrun menu WHICH` does; the menu it opens, once it has the
+    // keyboard.
     std::optional<xcb_window_t> BoundKey(const char* which) {
         EXPECT_EQ(RunProgram({DAWNRUN_CLI_BINARY, "menu", which}, environment, TOOL_WAIT), 0);
-        return x.WaitForPopup(WAIT);
+        std::optional<xcb_window_t> menu = x.WaitForPopup(WAIT);
+        if (menu && !x.WaitForKeyboardGrab(*menu, WAIT)) {
+            ADD_FAILURE() << "the menu did not take the keyboard";
+            return std::nullopt;
+        }
+        return menu;
     }
     // Each word is an xdotool key name (Return, shift+Tab, alt+Up) or, after "type:", text.
     [[nodiscard]] bool Keys(const std::vector<std::string>& words) {
