@@ -47,6 +47,8 @@ public:
                    Message* dragData) override;
     void MouseDown(const Point& position, uint32_t buttons) override;
     void MouseUp(const Point& position, uint32_t buttons, Message* dragData) override;
+    // Up, Down, Home and End move; Return or Space chooses; Escape closes; a letter goes to
+    // the next item it begins; with number keys a digit chooses its item (MenuViewKeys.cpp).
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
 
     int GetHighlighted() const { return highlighted; }
