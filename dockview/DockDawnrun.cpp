@@ -122,6 +122,7 @@ void DockDawnrun::SetQuickMenu() {
     // The new menu replaces the old one first, so a list that cannot be read leaves an empty
     // menu, never the stale one.
     quickMenu = NewMenu();
+    quickMenu->SetNumberKeys(true); // 1 starts the first entry shown, 0 the tenth
     quickMenuStale = false;
     quickNames.assign(QUICK_LAUNCH_KEYS, os::String());
     std::vector<std::unique_ptr<os::BitmapImage>> icons;

@@ -97,7 +97,8 @@ private:
     void PaintStartingMark();
     // A command the Dock forwards from the session bus (os::DOCK_SHOW_QUICK_MENU...).
     void HandleDockCommand(const os::Message& command);
-    // Opens `menu` at the icon, as a press there would.
+    // Opens `menu` at the icon, as a press there would, for the keyboard: its first item
+    // highlighted, the digits choosing the quick-launch entries.
     void OpenMenuAtIcon(os::Menu* menu);
     // Tells the Dock the lists' paths, the quick-launch entries and (`withRunStart`) the
     // start of the run begun just now, for the session bus.
@@ -118,7 +119,7 @@ private:
     void DrawIcon(os::BitmapImage* image);
     void BuildFilteredIcon(os::Bitmap* bitmap);
     void RepaintAll();
-    void OpenMenuAt(os::Menu* menu, const os::Point& position);
+    void OpenMenuAt(os::Menu* menu, const os::Point& position, bool byKeyboard = false);
     void PaintGradient(const os::Rect& updateRect);
     void BeginIconDrag();
     bool DropIfDragged(const os::Point& position);

@@ -169,12 +169,39 @@ void ListEditor::MoveEntry(int by) {
     if (selected < 0 || selected >= launchList->GetRowCount())
         return;
     const LaunchEntry shown = EntryAt(selected);
-    ApplyChange([&](std::vector<StoredEntry>& entries) {
+    int movedTo = -1;
+    const bool saved = ApplyChange([&](std::vector<StoredEntry>& entries) {
         const int at = Locate(entries, selected, shown);
         const int target = at + by;
         if (at < 0 || target < 0 || target >= int(entries.size()))
             return false;
         std::swap(entries[size_t(at)], entries[size_t(target)]);
+        movedTo = target;
         return true;
     });
+    // The moved entry stays the selected one, so a second Alt+Up moves it further.
+    if (saved && movedTo >= 0 && movedTo < launchList->GetRowCount() && EntryAt(movedTo) == shown) {
+        launchList->Select(movedTo);
+        launchList->MakeVisible(movedTo);
+    }
+}
+
+bool ListEditor::KeyShortcut(const os::String& text, const os::String& raw, uint32_t qualifiers) {
+    const uint32_t held = qualifiers & (os::QUAL_CTRL | os::QUAL_ALT | os::QUAL_SHIFT);
+    if (held == os::QUAL_CTRL && (raw == "w" || raw == "W")) {
+        // As the window's close box: the requesters go with it.
+        if (OkToQuit())
+            Quit();
+        return true;
+    }
+    if (held == os::QUAL_ALT && (text == os::KEY_UP || text == os::KEY_DOWN)) {
+        MoveEntry(text == os::KEY_UP ? -1 : +1);
+        return true;
+    }
+    // In a field Delete deletes a character; only the list's own Delete removes a row.
+    if (held == 0 && text == os::KEY_DELETE && GetFocusChild() == launchList) {
+        RemoveEntry();
+        return true;
+    }
+    return false;
 }

@@ -112,7 +112,7 @@ void Menu::Open(const Point& screenPosition) {
     Open(screenPosition, Rect());
 }
 
-void Menu::Open(const Point& screenPosition, const Rect& anchor) {
+void Menu::Open(const Point& screenPosition, const Rect& anchor, bool byKeyboard) {
     Close();
     std::vector<MenuEntry> entries;
     for (MenuItem* item : items) {
@@ -138,6 +138,8 @@ void Menu::Open(const Point& screenPosition, const Rect& anchor) {
         opening.time = opener->GetButtonTime();
     }
     opening.screen = screenPosition;
+    opening.byKeyboard = byKeyboard;
+    opening.numberKeys = numberKeys;
     auto* popup = new MenuWindow(frame, std::move(entries), state, std::move(opening), anchor);
     {
         std::lock_guard guard(state->lock);

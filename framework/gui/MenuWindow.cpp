@@ -174,18 +174,6 @@ void MenuView::Highlight(int index) {
         Invalidate(ItemFrame(highlighted));
 }
 
-void MenuView::Step(int direction) {
-    int count = int(entries.size());
-    int index = highlighted;
-    for (int tries = 0; tries < count; ++tries) {
-        index = index < 0 ? (direction > 0 ? 0 : count - 1) : (index + direction + count) % count;
-        if (IsChoosable(index)) {
-            Highlight(index);
-            return;
-        }
-    }
-}
-
 bool MenuView::IsFarFromOpening(const Point& screen) const {
     const Point& opened = static_cast<const MenuWindow*>(GetWindow())->GetOpening().screen;
     return !IsWithinDoubleClickDistance(opened, screen);
@@ -225,20 +213,6 @@ void MenuView::MouseUp(const Point& position, uint32_t, Message*) {
         Choose(index);
 }
 
-void MenuView::KeyDown(const char* text, const char*, uint32_t) {
-    String key(text);
-    if (key == KEY_UP) {
-        Step(-1);
-    } else if (key == KEY_DOWN) {
-        Step(1);
-    } else if (key == KEY_ENTER || key == "\r" || key == KEY_SPACE) {
-        if (IsChoosable(highlighted))
-            Choose(highlighted);
-    } else if (key == KEY_ESCAPE) {
-        static_cast<MenuWindow*>(GetWindow())->CloseMenu();
-    }
-}
-
 void MenuView::Choose(int index) {
     static_cast<MenuWindow*>(GetWindow())->CloseMenu(&entries[size_t(index)]);
 }
@@ -254,6 +228,8 @@ MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
     view->SetFrame(GetBounds());
     AddChild(view);
     view->MakeFocus(true);
+    if (this->opening.byKeyboard)
+        view->HighlightFirst();
 }
 
 void MenuWindow::HandleMessage(Message* message) {

@@ -53,9 +53,13 @@ public:
                    Message* dragData) override;
     void MouseDown(const Point& position, uint32_t buttons) override;
     void MouseUp(const Point& position, uint32_t buttons, Message* dragData) override;
+    // Up, Down, Home and End move; Return or Space chooses; Escape closes; a letter goes to
+    // the next item it begins; with number keys a digit chooses its item (MenuViewKeys.cpp).
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
 
     int GetHighlighted() const { return highlighted; }
+    // The first item that can be chosen, as Down from nothing would reach it.
+    void HighlightFirst();
 
 private:
     void DrawItemImage(BitmapImage& image, const Point& topLeft, float side);
@@ -65,6 +69,11 @@ private:
     bool IsChoosable(int index) const;
     void Highlight(int index);
     void Step(int direction); // keyboard: the next choosable item up or down
+    void StepFrom(int index, int direction);
+    // A letter typed: the next item whose label starts with what was typed so far.
+    void TypeAhead(const String& letter);
+    // A digit with number keys: 1 to 9 the first nine items, 0 the tenth.
+    void ChooseNumbered(char digit);
     void Choose(int index);
 
     // Whether `screen` is further from the press that opened the menu than a click's wobble.
@@ -78,6 +87,9 @@ private:
     bool dragged = false;
     int pointerItem = -1; // the item under the pointer at the last move, or -1
     int enteredItem = -1; // the item the pointer moved onto after the drag began, or -1
+    // What was typed since the highlight last moved by other means: "fi" stays on
+    // "Firefox" where "f" alone would move on to the next "F" item.
+    String typed;
 };
 
 // Where and when a menu was opened, and the window whose press opened it.
@@ -85,6 +97,8 @@ struct MenuOpening {
     Messenger opener;  // the window on whose thread Open() was called; may be invalid
     Point screen;      // the point the menu was opened at
     uint32_t time = 0; // the display's timestamp of the opener's last press (see DoubleClick.h)
+    bool byKeyboard = false; // no press opened it: the first item starts highlighted
+    bool numberKeys = false; // the digits choose the first ten items (Menu::SetNumberKeys)
 };
 
 class MenuWindow : public Window {

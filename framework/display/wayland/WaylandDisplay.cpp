@@ -154,6 +154,9 @@ void WaylandDisplay::DestroySurface(surface_id id) {
         auto it = surfaces.find(id);
         if (it == surfaces.end())
             return;
+        // A menu that never got its grab took the strip's keys all the same.
+        if (grabbed == id || it->second->IsPopup())
+            TakeKeyboardFor(keyboardStrip, false);
         it->second->Destroy();
         if (grabbed == id)
             grabbed = 0;
@@ -213,9 +216,6 @@ WaylandDisplay::BeginLaunchFeedback(const LaunchFeedbackRequest& request) {
         std::chrono::steady_clock::now() + ACTIVATION_TOKEN_WAIT);
     if (!token)
         return nullptr;
-    // The strip's press gave it the keyboard; kept, it would hold the keys while the new
-    // window is activated beneath it.
-    WithSurface(request.surface, [](WaylandSurface& surface) { surface.GiveBackKeyboard(); });
     return std::make_unique<WaylandActivationLaunch>(*token);
 }
 
@@ -276,6 +276,20 @@ void WaylandDisplay::ReleaseGrab() {
     // Destroying the pop-up ends the compositor's grab; the keys go back to the focus.
     std::lock_guard guard(lock);
     grabbed = 0;
+    TakeKeyboardFor(keyboardStrip, false);
+}
+
+void WaylandDisplay::TakeKeyboardFor(surface_id strip, bool exclusive) {
+    auto it = surfaces.find(strip);
+    if (it == surfaces.end() || !it->second->IsStrip())
+        return;
+    it->second->TakeKeyboard(exclusive);
+    keyboardStrip = exclusive ? strip : 0;
+    Flush();
+}
+
+void WaylandDisplay::PopupOpening(wayland::WaylandSurface& parent) {
+    TakeKeyboardFor(parent.GetId(), true);
 }
 
 void WaylandDisplay::SetFocus(surface_id) {
@@ -335,11 +349,6 @@ bool WaylandDisplay::Locate(wl_surface* wlSurface, surface_id* id, Point* origin
         }
     }
     return false;
-}
-
-void WaylandDisplay::Pressed(surface_id id) {
-    if (auto it = surfaces.find(id); it != surfaces.end())
-        it->second->TakeKeyboardOnPress();
 }
 
 void WaylandDisplay::ArmRepeat(bigtime_t delay, bigtime_t interval) {

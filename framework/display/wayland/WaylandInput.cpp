@@ -203,7 +203,6 @@ void WaylandInput::OnPointerButton(void* data, wl_pointer*, uint32_t serial, uin
         self->pressSerial = serial;
         self->pressSurface = id;
         self->buttons |= bit;
-        self->host.Pressed(id);
     } else {
         self->buttons &= ~bit;
     }

@@ -38,8 +38,6 @@ public:
     virtual surface_id GetGrabSurface() const = 0;
     // Arms the repeat timer (0: disarm).
     virtual void ArmRepeat(bigtime_t delay, bigtime_t interval) = 0;
-    // With the lock held: a button went down on surface `id`, before the sink hears of it.
-    virtual void Pressed(surface_id id) = 0;
 };
 
 class WaylandInput {
