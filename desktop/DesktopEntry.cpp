@@ -41,6 +41,7 @@ ApplicationLookup Describe(GDesktopAppInfo* desktop) {
     application.name = Text(g_app_info_get_name(info));
     application.icon = IconName(info);
     application.exec = Text(g_app_info_get_commandline(info));
+    application.wmClass = Text(g_desktop_app_info_get_startup_wm_class(desktop));
     if (application.exec.empty())
         return {std::nullopt,
                 os::TrFormat("%s has no Exec line to start it by", application.file.c_str())};

@@ -11,12 +11,13 @@
 #include "launch/ListFile.h"
 
 struct Application {
-    std::string id;    // the desktop ID, "org.example.Editor.desktop"; empty for a loose file
-    std::string file;  // the desktop entry's own path
-    std::string name;  // Name, in the user's language
-    std::string icon;  // Icon: a name in the icon theme or an absolute path; may be empty
-    std::string exec;  // Exec as written in the entry
-    LaunchEntry entry; // what a launch list stores for it, named by `name`
+    std::string id;      // the desktop ID, "org.example.Editor.desktop"; empty for a loose file
+    std::string file;    // the desktop entry's own path
+    std::string name;    // Name, in the user's language
+    std::string icon;    // Icon: a name in the icon theme or an absolute path; may be empty
+    std::string exec;    // Exec as written in the entry
+    std::string wmClass; // StartupWMClass: the WM_CLASS its window will have; may be empty
+    LaunchEntry entry;   // what a launch list stores for it, named by `name`
 };
 
 struct ApplicationLookup {

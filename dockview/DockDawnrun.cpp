@@ -172,11 +172,13 @@ void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::Str
 }
 
 void DockDawnrun::StartClickedLaunch(const os::String& key, const LaunchEntry& entry) {
-    const std::string program = std::filesystem::path(entry.path.str()).filename().string();
+    const EntryIdentity identity = IdentifyEntry(entry);
     os::LaunchFeedbackRequest request;
     request.name = entry.name;
-    request.binary = program;
-    request.appId = program;
+    request.icon = identity.icon;
+    request.binary = std::filesystem::path(entry.path.str()).filename().string();
+    request.wmClass = identity.wmClass;
+    request.appId = identity.appId;
     request.surface = GetWindow()->GetSurface();
     std::unique_ptr<os::LaunchFeedback> feedback =
         os::Desktop::Get().GetBackend()->BeginLaunchFeedback(request);

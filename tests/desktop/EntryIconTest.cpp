@@ -1,5 +1,6 @@
 // The icon a quick-launch entry is shown with: its desktop entry's while it has one, else
-// its program's name, which icon themes commonly name icons by.
+// its program's name, which icon themes commonly name icons by; and the names its launch
+// feedback announces.
 #include "desktop/EntryIcon.h"
 
 #include <gtest/gtest.h>
@@ -11,8 +12,9 @@ namespace {
 // GIO reads the folders of applications once per process: one test holds every case.
 TEST(EntryIcon, TheDesktopEntrysIconElseTheProgramsName) {
     DesktopWorld world;
-    world.WriteApplication("org.example.Viewer.desktop",
-                           "Name=Viewer\nIcon=org.example.viewer\nExec=/bin/true\n");
+    world.WriteApplication(
+        "org.example.Viewer.desktop",
+        "Name=Viewer\nIcon=org.example.viewer\nExec=/bin/true\nStartupWMClass=ViewerMain\n");
     world.WriteApplication("plain.desktop", "Name=Plain\nExec=/bin/true\n");
     struct Case {
         const char* rule;
@@ -40,6 +42,19 @@ TEST(EntryIcon, TheDesktopEntrysIconElseTheProgramsName) {
         c.entry.options.desktopId = c.desktopId;
         EXPECT_EQ(EntryIconName(c.entry), c.icon) << c.rule;
     }
+
+    // Launch feedback names only what the desktop entry says, and the ID without its suffix.
+    LaunchEntry viewer{"V", "/bin/true", ""};
+    viewer.options.desktopId = "org.example.Viewer.desktop";
+    EntryIdentity identity = IdentifyEntry(viewer);
+    EXPECT_EQ(identity.icon, "org.example.viewer");
+    EXPECT_EQ(identity.wmClass, "ViewerMain");
+    EXPECT_EQ(identity.appId, "org.example.Viewer");
+    LaunchEntry loose{"X", "/usr/bin/xterm", ""};
+    identity = IdentifyEntry(loose);
+    EXPECT_EQ(identity.icon, "");
+    EXPECT_EQ(identity.wmClass, "");
+    EXPECT_EQ(identity.appId, "xterm");
 }
 
 } // namespace
