@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/Looper.h"
@@ -214,12 +213,14 @@ void DockBusService::SetState(const os::Message& state) {
 }
 
 std::string DockBusNameFor(const os::DisplayBackend& display) {
-    std::string socket = display.GetSocketName().str();
-    if (!socket.empty())
-        return os::DockBusName(os::DockDisplayKind::Wayland, socket);
-    // Only X11 describes itself so; it is the display $DISPLAY names.
-    const char* x11 = std::getenv("DISPLAY");
-    if (display.GetDescription().str().rfind("X11 ", 0) == 0 && x11)
-        return os::DockBusName(os::DockDisplayKind::X11, x11);
+    os::DisplayAddress address = display.GetAddress();
+    switch (address.kind) {
+    case os::DisplayKind::X11:
+        return os::DockBusName(os::DockDisplayKind::X11, address.name.str());
+    case os::DisplayKind::Wayland:
+        return os::DockBusName(os::DockDisplayKind::Wayland, address.name.str());
+    case os::DisplayKind::Headless:
+        break;
+    }
     return os::DockBusName(os::DockDisplayKind::Headless, "");
 }

@@ -20,7 +20,6 @@
 #include "dock/DockHost.h"
 #include "dock/DockLock.h"
 #include "dock/DockOptions.h"
-#include "dock/WatchedDisplay.h"
 #include "gui/Desktop.h"
 
 namespace {
@@ -110,18 +109,20 @@ bool OpenDesktop(os::DisplayChoice choice, DisplayLoss* loss, std::unique_ptr<Do
     }
     if (!ClaimDisplay(*display, *description, lock))
         return false;
-    auto watched =
-        std::make_unique<WatchedDisplay>(std::move(display), [loss](const os::String& why) {
-            {
-                std::lock_guard<std::mutex> hold(loss->lock);
-                loss->reason = why.str();
-            }
-            uint64_t one = 1;
-            ssize_t written = write(loss->eventFd, &one, sizeof(one));
-            (void)written; // a full counter already says the same
-        });
+    auto onLost = [loss](const os::String& why) {
+        {
+            std::lock_guard<std::mutex> hold(loss->lock);
+            loss->reason = why.str();
+        }
+        uint64_t one = 1;
+        ssize_t written = write(loss->eventFd, &one, sizeof(one));
+        (void)written; // a full counter already says the same
+    };
     try {
-        os::Desktop::Initialize(std::move(watched));
+        os::Desktop::Initialize(std::move(display), onLost);
+        // The Dock follows the desktop's colours on every display, a headless one too
+        // (where the window system alone would not).
+        os::Desktop::Get().FollowDesktopColours();
     } catch (const std::system_error&) {
         throw; // no thread for the display's events: said as such by the caller
     } catch (const std::exception& e) {

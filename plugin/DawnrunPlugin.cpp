@@ -3,7 +3,7 @@
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
 #include "launch/ReadinessCondition.h"
-#include "plugin/WindowWatcherFor.h"
+#include "plugin/DisplayWindowWatcher.h"
 
 namespace {
 
@@ -11,7 +11,8 @@ namespace {
 void ProvideWindowWaits() {
     if (!os::Desktop::IsInitialized())
         return;
-    SetWindowWatcher(WindowWatcherFor(*os::Desktop::Get().GetBackend()));
+    SetWindowWatcher(
+        DisplayWindowWatcher::For(os::Desktop::Get().GetBackend()->GetTopLevelWatcher()));
 }
 
 } // namespace

@@ -32,20 +32,21 @@ struct Desktop::Barrier {
     std::vector<Window*> pending;
 };
 
-Desktop::Desktop(std::unique_ptr<DisplayBackend> display) : backend(std::move(display)) {}
+Desktop::Desktop(std::unique_ptr<DisplayBackend> display, DisplayLostHook lostHook)
+    : backend(std::move(display)), onLost(std::move(lostHook)) {}
 
 Desktop::~Desktop() = default;
 
-void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend) {
+void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend, DisplayLostHook onLost) {
     std::lock_guard guard(instanceLock);
     if (instance)
         throw std::logic_error("the window system is already running");
-    auto* desktop = new Desktop(std::move(backend));
+    auto* desktop = new Desktop(std::move(backend), std::move(onLost));
     try {
         desktop->scale = PixelScale(desktop->backend->GetScale());
         Painter::SetTextScale(desktop->scale.GetFactor());
         desktop->backend->Start(desktop);
-        if (!dynamic_cast<HeadlessDisplay*>(desktop->backend.get()))
+        if (desktop->backend->GetAddress().kind != DisplayKind::Headless)
             desktop->FollowDesktopColours();
     } catch (...) {
         delete desktop;
@@ -627,6 +628,8 @@ void Desktop::DisplayLost(const String& reason) {
     // A close request, not a forced quit: windows that hold unsaved work save it.
     for (surface_id surface : open)
         RequestClose(surface);
+    if (onLost)
+        onLost(reason);
 }
 
 } // namespace os
