@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "launch/ListTrust.h"
 #include "launch/SystemDefaults.h"
@@ -126,7 +127,7 @@ void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& cha
                        os::TrFormat("could not save %s: %s", list.path.c_str(), error.what()));
     }
     if (result.keptCopy)
-        fprintf(stderr, "dawnrun: %s\n",
+        os::Log(os::LogLevel::Notice, "dawnrun", "%s",
                 os::TrFormat("the entries no reader saw are kept in %s", result.keptCopy->c_str())
                     .c_str());
 }

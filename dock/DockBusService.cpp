@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/Looper.h"
 #include "display/Backend.h"
 #include "dock/DockPlugin.h"
@@ -149,8 +150,8 @@ bool NameTaken(const std::string& name, sd_bus_message* reply) {
     if (!error && sd_bus_message_read(reply, "u", &outcome) >= 0 &&
         (outcome == NAME_PRIMARY_OWNER || outcome == NAME_ALREADY_OWNER))
         return true;
-    std::fprintf(stderr, "dock: cannot own %s on the session bus: %s\n", name.c_str(),
-                 error ? error->message : "another program owns it");
+    os::Log(os::LogLevel::Error, "dock", "cannot own %s on the session bus: %s", name.c_str(),
+            error ? error->message : "another program owns it");
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "dock/DockBusService.h"
 #include "dock/DockHost.h"
@@ -43,7 +44,7 @@ struct DisplayLoss {
 // prints on stdout ("dock: loaded ...", "dock: display: ...") stay in English: scripts read
 // them.
 void Say(const std::string& text) {
-    std::fprintf(stderr, "dock: %s\n", text.c_str());
+    os::Log(os::LogLevel::Error, "dock", "%s", text.c_str());
 }
 
 // The name a Dock claims on its X display (as <name>_S<screen>), and the key of the lock
@@ -140,7 +141,7 @@ int LoadPlugins(DockHost& host, const DockOptions& options) {
     for (const std::string& file : files) {
         std::string error;
         if (!host.Load(file, &error)) {
-            std::fprintf(stderr, "dock: %s: %s\n", file.c_str(), error.c_str());
+            os::Log(os::LogLevel::Error, "dock", "%s: %s", file.c_str(), error.c_str());
             continue;
         }
         ++loaded;

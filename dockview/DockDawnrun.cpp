@@ -1,6 +1,7 @@
 // The view's life: construction with its two menus, attach and detach, the preferred size,
 // and the quick launch of one entry.
 #include "dockview/DockDawnrun.h"
+#include "core/Log.h"
 #include "core/Translation.h"
 
 #include <chrono>
@@ -96,10 +97,10 @@ void DockDawnrun::SetQuickMenu() {
     quickMenu = NewMenu();
     quickMenuStale = false;
     quickNames.assign(QUICK_LAUNCH_KEYS, os::String());
-    try {
-        ListFile list = ListFile::Load(ListKind::QuickLaunch);
+    // A missing or unreadable list is an empty menu.
+    if (std::optional<ListFile> list = ListFile::LoadOrTell(ListKind::QuickLaunch)) {
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
-            os::String name = list.Get(key).name;
+            os::String name = list->Get(key).name;
             if (name.empty())
                 continue;
             quickNames[size_t(key)] = name;
@@ -107,8 +108,6 @@ void DockDawnrun::SetQuickMenu() {
             message->AddString(QUICK_ITEM_LABEL, name);
             quickMenu->AddItem(name, message, "", nullptr);
         }
-    } catch (...) {
-        // A missing or unreadable list is an empty menu.
     }
     // Attached, the view targets its items itself; the constructor's menu gets it at attach,
     // and the attach tells the Dock its entries.
@@ -120,16 +119,16 @@ void DockDawnrun::SetQuickMenu() {
 
 void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label) {
     if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
-        fprintf(stderr, "Dawnrun: not starting from the quick-launch list: %s\n", reason->c_str());
+        os::Log(os::LogLevel::Error, "Dawnrun", "not starting from the quick-launch list: %s",
+                reason->c_str());
         return;
     }
-    try {
-        if (std::optional<LaunchEntry> entry =
-                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
-            StartQuickLaunch(key, *entry, "dock");
-    } catch (...) {
-        // A missing list starts nothing, silently.
-    }
+    // A missing list starts nothing, silently.
+    std::optional<ListFile> list = ListFile::LoadOrTell(ListKind::QuickLaunch);
+    if (!list)
+        return;
+    if (std::optional<LaunchEntry> entry = EntryToStart(*list, key, label))
+        StartQuickLaunch(key, *entry, "dock");
 }
 
 void DockDawnrun::QuickListChanged() {

@@ -123,13 +123,11 @@ void ListEditor::BuildLayout() {
 }
 
 void ListEditor::LoadSettings() {
+    // A missing, damaged or unreadable list shows as empty. Nothing is ever saved from these
+    // rows: every change reads the file again first.
     std::vector<LaunchEntry> entries;
-    try {
-        entries = ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
-    } catch (...) {
-        // A missing, damaged or unreadable list shows as empty. Nothing is ever saved from
-        // these rows: every change reads the file again first.
-    }
+    if (std::optional<ListFile> list = ListFile::LoadOrTell(traits.list))
+        entries = list->Walk(MAX_LIST_ENTRIES);
     ShowEntries(entries, true);
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/Log.h"
 #include "launch/ProcessTree.h"
 #include "plugin/WindowWatcherNames.h"
 #include "plugin/WindowWatcherWait.h"
@@ -54,10 +55,10 @@ private:
 
     static void Tell(const os::TopLevelWatchStart& start) {
         if (start.unseen == Unseen::WaylandClients)
-            fprintf(stderr, "Dawnrun: window waits see only X11 programs here: %s\n",
+            os::Log(os::LogLevel::Notice, "Dawnrun", "window waits see only X11 programs here: %s",
                     start.why.c_str());
         else
-            fprintf(stderr, "Dawnrun: window waits last until their timeout: %s\n",
+            os::Log(os::LogLevel::Notice, "Dawnrun", "window waits last until their timeout: %s",
                     start.why.c_str());
     }
 

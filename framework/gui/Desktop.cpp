@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/Log.h"
 #include "core/Message.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "graphics/Painter.h"
@@ -466,8 +467,8 @@ Messenger Desktop::KeyTarget() const {
 
 void Desktop::Send(const Messenger& to, const Message& message) {
     if (to.SendMessage(message, nullptr, POST_TIMEOUT) == E_TIMED_OUT)
-        std::fprintf(stderr, "os::Desktop: a window's port stayed full; event %x dropped\n",
-                     unsigned(message.GetCode()));
+        Log(LogLevel::Warning, "os::Desktop", "a window's port stayed full; event %x dropped",
+            unsigned(message.GetCode()));
 }
 
 void Desktop::PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) {
@@ -617,8 +618,8 @@ void Desktop::FocusChanged(surface_id surface, bool focused) {
 }
 
 void Desktop::DisplayLost(const String& reason) {
-    std::fprintf(stderr, "os::Desktop: the display is gone (%s); closing every window\n",
-                 reason.c_str());
+    Log(LogLevel::Error, "os::Desktop", "the display is gone (%s); closing every window",
+        reason.c_str());
     std::vector<surface_id> open;
     {
         std::lock_guard guard(lock);
