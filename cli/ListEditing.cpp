@@ -119,7 +119,8 @@ void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& cha
                                           int(unlisted)));
     ListChangeResult result;
     try {
-        result = ChangeList(kind, ChangeRules{false, !force}, change);
+        result = ChangeList(kind, ChangeRules{.setAsideDamaged = false, .refuseUnlisted = !force},
+                            change);
     } catch (const ListRefused& error) {
         throw CliError(EXIT_REFUSED, error.what());
     } catch (const os::FileError& error) {
