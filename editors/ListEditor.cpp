@@ -134,7 +134,7 @@ void ListEditor::LoadSettings() {
 bool ListEditor::ApplyChange(const ListChangeFunction& change) {
     // A damaged list is set aside before the first save, for the user to recover from; the
     // editor could not have shown it anyway. Entries it does not show are kept in a copy.
-    static const ChangeRules rules{true, false};
+    static const ChangeRules rules{.setAsideDamaged = true, .refuseUnlisted = false};
     try {
         ListChangeResult result = ChangeList(traits.list, rules, change);
         std::vector<LaunchEntry> entries;
