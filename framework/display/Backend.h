@@ -146,6 +146,7 @@ public:
     // A one-line description for logs, e.g. "headless 1280x800" or "X11 display :0"; never
     // parsed: what kind of display it is, is GetAddress()'s to say.
     virtual String GetDescription() const = 0;
+    // What kind of display this is and the name it goes by; fixed from the backend's making.
     virtual DisplayAddress GetAddress() const = 0;
     virtual IPoint GetScreenSize() const = 0;
     // How many of the display's pixels the desktop wants for one pixel of an ordinary screen:
