@@ -25,7 +25,8 @@ public:
 
     std::unique_ptr<ReadinessCondition> WatchForWindow(const RunStep& step) override;
 
-    // The watcher of a display's watches; null when it has none (headless).
+    // The plug-in's watcher over `display` (DisplayBackend::GetTopLevelWatcher); null when
+    // the display has none (headless): a window wait then lasts until its timeout.
     static std::shared_ptr<WindowWatcher> For(std::shared_ptr<const os::TopLevelWatcher> display);
 
 private:
