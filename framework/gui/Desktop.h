@@ -38,9 +38,9 @@ class Window;
 
 class Desktop : private DisplaySink {
 public:
-    // Told when the display is gone, after every window was asked to close: on the
-    // backend's event thread, once, so it must only signal (the Dock then ends instead of
-    // running on without a screen).
+    // Told when the display is gone (a backend tells it once), after every window was asked
+    // to close: on the backend's event thread, so it must only signal (the Dock then ends
+    // instead of running on without a screen).
     using DisplayLostHook = std::function<void(const String& reason)>;
 
     // Starts the window system on `backend` (started here). Throws std::logic_error when a

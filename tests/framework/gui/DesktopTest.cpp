@@ -53,7 +53,7 @@ TEST_F(GuiTest, LosingTheDisplayAsksEveryWindowToClose) {
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("test"));
 }
 
-TEST(DesktopLifecycle, TheLostDisplayHookHearsOfTheLossOnceWithItsReason) {
+TEST(DesktopLifecycle, TheLostDisplayHookHearsOfTheLossWithItsReason) {
     Desktop::Shutdown();
     auto backend = std::make_unique<HeadlessDisplay>(IPoint(640, 480));
     HeadlessDisplay* display = backend.get();
