@@ -223,7 +223,9 @@ std::string TableFunction() {
     for (const CommandRule& command : AllCommands()) {
         std::string options, valued, forms, formTests;
         for (const OptionRule& option : command.options) {
-            AppendWord(options, option.name);
+            // A hidden option is not offered, but its value is still known for one.
+            if (!option.hidden)
+                AppendWord(options, option.name);
             if (option.value)
                 AppendWord(valued, option.name);
             if (option.operands) {

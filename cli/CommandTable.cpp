@@ -7,9 +7,9 @@ namespace {
 
 const OptionRule FORCE = {"--force", nullptr,
                           OS_TEXT("rewrite a list whose file holds entries no reader sees")};
-const OperandRule LIST = {"startup|quick", false, Completion::ListKind};
-const OperandRule STARTUP = {"startup", false, Completion::ListKind};
-const OperandRule STARTUP_KEY = {"KEY", false, Completion::KeyOfList};
+const OperandRule LIST = {.name = "startup|quick", .completion = Completion::ListKind};
+const OperandRule STARTUP = {.name = "startup", .completion = Completion::ListKind};
+const OperandRule STARTUP_KEY = {.name = "KEY", .completion = Completion::KeyOfList};
 // The entry options are read by their own rules (cli/OptionWords.h), values and all.
 const OperandRule ENTRY_OPTIONS = {
     .name = "OPTION...", .completion = Completion::EntryOption, .repeats = true, .verbatim = true};
@@ -18,7 +18,8 @@ const OperandRule ADD_OPTIONS = {.name = "OPTION...",
                                  .completion = Completion::EntryOption,
                                  .repeats = true,
                                  .verbatim = true};
-const std::vector<OperandRule> DESKTOP_ADD_OPERANDS = {LIST, {"NAME", true}, ADD_OPTIONS};
+const std::vector<OperandRule> DESKTOP_ADD_OPERANDS = {
+    LIST, {.name = "NAME", .optional = true}, ADD_OPTIONS};
 
 const std::vector<CommandRule> COMMANDS = {
     {"list",
@@ -39,7 +40,7 @@ const std::vector<CommandRule> COMMANDS = {
      {LIST,
       {"NAME"},
       {.name = "PATH", .completion = Completion::Program, .verbatim = true},
-      {"PARAMETER", true, Completion::Path, true},
+      {.name = "PARAMETER", .optional = true, .completion = Completion::Path, .freeText = true},
       ADD_OPTIONS},
      {FORCE,
       {"--desktop", "ID|FILE",
@@ -93,12 +94,14 @@ const std::vector<CommandRule> COMMANDS = {
              "to the start-up list. A pause lasts at most a day (86400 s).\n"),
      AddDelayCommand},
     {"remove",
-     {LIST, {"KEY", false, Completion::KeyOfList}},
+     {LIST, {.name = "KEY", .completion = Completion::KeyOfList}},
      {FORCE},
      OS_TEXT("Removes the entry under KEY; the entries below it move up one key.\n"),
      RemoveCommand},
     {"move",
-     {LIST, {"FROM", false, Completion::KeyOfList}, {"TO", false, Completion::KeyOfList}},
+     {LIST,
+      {.name = "FROM", .completion = Completion::KeyOfList},
+      {.name = "TO", .completion = Completion::KeyOfList}},
      {FORCE},
      OS_TEXT("Moves the entry under key FROM so that it is stored under key TO; the\n"
              "entries between move by one key.\n"),
@@ -106,7 +109,8 @@ const std::vector<CommandRule> COMMANDS = {
     {"run",
      {},
      {{"--dry-run", nullptr, OS_TEXT("print each command line and pause instead of running them")},
-      {"--pace-ms", "N", OS_TEXT("testing aid: let each second of the run last N milliseconds")}},
+      // Each second of the run lasts N milliseconds.
+      {.name = "--pace-ms", .value = "N", .help = nullptr, .hidden = true}},
      OS_TEXT("Runs the start-up list in the foreground, as the plug-in does at log-in:\n"
              "each program in turn, one second apart, with the pauses of its pause\n"
              "entries and the waits of its entries. Ends with a summary naming every\n"
@@ -115,7 +119,7 @@ const std::vector<CommandRule> COMMANDS = {
              "'dawnrun status'); it restarts nothing.\n"),
      RunCommand},
     {"launch",
-     {{"KEY", false, Completion::QuickKey}},
+     {{.name = "KEY", .completion = Completion::QuickKey}},
      {},
      OS_TEXT("Starts the quick-launch entry under KEY, as its menu item in the dock does.\n"
              "A program that could not be started (status 126 or 127 within its first\n"
@@ -148,13 +152,13 @@ const std::vector<CommandRule> COMMANDS = {
              "Not on a terminal: RUN<TAB>LIST<TAB>KEY<TAB>NAME<TAB>PID<TAB>OUTCOME lines.\n"),
      StatusCommand},
     {"reset",
-     {{"KEY", false, Completion::StartupKey}},
+     {{.name = "KEY", .completion = Completion::StartupKey}},
      {},
      OS_TEXT("Arms the once entry under KEY of the start-up list again: it runs at the\n"
              "next start-up run.\n"),
      ResetCommand},
     {"import",
-     {LIST, {"FILE|-", false, Completion::Path}},
+     {LIST, {.name = "FILE|-", .completion = Completion::Path}},
      {{"--json", nullptr, OS_TEXT("read the JSON of 'dawnrun list --json'")}, FORCE},
      OS_TEXT("Replaces the list with the entries of FILE (- reads standard input), written\n"
              "as 'dawnrun list' prints them: KEY<TAB>NAME<TAB>PATH<TAB>PARAMETER lines\n"
@@ -183,7 +187,7 @@ const std::vector<CommandRule> COMMANDS = {
              "default in $XDG_CONFIG_DIRS, a further line names that file.\n"),
      PathCommand},
     {"menu",
-     {{"quick|main", false, Completion::MenuKind}},
+     {{.name = "quick|main", .completion = Completion::MenuKind}},
      {},
      OS_TEXT("Opens the quick-launch menu (quick) or the main menu (main) of the Dock\n"
              "running on this display ($WAYLAND_DISPLAY, else $DISPLAY), at its icon,\n"
@@ -203,7 +207,7 @@ const std::vector<CommandRule> COMMANDS = {
              "display. Exit status 1 when no Dock runs there.\n"),
      ShowCommand},
     {"help",
-     {{"COMMAND", true, Completion::CommandName}},
+     {{.name = "COMMAND", .optional = true, .completion = Completion::CommandName}},
      {},
      OS_TEXT("Describes dawnrun or one of its commands.\n"),
      HelpCommand},

@@ -45,6 +45,9 @@ struct OptionRule {
     // The positional words the command takes instead of its own when this option is given
     // (an option that brings what they would say); nullptr when they stay the same.
     const std::vector<OperandRule>* operands = nullptr;
+    // Taken as any other, but shown in no help and offered by no completion: an aid for
+    // tests and benchmarks, not for users.
+    bool hidden = false;
 };
 
 using CommandFunction = int (*)(const CommandLineArgs&);

@@ -16,6 +16,8 @@ std::string OptionUsage(const OptionRule& option) {
 std::string Synopsis(const CommandRule& command, const OptionRule* form = nullptr) {
     std::string line = command.name;
     for (const OptionRule& option : command.options) {
+        if (option.hidden)
+            continue;
         if (&option == form)
             line += " " + OptionUsage(option);
         else if (!option.operands)
@@ -30,9 +32,12 @@ std::string Synopsis(const CommandRule& command, const OptionRule* form = nullpt
 std::string OptionLines(const CommandRule& command) {
     size_t width = 0;
     for (const OptionRule& option : command.options)
-        width = std::max(width, OptionUsage(option).size());
+        if (!option.hidden)
+            width = std::max(width, OptionUsage(option).size());
     std::string lines;
     for (const OptionRule& option : command.options) {
+        if (option.hidden)
+            continue;
         std::string usage = OptionUsage(option);
         std::string help = os::Tr(option.help);
         // A help of several lines goes on below its own first line.

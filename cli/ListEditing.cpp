@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "launch/ListTrust.h"
 #include "launch/SystemDefaults.h"
@@ -118,7 +119,8 @@ void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& cha
                                           int(unlisted)));
     ListChangeResult result;
     try {
-        result = ChangeList(kind, ChangeRules{false, !force}, change);
+        result = ChangeList(kind, ChangeRules{.setAsideDamaged = false, .refuseUnlisted = !force},
+                            change);
     } catch (const ListRefused& error) {
         throw CliError(EXIT_REFUSED, error.what());
     } catch (const os::FileError& error) {
@@ -126,7 +128,7 @@ void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& cha
                        os::TrFormat("could not save %s: %s", list.path.c_str(), error.what()));
     }
     if (result.keptCopy)
-        fprintf(stderr, "dawnrun: %s\n",
+        os::Log(os::LogLevel::Notice, "dawnrun", "%s",
                 os::TrFormat("the entries no reader saw are kept in %s", result.keptCopy->c_str())
                     .c_str());
 }

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "launch/ProcessCgroup.h"
 #include "launch/RunHistory.h"
@@ -80,7 +81,7 @@ void PrintRun(const RecordedRun& run, bool terminal) {
         // The lines stay rows of entries for scripts, in the columns they have always had
         // (the scope is in --json); what is said of the run goes to standard error.
         for (const std::string& note : RunNotes(run))
-            fprintf(stderr, "dawnrun: %s\n",
+            os::Log(os::LogLevel::Notice, "dawnrun", "%s",
                     os::TrFormat("run %s: %s", run.id.c_str(), note.c_str()).c_str());
         for (TableRow& row : rows)
             row.insert(row.begin(), {run.id, run.list});
@@ -127,7 +128,7 @@ int StatusCommand(const CommandLineArgs& args) {
     std::vector<std::string> problems;
     std::vector<RecordedRun> runs = GatherRuns(ReadRecord(&problems));
     for (const std::string& problem : problems)
-        fprintf(stderr, "dawnrun: %s\n", problem.c_str());
+        os::Log(os::LogLevel::Warning, "dawnrun", "%s", problem.c_str());
     const RecordedRun* last = nullptr;
     for (const RecordedRun& run : runs) {
         // One whose beginning could not be written is still the last one if it is.
@@ -146,7 +147,7 @@ int StatusCommand(const CommandLineArgs& args) {
     } else if (shown.empty()) {
         std::optional<os::String> folder = StateFolder();
         std::string where = folder ? folder->str() : os::Tr("the state folder (HOME is not set)");
-        fprintf(stderr, "dawnrun: %s\n",
+        os::Log(os::LogLevel::Notice, "dawnrun", "%s",
                 os::TrFormat("no start-up run is recorded in %s", where.c_str()).c_str());
     } else {
         bool terminal = StdoutIsTerminal();

@@ -4,6 +4,7 @@
 
 #include "cli/Commands.h"
 #include "cli/Help.h"
+#include "core/Log.h"
 #include "core/Translation.h"
 
 namespace {
@@ -43,11 +44,11 @@ int main(int argc, char** argv) {
         return Dispatch(Words(argv + 1, argv + argc));
     } catch (const CliError& error) {
         fflush(stdout);
-        fprintf(stderr, "dawnrun: %s\n", error.what());
+        os::Log(os::LogLevel::Error, "dawnrun", "%s", error.what());
         return error.GetStatus();
     } catch (const std::exception& error) {
         fflush(stdout);
-        fprintf(stderr, "dawnrun: %s\n", error.what());
+        os::Log(os::LogLevel::Error, "dawnrun", "%s", error.what());
         return EXIT_REFUSED;
     }
 }

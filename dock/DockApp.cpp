@@ -5,6 +5,7 @@
 #include <exception>
 #include <system_error>
 
+#include "core/Log.h"
 #include "dock/DockPlugin.h"
 #include "dock/DockWindow.h"
 
@@ -23,14 +24,16 @@ void DockApp::Guarded(const std::string& plugin, const char* what, Step step) {
     try {
         step();
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "dock: %s: %s failed: %s\n", plugin.c_str(), what, error.what());
+        os::Log(os::LogLevel::Error, "dock", "%s: %s failed: %s", plugin.c_str(), what,
+                error.what());
         if (error.code() == std::errc::resource_unavailable_try_again)
             missedAThread = true;
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "dock: %s: %s failed: %s\n", plugin.c_str(), what, error.what());
+        os::Log(os::LogLevel::Error, "dock", "%s: %s failed: %s", plugin.c_str(), what,
+                error.what());
     } catch (...) {
-        std::fprintf(stderr, "dock: %s: %s failed with an unknown exception\n", plugin.c_str(),
-                     what);
+        os::Log(os::LogLevel::Error, "dock", "%s: %s failed with an unknown exception",
+                plugin.c_str(), what);
     }
 }
 

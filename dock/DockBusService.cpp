@@ -4,9 +4,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "core/Log.h"
 #include "core/Looper.h"
 #include "display/Backend.h"
 #include "dock/DockPlugin.h"
@@ -150,8 +150,8 @@ bool NameTaken(const std::string& name, sd_bus_message* reply) {
     if (!error && sd_bus_message_read(reply, "u", &outcome) >= 0 &&
         (outcome == NAME_PRIMARY_OWNER || outcome == NAME_ALREADY_OWNER))
         return true;
-    std::fprintf(stderr, "dock: cannot own %s on the session bus: %s\n", name.c_str(),
-                 error ? error->message : "another program owns it");
+    os::Log(os::LogLevel::Error, "dock", "cannot own %s on the session bus: %s", name.c_str(),
+            error ? error->message : "another program owns it");
     return false;
 }
 
@@ -214,12 +214,14 @@ void DockBusService::SetState(const os::Message& state) {
 }
 
 std::string DockBusNameFor(const os::DisplayBackend& display) {
-    std::string socket = display.GetSocketName().str();
-    if (!socket.empty())
-        return os::DockBusName(os::DockDisplayKind::Wayland, socket);
-    // Only X11 describes itself so; it is the display $DISPLAY names.
-    const char* x11 = std::getenv("DISPLAY");
-    if (display.GetDescription().str().rfind("X11 ", 0) == 0 && x11)
-        return os::DockBusName(os::DockDisplayKind::X11, x11);
+    os::DisplayAddress address = display.GetAddress();
+    switch (address.kind) {
+    case os::DisplayKind::X11:
+        return os::DockBusName(os::DockDisplayKind::X11, address.name.str());
+    case os::DisplayKind::Wayland:
+        return os::DockBusName(os::DockDisplayKind::Wayland, address.name.str());
+    case os::DisplayKind::Headless:
+        break;
+    }
     return os::DockBusName(os::DockDisplayKind::Headless, "");
 }

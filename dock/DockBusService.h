@@ -70,6 +70,6 @@ private:
     std::condition_variable nameSettled;
 };
 
-// The name for the display the Dock shows on: its Wayland socket, else $DISPLAY for an X11
-// display, else the headless name.
+// The name for the display the Dock shows on, from the display's address: its Wayland
+// socket, the X11 display name it was opened on ($DISPLAY), or the headless name.
 std::string DockBusNameFor(const os::DisplayBackend& display);

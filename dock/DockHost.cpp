@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/Log.h"
 #include "core/ShutdownSignal.h"
 
 DockHost::DockHost(const os::IPoint& screenSize, DockEdge edge)
@@ -45,10 +46,11 @@ void DockHost::Shutdown() {
         try {
             loaded->plugin->Delete();
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "dock: %s: withdrawing failed: %s\n", loaded->identifier.c_str(),
-                         error.what());
+            os::Log(os::LogLevel::Error, "dock", "%s: withdrawing failed: %s",
+                    loaded->identifier.c_str(), error.what());
         } catch (...) {
-            std::fprintf(stderr, "dock: %s: withdrawing failed\n", loaded->identifier.c_str());
+            os::Log(os::LogLevel::Error, "dock", "%s: withdrawing failed",
+                    loaded->identifier.c_str());
         }
     }
     // The removal requests are carried out before anything they name is destroyed.
@@ -75,7 +77,7 @@ void DockHost::DetachRemainingViews() {
         try {
             delete window->DetachPluginView(view);
         } catch (...) {
-            std::fprintf(stderr, "dock: a plug-in's view failed to detach\n");
+            os::Log(os::LogLevel::Error, "dock", "a plug-in's view failed to detach");
         }
     }
     window->Unlock();

@@ -15,12 +15,12 @@
 #include <string>
 #include <system_error>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "dock/DockBusService.h"
 #include "dock/DockHost.h"
 #include "dock/DockLock.h"
 #include "dock/DockOptions.h"
-#include "dock/WatchedDisplay.h"
 #include "gui/Desktop.h"
 
 namespace {
@@ -44,7 +44,7 @@ struct DisplayLoss {
 // prints on stdout ("dock: loaded ...", "dock: display: ...") stay in English: scripts read
 // them.
 void Say(const std::string& text) {
-    std::fprintf(stderr, "dock: %s\n", text.c_str());
+    os::Log(os::LogLevel::Error, "dock", "%s", text.c_str());
 }
 
 // The name a Dock claims on its X display (as <name>_S<screen>), and the key of the lock
@@ -110,18 +110,20 @@ bool OpenDesktop(os::DisplayChoice choice, DisplayLoss* loss, std::unique_ptr<Do
     }
     if (!ClaimDisplay(*display, *description, lock))
         return false;
-    auto watched =
-        std::make_unique<WatchedDisplay>(std::move(display), [loss](const os::String& why) {
-            {
-                std::lock_guard<std::mutex> hold(loss->lock);
-                loss->reason = why.str();
-            }
-            uint64_t one = 1;
-            ssize_t written = write(loss->eventFd, &one, sizeof(one));
-            (void)written; // a full counter already says the same
-        });
+    auto onLost = [loss](const os::String& why) {
+        {
+            std::lock_guard<std::mutex> hold(loss->lock);
+            loss->reason = why.str();
+        }
+        uint64_t one = 1;
+        ssize_t written = write(loss->eventFd, &one, sizeof(one));
+        (void)written; // a full counter already says the same
+    };
     try {
-        os::Desktop::Initialize(std::move(watched));
+        os::Desktop::Initialize(std::move(display), onLost);
+        // The Dock follows the desktop's colours on every display, a headless one too
+        // (where the window system alone would not).
+        os::Desktop::Get().FollowDesktopColours();
     } catch (const std::system_error&) {
         throw; // no thread for the display's events: said as such by the caller
     } catch (const std::exception& e) {
@@ -139,7 +141,7 @@ int LoadPlugins(DockHost& host, const DockOptions& options) {
     for (const std::string& file : files) {
         std::string error;
         if (!host.Load(file, &error)) {
-            std::fprintf(stderr, "dock: %s: %s\n", file.c_str(), error.c_str());
+            os::Log(os::LogLevel::Error, "dock", "%s: %s", file.c_str(), error.c_str());
             continue;
         }
         ++loaded;

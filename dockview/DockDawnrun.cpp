@@ -1,6 +1,7 @@
 // The view's life: construction with its two menus, attach and detach, the preferred size,
 // and the quick launch of one entry.
 #include "dockview/DockDawnrun.h"
+#include "core/Log.h"
 #include "core/Translation.h"
 
 #include <chrono>
@@ -128,10 +129,10 @@ void DockDawnrun::SetQuickMenu() {
     std::vector<std::unique_ptr<os::BitmapImage>> icons;
     // Read afresh with the menu: an application installed since brings its icon.
     IconTheme theme(ConfiguredIconThemeName(DisplayIconTheme()), IconBaseFolders());
-    try {
-        ListFile list = ListFile::Load(ListKind::QuickLaunch);
+    // A missing or unreadable list is an empty menu.
+    if (std::optional<ListFile> list = ListFile::LoadOrTell(ListKind::QuickLaunch)) {
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
-            LaunchEntry entry = list.Get(key);
+            LaunchEntry entry = list->Get(key);
             if (entry.name.empty())
                 continue;
             quickNames[size_t(key)] = entry.name;
@@ -140,8 +141,6 @@ void DockDawnrun::SetQuickMenu() {
             icons.push_back(LoadEntryIcon(entry, theme, quickMenu->GetImageSize()));
             quickMenu->AddItem(entry.name, message, "", icons.back().get());
         }
-    } catch (...) {
-        // A missing or unreadable list is an empty menu.
     }
     quickIcons.swap(icons);
     // Attached, the view targets its items itself; the constructor's menu gets it at attach,
@@ -155,19 +154,19 @@ void DockDawnrun::SetQuickMenu() {
 void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label,
                               bool clicked) {
     if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
-        fprintf(stderr, "Dawnrun: not starting from the quick-launch list: %s\n", reason->c_str());
+        os::Log(os::LogLevel::Error, "Dawnrun", "not starting from the quick-launch list: %s",
+                reason->c_str());
         return;
     }
-    try {
-        if (std::optional<LaunchEntry> entry =
-                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label)) {
-            if (clicked && launches)
-                StartClickedLaunch(key, *entry);
-            else
-                StartQuickLaunch(key, *entry, "dock");
-        }
-    } catch (...) {
-        // A missing list starts nothing, silently.
+    // A missing list starts nothing, silently.
+    std::optional<ListFile> list = ListFile::LoadOrTell(ListKind::QuickLaunch);
+    if (!list)
+        return;
+    if (std::optional<LaunchEntry> entry = EntryToStart(*list, key, label)) {
+        if (clicked && launches)
+            StartClickedLaunch(key, *entry);
+        else
+            StartQuickLaunch(key, *entry, "dock");
     }
 }
 

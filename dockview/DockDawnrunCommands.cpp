@@ -4,6 +4,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "desktop/DroppedFile.h"
 #include "dock/DockPlugin.h"
@@ -119,7 +120,7 @@ namespace {
 
 // The Dock's log is where a drop that changed nothing says why.
 void LogDropRefused(const std::string& reason) {
-    fprintf(stderr, "Dawnrun: %s\n",
+    os::Log(os::LogLevel::Warning, "Dawnrun", "%s",
             os::TrFormat("not added to the quick-launch list: %s", reason.c_str()).c_str());
 }
 
@@ -182,7 +183,7 @@ Window* OpenWindow(const char* what, Make make, Show show) {
         show(window);
         return window;
     } catch (const std::system_error& error) {
-        std::fprintf(stderr, "Dawnrun: cannot open the %s: %s\n", what, error.what());
+        os::Log(os::LogLevel::Error, "Dawnrun", "cannot open the %s: %s", what, error.what());
         if (window)
             window->Quit(); // it never ran: deleted at once
         return nullptr;
@@ -224,8 +225,8 @@ void DockDawnrun::OpenWebsite() {
     const os::String address = os::String(about::WEBSITE_BASE) + about::WEBSITE_PAGE;
     if (StartWebBrowser(address) >= 0)
         return;
-    std::fprintf(stderr, "Dawnrun: no web browser could be started (neither %s nor xdg-open)\n",
-                 WEB_BROWSER_PATH);
+    os::Log(os::LogLevel::Error, "Dawnrun",
+            "no web browser could be started (neither %s nor xdg-open)", WEB_BROWSER_PATH);
     ShowNoBrowserAlert(address);
 }
 

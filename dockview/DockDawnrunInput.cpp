@@ -1,26 +1,16 @@
 // Pointer input: the menus, the double press that runs "sync", the hover look and the drag
 // of the icon.
+#include "core/InputCodes.h"
 #include "dock/DockPlugin.h"
 #include "dockview/DockDawnrun.h"
+#include "graphics/Image.h"
 #include "gui/DoubleClick.h"
 #include "gui/Window.h"
 #include "launch/Process.h"
 
-namespace {
-
-constexpr uint32_t PRIMARY = 1;
-constexpr uint32_t SECONDARY = 2;
-constexpr int HOVER_TRANSITION = 0; // the one transition that shows the highlighted icon
-constexpr int EXIT_TRANSITION = 2;
-constexpr int OUTSIDE_TRANSITION = 3;
-constexpr int32_t HIGHLIGHT_FILTER = 2;
-constexpr uint32_t FILTERED_BITMAP_FLAGS = 2;
-
-} // namespace
-
 void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     MakeFocus(true);
-    if (buttons == PRIMARY) {
+    if (buttons == os::MOUSE_BUT_PRIMARY) {
         const os::Point screen = ConvertToScreen(position);
         // The press's own time, not the time it is handled: a second press that lands on the
         // menu of the first comes back from it later than it was made.
@@ -39,7 +29,7 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
         }
         lastClickTime = time;
         lastClickPosition = screen;
-    } else if (buttons == SECONDARY) {
+    } else if (buttons == os::MOUSE_BUT_SECONDARY) {
         OpenMenuAt(mainMenu.get(), position);
     }
     os::View::MouseDown(position, buttons);
@@ -72,7 +62,7 @@ void DockDawnrun::RunSync() {
 
 void DockDawnrun::MouseMove(const os::Point& position, int transition, uint32_t buttons,
                             os::Message* dragData) {
-    if (transition != HOVER_TRANSITION) {
+    if (transition != os::MOUSE_INSIDE) { // only the pointer over the icon highlights it
         showPlainIcon = true;
         RepaintAll();
     } else if (showPlainIcon && icon) {
@@ -82,7 +72,7 @@ void DockDawnrun::MouseMove(const os::Point& position, int transition, uint32_t 
             BuildFilteredIcon(bitmap);
         RepaintAll();
     }
-    if (dragArmed && transition != EXIT_TRANSITION && transition != OUTSIDE_TRANSITION)
+    if (dragArmed && transition != os::MOUSE_EXITED && transition != os::MOUSE_OUTSIDE)
         BeginIconDrag();
     os::View::MouseMove(position, transition, buttons, dragData);
 }
@@ -92,8 +82,8 @@ void DockDawnrun::BuildFilteredIcon(os::Bitmap* bitmap) {
     os::Point size = icon->GetSize();
     filteredIcon =
         std::make_unique<os::BitmapImage>(pixels, os::IPoint(int32_t(size.x), int32_t(size.y)),
-                                          bitmap->GetColorSpace(), FILTERED_BITMAP_FLAGS);
-    filteredIcon->ApplyFilter(os::Message(HIGHLIGHT_FILTER));
+                                          bitmap->GetColorSpace(), os::BITMAP_DRAWABLE);
+    filteredIcon->ApplyFilter(os::Message(os::IF_HIGHLIGHT));
     bitmap->UnlockRaster();
     filteredIcon->BitmapChanged();
 }

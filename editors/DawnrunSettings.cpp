@@ -3,8 +3,10 @@
 
 namespace {
 
-const EditorTraits STARTUP_EDITOR{OS_TEXT("Dawnrun Settings"), "dawnrun_settings",
-                                  ListKind::Startup, true, 0};
+const EditorTraits STARTUP_EDITOR{.title = OS_TEXT("Dawnrun Settings"),
+                                  .name = "dawnrun_settings",
+                                  .list = ListKind::Startup,
+                                  .pauseEntries = true};
 
 } // namespace
 

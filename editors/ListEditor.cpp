@@ -127,20 +127,18 @@ void ListEditor::BuildLayout() {
 }
 
 void ListEditor::LoadSettings() {
+    // A missing, damaged or unreadable list shows as empty. Nothing is ever saved from these
+    // rows: every change reads the file again first.
     std::vector<LaunchEntry> entries;
-    try {
-        entries = ListFile::Load(traits.list).Walk(MAX_LIST_ENTRIES);
-    } catch (...) {
-        // A missing, damaged or unreadable list shows as empty. Nothing is ever saved from
-        // these rows: every change reads the file again first.
-    }
+    if (std::optional<ListFile> list = ListFile::LoadOrTell(traits.list))
+        entries = list->Walk(MAX_LIST_ENTRIES);
     ShowEntries(entries, true);
 }
 
 bool ListEditor::ApplyChange(const ListChangeFunction& change) {
     // A damaged list is set aside before the first save, for the user to recover from; the
     // editor could not have shown it anyway. Entries it does not show are kept in a copy.
-    static const ChangeRules rules{true, false};
+    static const ChangeRules rules{.setAsideDamaged = true, .refuseUnlisted = false};
     try {
         ListChangeResult result = ChangeList(traits.list, rules, change);
         std::vector<LaunchEntry> entries;

@@ -40,12 +40,9 @@ struct EditorTraits {
     const char* name;
     ListKind list;
     bool pauseEntries; // the name "Delay" adds a pause entry at once
-    int rowLimit;      // "Find & Add" shows the limit alert at this many rows; 0: no limit
+    int rowLimit = 0;  // "Find & Add" shows the limit alert at this many rows; 0: no limit
+    void (*showLimitAlert)() = nullptr; // with a row limit: the alert that says so
 };
-
-// "You can only add 10 programs.": the quick-launch list's alert, shown without waiting
-// (pressing "_Ok" only closes it) and given the focus. Any thread.
-void ShowQuickLaunchLimitAlert();
 
 // The side of the application icons in the file requester's Applications place.
 inline constexpr int REQUESTER_ICON_SIZE = 16;

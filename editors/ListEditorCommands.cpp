@@ -65,10 +65,7 @@ void ListEditor::AddEntry() {
 }
 
 void ListEditor::OpenRequester() {
-    os::Messenger target(this);
-    fileRequester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, requesterPath,
-                                          os::FileRequester::NODE_FILE, true, nullptr, nullptr,
-                                          false, true, "", "");
+    fileRequester = new os::FileRequester({.target = os::Messenger(this), .path = requesterPath});
     std::string theme = os::Desktop::Get().GetBackend()->GetIconThemeName().str();
     fileRequester->AddPlace(std::make_unique<ApplicationsPlace>(REQUESTER_ICON_SIZE, theme));
     requesters.emplace_back(fileRequester);
@@ -77,20 +74,14 @@ void ListEditor::OpenRequester() {
 }
 
 void ListEditor::ShowLimitAlert() {
-    ShowQuickLaunchLimitAlert();
-}
-
-void ShowQuickLaunchLimitAlert() {
-    auto* alert = new os::Alert(os::Tr("Quick Launch"), os::Tr("You can only add 10 programs."),
-                                os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
-    alert->Go(new os::Invoker());
-    alert->MakeFocus(true);
+    if (traits.showLimitAlert)
+        traits.showLimitAlert();
 }
 
 void ListEditor::ShowFailureAlert(const char* why) {
     auto* alert =
         new os::Alert(os::Tr("List not changed"), os::TrFormat("The change was not saved: %s", why),
-                      os::Alert::ICON_INFO, 0, os::Tr("_Ok"), nullptr);
+                      {os::Tr("_Ok")}, nullptr, os::Alert::ICON_INFO);
     alert->Go(new os::Invoker());
     alert->MakeFocus(true);
 }

@@ -10,3 +10,8 @@ public:
     QuickLaunchSettings();
     ~QuickLaunchSettings() override;
 };
+
+// "You can only add 10 programs.": the quick-launch list's alert, shown without waiting
+// (pressing "_Ok" only closes it) and given the focus; the editor's and the dock view's, when
+// a drop finds the list full. Any thread.
+void ShowQuickLaunchLimitAlert();

@@ -18,6 +18,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "storage/File.h"
 
@@ -224,7 +225,7 @@ void WritersLock::Wait() {
         if (!reported && now >= report) {
             reported = true;
             timer.FireAt(giveUp); // first, so that the timer is quiet while this is written
-            fprintf(stderr, "%s: %s\n", program_invocation_short_name,
+            os::Log(os::LogLevel::Notice, program_invocation_short_name, "%s",
                     os::TrFormat("waiting for another program changing the lists%s to finish",
                                  Holder(fd).c_str())
                         .c_str());

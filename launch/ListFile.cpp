@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Log.h"
 #include "launch/SystemDefaults.h"
 #include "storage/File.h"
 #include "storage/FileWatch.h"
@@ -149,6 +150,19 @@ ListFile ListFile::Load(ListKind kind) {
     if (source->systemDefault)
         return FromEntries(LoadSystemList(source->path));
     return LoadPath(source->path);
+}
+
+std::optional<ListFile> ListFile::LoadOrTell(ListKind kind) {
+    const char* which = kind == ListKind::Startup ? "the start-up list" : "the quick-launch list";
+    try {
+        return Load(kind);
+    } catch (const os::FileError& error) {
+        if (error.GetError() != ENOENT)
+            os::Log(os::LogLevel::Warning, "Dawnrun", "cannot read %s: %s", which, error.what());
+    } catch (const os::DamagedData& error) {
+        os::Log(os::LogLevel::Warning, "Dawnrun", "cannot read %s: %s", which, error.what());
+    }
+    return std::nullopt;
 }
 
 ListFile ListFile::FromEntries(const std::vector<LaunchEntry>& entries) {

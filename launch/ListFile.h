@@ -105,6 +105,10 @@ public:
     // Load reads the system default of the list instead while the user has no file of
     // their own (SystemDefaults.h).
     static ListFile Load(ListKind kind);
+    // Load, for the Dock's readers that go on without the list (the menu, the editors, the
+    // start-up run): nullopt when there is none to read, silently when it is missing (no
+    // file, HOME unset), with the Dock's log saying why when it is unreadable or damaged.
+    static std::optional<ListFile> LoadOrTell(ListKind kind);
     static ListFile LoadPath(const os::String& path);
     // The snapshot a file holding exactly these entries would give.
     static ListFile FromEntries(const std::vector<LaunchEntry>& entries);

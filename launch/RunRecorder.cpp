@@ -210,8 +210,10 @@ RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
                                RecordEventKind kind) const {
-    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", "", "", folder}, kind,
-                        0);
+    return ProgramEvent(
+        RecordedProgram{
+            .run = runId, .list = list, .key = key, .name = name, .recordFolder = folder},
+        kind, 0);
 }
 
 pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,

@@ -23,11 +23,11 @@
 
 // What a recorded start is: enough to write its events and to start it again.
 struct RecordedProgram {
-    os::String run, list, key, name;
-    os::String path, parameter;   // what is started
-    os::String commandLine;       // the same as the shell line the record shows
-    os::String journalIdentifier; // "" when the program's output goes where the Dock's goes
-    os::String desktopId;         // started from this desktop entry while it is installed
+    os::String run{}, list{}, key{}, name{};
+    os::String path{}, parameter{}; // what is started
+    os::String commandLine{};       // the same as the shell line the record shows
+    os::String journalIdentifier{}; // "" when the program's output goes where the Dock's goes
+    os::String desktopId{};         // started from this desktop entry while it is installed
     // Where its events go: the record folder as it was when its run began, also for its
     // restarts and for its end, which the reaper's thread writes (no thread but the one that
     // began the run reads the environment, which a test's teardown may be changing).

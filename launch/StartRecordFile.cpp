@@ -15,6 +15,8 @@
 
 #include "launch/StartRecord.h"
 
+#include "core/Log.h"
+
 namespace {
 
 constexpr const char* RECORD_FILE = "/starts";
@@ -125,9 +127,9 @@ private:
         if (loss.told)
             return;
         loss.told = true;
-        fprintf(stderr,
-                "Dawnrun: could not write to the record of starts %s%s (%s): what is lost "
-                "is noted there when it can be written again\n",
+        os::Log(os::LogLevel::Warning, "Dawnrun",
+                "could not write to the record of starts %s%s (%s): what is lost is noted "
+                "there when it can be written again",
                 folder.c_str(), RECORD_FILE, strerror(lastError));
     }
 

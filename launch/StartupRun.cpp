@@ -9,9 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
+#include "core/Log.h"
 #include "launch/CommandLine.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
@@ -204,28 +206,49 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Ru
     return finished;
 }
 
-void RunStartupList(Pacer& pacer, const char* begunBy) {
+namespace {
+
+// The start-up list's steps, when there is a list the walk may start: a missing or damaged
+// one starts nothing, and neither does one that other users can change (said why).
+std::optional<std::vector<RunStep>> StepsToRun() {
     if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
-        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
-        return;
+        os::Log(os::LogLevel::Error, "Dawnrun", "not starting the start-up list: %s",
+                reason->c_str());
+        return std::nullopt;
     }
+    std::optional<ListFile> list = ListFile::LoadOrTell(ListKind::Startup);
+    if (!list)
+        return std::nullopt;
+    return PlanStartupRun(list->Walk());
+}
+
+// What the walk may meet on the way (no thread for a wait, a record that cannot be made):
+// the run ends there and keeps what it started.
+void TellRunStopped(const std::runtime_error& error) {
+    os::Log(os::LogLevel::Error, "Dawnrun", "the start-up run stopped: %s", error.what());
+}
+
+} // namespace
+
+void RunStartupList(Pacer& pacer, const char* begunBy) {
+    std::optional<std::vector<RunStep>> steps = StepsToRun();
+    if (!steps)
+        return;
     try {
-        std::vector<RunStep> steps = PlanStartupRun(ListFile::Load(ListKind::Startup).Walk());
-        RecordedStartupRun run(begunBy, true, steps);
-        run.Ended(ExecuteStartupRun(steps, pacer, run.Hooks(), &run));
-    } catch (...) {
-        // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
+        RecordedStartupRun run(begunBy, true, *steps);
+        run.Ended(ExecuteStartupRun(*steps, pacer, run.Hooks(), &run));
+    } catch (const std::runtime_error& error) {
+        TellRunStopped(error);
     }
 }
 
 void RunStartupList(Pacer& pacer, const ProgramStarter& start) {
-    if (std::optional<std::string> reason = UntrustedListReason(ListKind::Startup)) {
-        fprintf(stderr, "Dawnrun: not starting the start-up list: %s\n", reason->c_str());
+    std::optional<std::vector<RunStep>> steps = StepsToRun();
+    if (!steps)
         return;
-    }
     try {
-        ExecuteStartupRun(PlanStartupRun(ListFile::Load(ListKind::Startup).Walk()), pacer, start);
-    } catch (...) {
-        // A missing or damaged list starts nothing; a failure mid-walk keeps what started.
+        ExecuteStartupRun(*steps, pacer, start);
+    } catch (const std::runtime_error& error) {
+        TellRunStopped(error);
     }
 }

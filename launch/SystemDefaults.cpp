@@ -9,6 +9,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/Log.h"
 #include "core/Translation.h"
 #include "launch/ListText.h"
 #include "launch/ListTrust.h"
@@ -99,7 +100,7 @@ void NamePassedOver(const RefusedSystemList& refused) {
         std::strcmp(program_invocation_short_name, "dawnrun") == 0 ? "dawnrun" : "Dawnrun";
     std::string line = os::TrFormat("not reading the system default %s: %s", refused.path.c_str(),
                                     refused.reason.c_str());
-    fprintf(stderr, "%s: %s\n", who, line.c_str());
+    os::Log(os::LogLevel::Warning, who, "%s", line.c_str());
 }
 
 } // namespace

@@ -1,13 +1,12 @@
 #include "plugin/DawnrunPlugin.h"
 
-#include <cstdio>
-
+#include "core/Log.h"
 #include "desktop/DesktopStart.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
 #include "launch/ReadinessCondition.h"
 #include "launch/SystemdScope.h"
-#include "plugin/WindowWatcherFor.h"
+#include "plugin/DisplayWindowWatcher.h"
 
 namespace {
 
@@ -15,13 +14,15 @@ namespace {
 void ProvideWindowWaits() {
     if (!os::Desktop::IsInitialized())
         return;
-    SetWindowWatcher(WindowWatcherFor(*os::Desktop::Get().GetBackend()));
+    SetWindowWatcher(
+        DisplayWindowWatcher::For(os::Desktop::Get().GetBackend()->GetTopLevelWatcher()));
 }
 
 // What keeps the programs out of scopes of their own goes to the Dock's log.
 void ReportScopesToTheLog() {
-    ScopeMover::Get().SetReporter(
-        [](const std::string& sentence) { fprintf(stderr, "Dawnrun: %s\n", sentence.c_str()); });
+    ScopeMover::Get().SetReporter([](const std::string& sentence) {
+        os::Log(os::LogLevel::Notice, "Dawnrun", "%s", sentence.c_str());
+    });
 }
 
 } // namespace

@@ -12,7 +12,6 @@ namespace os {
 // Pointer transition codes passed to MouseMove.
 enum : int {
     MOUSE_INSIDE = 0,  // the pointer moves over the view; also the move that enters it
-    MOUSE_ENTERED = 1, // reserved: entering reports MOUSE_INSIDE
     MOUSE_EXITED = 2,  // the move that leaves the view
     MOUSE_OUTSIDE = 3, // a move outside the view while it holds the pointer (a button is down)
 };

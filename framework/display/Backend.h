@@ -1,11 +1,16 @@
 // os::DisplayBackend: the small interface between the shared window system (os::Desktop,
-// os::Window) and one display: headless (in memory) or X11. Everything above it (hit testing,
-// pointer transitions, focus, grabs, menus, painting) is shared, so both backends exercise the
-// same paths.
+// os::Window) and one display: headless (in memory), X11 or Wayland. Everything above it (hit
+// testing, pointer transitions, focus, grabs, menus, painting) is shared, so every backend
+// exercises the same paths.
 //
 // A backend owns surfaces: one per window, identified by a surface_id it hands out. It shows
 // what a window presents from its CS_RGB32 back buffer and reports input through a
 // DisplaySink, in screen coordinates.
+//
+// What a display may or may not offer (a scale, the desktop's themes, monitors, names to
+// claim, watches of its windows) is asked through pure virtual methods too, each with the
+// answer that means "not here": a backend declares every one of them, so one it has not
+// thought of is a compile error, never a default answered silently.
 //
 // Threading:
 // - Every DisplayBackend method may be called from any thread (window threads present and
@@ -25,6 +30,7 @@
 #include "core/Geometry.h"
 #include "core/String.h"
 #include "core/Types.h"
+#include "display/TopLevelWatch.h"
 
 namespace os {
 
@@ -73,6 +79,16 @@ const DisplayMonitor* FindMonitor(const std::vector<DisplayMonitor>& monitors, c
 // The monitor holding `point`, else the one nearest to it; null when there is none.
 const DisplayMonitor* MonitorAt(const std::vector<DisplayMonitor>& monitors, const Point& point);
 
+// What kind of display it is, and the name the desktop knows it by: what tells one user's
+// displays apart (one Dock runs on each).
+enum class DisplayKind { Headless, X11, Wayland };
+struct DisplayAddress {
+    DisplayKind kind = DisplayKind::Headless;
+    // X11: the display name as it was given ($DISPLAY, ":1"); Wayland: the compositor's
+    // socket ("wayland-1"); headless: empty.
+    String name;
+};
+
 // Receives the display's events. Positions are screen coordinates; `surface` is the surface
 // the event belongs to (the one under the pointer, the grab holder, or the focused one), or 0
 // when the pointer is over no surface of ours.
@@ -80,7 +96,7 @@ class DisplaySink {
 public:
     virtual ~DisplaySink() = default;
 
-    // `buttons` is the mask of buttons held after the event (MOUSE_BUT_* of gui/View.h:
+    // `buttons` is the mask of buttons held after the event (MOUSE_BUT_* of core/InputCodes.h:
     // 1 primary, 2 secondary, 4 tertiary); `button` the one button that changed;
     // `qualifiers` the QUAL_* keys held at the click (Ctrl+click, Shift+click); `time` the
     // display's own timestamp of the press or release, in milliseconds of its clock (X11
@@ -95,8 +111,9 @@ public:
                           uint32_t buttons, uint32_t qualifiers, uint32_t time) = 0;
     // delta.y > 0 scrolls down, delta.x > 0 right; one notch is 1.0.
     virtual void Wheel(surface_id surface, const Point& screen, const Point& delta) = 0;
-    // `text`: the key's UTF-8 text, or a KEY_* name of gui/View.h for keys without text.
-    // `rawText`: the same for the key without Shift. `qualifiers`: QUAL_* of gui/View.h.
+    // `text`: the key's UTF-8 text, or a KEY_* name of core/InputCodes.h for keys without
+    // text. `rawText`: the same for the key without Shift. `qualifiers`: QUAL_* of
+    // core/InputCodes.h.
     virtual void KeyDown(surface_id surface, const String& text, const String& rawText,
                          uint32_t qualifiers) = 0;
     virtual void KeyUp(surface_id surface, const String& text, const String& rawText,
@@ -167,22 +184,25 @@ public:
     virtual void Start(DisplaySink* sink) = 0;
     // Stops the event thread and waits for it; surfaces still alive are destroyed.
     virtual void Stop() = 0;
-    // A one-line description for logs, e.g. "headless 1280x800" or "X11 :0".
+    // A one-line description for logs, e.g. "headless 1280x800" or "X11 display :0"; never
+    // parsed: what kind of display it is, is GetAddress()'s to say.
     virtual String GetDescription() const = 0;
+    // What kind of display this is and the name it goes by; fixed from the backend's making.
+    virtual DisplayAddress GetAddress() const = 0;
     virtual IPoint GetScreenSize() const = 0;
     // How many of the display's pixels the desktop wants for one pixel of an ordinary screen:
     // 1 there, 2 where the desktop's settings ask for everything twice as large (X11: Xft.dpi
     // 192 or GDK_SCALE=2; Wayland: the output's scale). Fixed from Start() on; the screen
     // size, surface frames, input positions and back buffers stay in the display's own
     // pixels, and the window system above multiplies by it. See display/DesktopScale.h.
-    // A backend that cannot tell draws as on an ordinary screen.
-    virtual double GetScale() const { return 1.0; }
+    // A backend that cannot tell draws as on an ordinary screen (1).
+    virtual double GetScale() const = 0;
     // The icon theme the desktop's settings name (X11: XSETTINGS Net/IconThemeName); empty
     // when they name none or the display has no such settings. Fixed from Start() on.
-    virtual String GetIconThemeName() const { return ""; }
+    virtual String GetIconThemeName() const = 0;
     // The theme the desktop's settings name for its widgets (X11: XSETTINGS Net/ThemeName,
     // such as "Adwaita-dark"); empty when they name none. Fixed from Start() on.
-    virtual String GetThemeName() const { return ""; }
+    virtual String GetThemeName() const = 0;
 
     // Surfaces. A new surface is hidden. CreateSurface returns 0 on failure.
     virtual surface_id CreateSurface(const SurfaceParams& params) = 0;
@@ -194,8 +214,9 @@ public:
     virtual void SetSurfaceTitle(surface_id surface, const String& title) = 0;
     // The picture window managers show for the application's managed windows (title bars,
     // task lists), from now on and on those already made. The pixels (CS_RGB32 or CS_RGBA32)
-    // are copied under the bitmap's raster lock; null takes the icon away.
-    virtual void SetApplicationIcon(Bitmap* icon) { (void)icon; }
+    // are copied under the bitmap's raster lock; null takes the icon away. A display
+    // without such pictures ignores it.
+    virtual void SetApplicationIcon(Bitmap* icon) = 0;
 
     // Shows `rect` (surface coordinates, inclusive edges, clipped to the bitmap) of the
     // window's CS_RGB32 back buffer. The pixels are copied before the call returns; the
@@ -213,16 +234,20 @@ public:
 
     // The socket of a display whose names cannot be claimed but of which a user may run
     // several (a Wayland compositor's): what tells them apart. Empty for the others.
-    virtual String GetSocketName() const { return String(); }
+    String GetSocketName() const {
+        DisplayAddress address = GetAddress();
+        return address.kind == DisplayKind::Wayland ? address.name : String();
+    }
     // Claims `name` on this display for this process, for as long as the backend lives, so
     // that a second copy of a program on the same display can tell that the first runs.
     // OK: claimed. E_EXISTS: another client holds it (`why` says who). E_NOT_SUPPORTED: the
-    // display has no such names (headless); E_ERROR: it failed (`why`).
-    virtual status_t ClaimDisplayName(const String& name, String* why) {
-        (void)name;
-        (void)why;
-        return E_NOT_SUPPORTED;
-    }
+    // display has no such names (headless, Wayland); E_ERROR: it failed (`why`).
+    virtual status_t ClaimDisplayName(const String& name, String* why) = 0;
+
+    // Watches of the top-level windows that appear on the display, for waits on a program's
+    // first window; null when the display has none to watch (headless). The watcher may be
+    // kept, and used from any thread, after the backend has gone.
+    virtual std::shared_ptr<TopLevelWatcher> GetTopLevelWatcher() const = 0;
 
     // Clipboard text. The reply may come later, on the backend's thread; it gets false
     // and an empty text when the clipboard holds no text.
@@ -231,24 +256,22 @@ public:
 
     // The monitors the screen is shown on, in the display's pixels. They change while the
     // display runs (a monitor plugged in or taken away): ask again rather than keep them.
-    // The default is one primary monitor, named "", covering the whole screen.
-    virtual std::vector<DisplayMonitor> GetMonitors() const;
+    // A display that tells none has WholeScreenMonitor().
+    virtual std::vector<DisplayMonitor> GetMonitors() const = 0;
 
-    // --- Launch feedback (optional) ------------------------------------------------------
+    // --- Launch feedback -------------------------------------------------------------------
     // Feedback for a program that the user's latest click (the display's latest input event)
     // starts now; null where the display gives none (headless, a compositor without
     // activation).
-    virtual std::unique_ptr<LaunchFeedback> BeginLaunchFeedback(const LaunchFeedbackRequest&) {
-        return nullptr;
-    }
+    virtual std::unique_ptr<LaunchFeedback> BeginLaunchFeedback(const LaunchFeedbackRequest&) = 0;
     // Ends the launch that started this process, now that `surface`, its first window, is
     // shown: X11 names the startup id on the window and tells the launcher it is complete;
-    // Wayland activates the surface with the token.
-    virtual void CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) {
-        (void)launch;
-        (void)surface;
-    }
+    // Wayland activates the surface with the token. Nothing where the display has no launches.
+    virtual void CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) = 0;
 };
+
+// One primary monitor, named "", covering a whole screen of `size`.
+std::vector<DisplayMonitor> WholeScreenMonitor(const IPoint& size);
 
 // The display the user asked for (dock --display).
 enum class DisplayChoice { Automatic, Headless, X11, Wayland };

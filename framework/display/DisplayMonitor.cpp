@@ -6,8 +6,7 @@
 
 namespace os {
 
-std::vector<DisplayMonitor> DisplayBackend::GetMonitors() const {
-    IPoint size = GetScreenSize();
+std::vector<DisplayMonitor> WholeScreenMonitor(const IPoint& size) {
     return {{"", Rect(0, 0, float(std::max(size.x, 1) - 1), float(std::max(size.y, 1) - 1)), true}};
 }
 

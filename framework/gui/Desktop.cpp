@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "core/Log.h"
 #include "core/Message.h"
 #include "display/headless/HeadlessDisplay.h"
 #include "graphics/Painter.h"
@@ -32,20 +33,21 @@ struct Desktop::Barrier {
     std::vector<Window*> pending;
 };
 
-Desktop::Desktop(std::unique_ptr<DisplayBackend> display) : backend(std::move(display)) {}
+Desktop::Desktop(std::unique_ptr<DisplayBackend> display, DisplayLostHook lostHook)
+    : backend(std::move(display)), onLost(std::move(lostHook)) {}
 
 Desktop::~Desktop() = default;
 
-void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend) {
+void Desktop::Initialize(std::unique_ptr<DisplayBackend> backend, DisplayLostHook onLost) {
     std::lock_guard guard(instanceLock);
     if (instance)
         throw std::logic_error("the window system is already running");
-    auto* desktop = new Desktop(std::move(backend));
+    auto* desktop = new Desktop(std::move(backend), std::move(onLost));
     try {
         desktop->scale = PixelScale(desktop->backend->GetScale());
         Painter::SetTextScale(desktop->scale.GetFactor());
         desktop->backend->Start(desktop);
-        if (!dynamic_cast<HeadlessDisplay*>(desktop->backend.get()))
+        if (desktop->backend->GetAddress().kind != DisplayKind::Headless)
             desktop->FollowDesktopColours();
     } catch (...) {
         delete desktop;
@@ -497,8 +499,8 @@ Messenger Desktop::KeyTarget() const {
 
 void Desktop::Send(const Messenger& to, const Message& message) {
     if (to.SendMessage(message, nullptr, POST_TIMEOUT) == E_TIMED_OUT)
-        std::fprintf(stderr, "os::Desktop: a window's port stayed full; event %x dropped\n",
-                     unsigned(message.GetCode()));
+        Log(LogLevel::Warning, "os::Desktop", "a window's port stayed full; event %x dropped",
+            unsigned(message.GetCode()));
 }
 
 void Desktop::PointerMoved(surface_id surface, const Point& screen, uint32_t buttons) {
@@ -648,8 +650,8 @@ void Desktop::FocusChanged(surface_id surface, bool focused) {
 }
 
 void Desktop::DisplayLost(const String& reason) {
-    std::fprintf(stderr, "os::Desktop: the display is gone (%s); closing every window\n",
-                 reason.c_str());
+    Log(LogLevel::Error, "os::Desktop", "the display is gone (%s); closing every window",
+        reason.c_str());
     std::vector<surface_id> open;
     {
         std::lock_guard guard(lock);
@@ -659,6 +661,8 @@ void Desktop::DisplayLost(const String& reason) {
     // A close request, not a forced quit: windows that hold unsaved work save it.
     for (surface_id surface : open)
         RequestClose(surface);
+    if (onLost)
+        onLost(reason);
 }
 
 } // namespace os

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -37,9 +38,15 @@ class Window;
 
 class Desktop : private DisplaySink {
 public:
+    // Told when the display is gone (a backend tells it once), after every window was asked
+    // to close: on the backend's event thread, so it must only signal (the Dock then ends
+    // instead of running on without a screen).
+    using DisplayLostHook = std::function<void(const String& reason)>;
+
     // Starts the window system on `backend` (started here). Throws std::logic_error when a
     // desktop is already running, and what the backend's Start() throws.
-    static void Initialize(std::unique_ptr<DisplayBackend> backend);
+    static void Initialize(std::unique_ptr<DisplayBackend> backend,
+                           DisplayLostHook onLost = nullptr);
     // Ends every window (without asking OkToQuit), waits up to `timeout` for them, stops
     // the backend. No other thread may use the window system meanwhile.
     static void Shutdown(bigtime_t timeout = 5000000);
@@ -125,7 +132,7 @@ private:
     };
     struct Barrier;
 
-    explicit Desktop(std::unique_ptr<DisplayBackend> backend);
+    Desktop(std::unique_ptr<DisplayBackend> backend, DisplayLostHook onLost);
     ~Desktop() override;
 
     // DisplaySink, called on the backend's thread.
@@ -169,7 +176,8 @@ private:
     void SendActivation(const Messenger& lost, const Messenger& gained);
 
     std::unique_ptr<DisplayBackend> backend;
-    PixelScale scale; // set before the backend starts delivering events
+    DisplayLostHook onLost; // set before the backend starts delivering events
+    PixelScale scale;       // set before the backend starts delivering events
     mutable std::mutex lock;
     String homeMonitor;              // guarded by `lock`
     std::condition_variable changed; // windows removed, barriers passed

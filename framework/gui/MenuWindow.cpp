@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/Log.h"
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
 #include "graphics/TextFit.h"
@@ -263,7 +264,7 @@ void MenuWindow::TryGrab() {
         AddTimer(this, MENU_GRAB, GRAB_RETRY_DELAY, true);
         return;
     }
-    std::fprintf(stderr, "menu: no input grab (%d); closing\n", int(result));
+    Log(LogLevel::Warning, "menu", "no input grab (%d); closing", int(result));
     CloseMenu();
 }
 

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "core/Log.h"
 #include "gui/Desktop.h"
 #include "gui/DropMessage.h"
 #include "gui/Window.h"
@@ -24,14 +25,15 @@ int32_t Int(const Message* message, const char* name) {
 } // namespace
 
 void Window::CallHook(Handler* handler, const std::function<void()>& hook) {
+    auto module = [this] { return "window \"" + std::string(GetName().c_str()) + "\""; };
     try {
         hook();
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "window \"%s\": \"%s\" failed: %s\n", GetName().c_str(),
-                     handler ? handler->GetName().c_str() : "", error.what());
+        Log(LogLevel::Error, module().c_str(), "\"%s\" failed: %s",
+            handler ? handler->GetName().c_str() : "", error.what());
     } catch (...) {
-        std::fprintf(stderr, "window \"%s\": \"%s\" failed with an unknown exception\n",
-                     GetName().c_str(), handler ? handler->GetName().c_str() : "");
+        Log(LogLevel::Error, module().c_str(), "\"%s\" failed with an unknown exception",
+            handler ? handler->GetName().c_str() : "");
     }
 }
 

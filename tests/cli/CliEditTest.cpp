@@ -113,7 +113,9 @@ TEST_F(CliEdit, PathVersionAndHelp) {
         EXPECT_EQ(viaHelp.out.rfind(std::string("usage: dawnrun ") + command, 0), 0u) << command;
         EXPECT_EQ(Run({command, "--help"}).out, viaHelp.out) << command;
     }
-    EXPECT_NE(Run({"help", "run"}).out.find("--pace-ms"), std::string::npos);
+    // A testing aid, taken but not shown.
+    EXPECT_EQ(Run({"help", "run"}).out.find("--pace-ms"), std::string::npos);
+    EXPECT_EQ(Run({"--help"}).out.find("--pace-ms"), std::string::npos);
     EXPECT_NE(Run({"--help"}).out.find("add-delay [--force] SECONDS"), std::string::npos);
 }
 

@@ -2,6 +2,7 @@
 // program that could not be started.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include <gtest/gtest.h>
@@ -113,8 +114,12 @@ TEST_F(CliStatus, ARunCutShortNamesTheEntriesItNeverStarted) {
                   .status,
               0);
     BackgroundRun run(home, {"run"});
-    ASSERT_TRUE(run.WaitFor(
-        [](const std::vector<RecordEvent>& events) { return HasStartOf(events, "A"); }));
+    // A's end is written by the reaper after its start: status is asked once both are there.
+    ASSERT_TRUE(run.WaitFor([](const std::vector<RecordEvent>& events) {
+        return std::any_of(events.begin(), events.end(), [](const RecordEvent& event) {
+            return event.kind == RecordEventKind::Exited && event.name == "A";
+        });
+    }));
     std::string pid = std::to_string(run.Pid());
     CliResult going = Run({"status"});
     EXPECT_EQ(going.status, 0) << going.err;

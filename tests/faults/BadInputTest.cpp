@@ -246,8 +246,12 @@ TEST(BadInput, ADamagedListStartsNothing) {
         WriteBytes(*ListFilePath(ListKind::QuickLaunch), damage.bytes);
         RecordingPacer pacer;
         int starts = 0;
+        testing::internal::CaptureStderr();
         RunStartupList(pacer, [&](const RunStep&) { return pid_t(++starts); });
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(starts, 0);
+        // The Dock's log says why, as the list is there but cannot be read.
+        EXPECT_EQ(said.rfind("Dawnrun: cannot read the start-up list: ", 0), 0u) << said;
         if (HavePlugin()) {
             if (views.empty())
                 views.push_back(NewDawnrunView());
@@ -255,6 +259,17 @@ TEST(BadInput, ADamagedListStartsNothing) {
             EXPECT_TRUE(ChildrenOfThisProcess().empty()) << "a quick launch started a program";
         }
     }
+}
+
+TEST(BadInput, AMissingListStartsNothingAndSaysNothing) {
+    ScratchFolder home;
+    HomeScope homeScope(home.Path());
+    RecordingPacer pacer;
+    int starts = 0;
+    testing::internal::CaptureStderr();
+    RunStartupList(pacer, [&](const RunStep&) { return pid_t(++starts); });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(starts, 0);
 }
 
 } // namespace

@@ -22,15 +22,14 @@ protected:
         os::Desktop::Get().WaitIdle();
     }
     bool IsOpen(os::Menu* menu) {
-        host->GetWindow()->Lock();
-        bool open = menu->IsOpen();
-        host->GetWindow()->Unlock();
-        return open;
+        os::LooperLock locked(host->GetWindow());
+        return menu->IsOpen();
     }
     void Close(os::Menu* menu) {
-        host->GetWindow()->Lock();
-        menu->Close();
-        host->GetWindow()->Unlock();
+        {
+            os::LooperLock locked(host->GetWindow());
+            menu->Close();
+        }
         os::Desktop::Get().WaitIdle();
     }
 };

@@ -69,10 +69,8 @@ protected:
 
     // A point on the icon, in screen coordinates.
     os::Point OnIcon() {
-        host->GetWindow()->Lock();
-        os::Point point = View()->ConvertToScreen(os::Point(12, 12));
-        host->GetWindow()->Unlock();
-        return point;
+        os::LooperLock locked(host->GetWindow());
+        return View()->ConvertToScreen(os::Point(12, 12));
     }
 
     // Sends the view a command as its menus do, and waits until it has been handled.
@@ -83,21 +81,19 @@ protected:
 
     std::vector<os::String> QuickLabels() {
         std::vector<os::String> labels;
-        host->GetWindow()->Lock();
+        os::LooperLock locked(host->GetWindow());
         os::Menu* menu = View()->GetQuickMenu();
         for (int i = 0; i < menu->GetItemCount(); ++i)
             labels.push_back(menu->GetItemAt(i)->GetLabel());
-        host->GetWindow()->Unlock();
         return labels;
     }
 
     std::vector<int32_t> QuickCodes() {
         std::vector<int32_t> codes;
-        host->GetWindow()->Lock();
+        os::LooperLock locked(host->GetWindow());
         os::Menu* menu = View()->GetQuickMenu();
         for (int i = 0; i < menu->GetItemCount(); ++i)
             codes.push_back(menu->GetItemAt(i)->GetMessage()->GetCode());
-        host->GetWindow()->Unlock();
         return codes;
     }
 

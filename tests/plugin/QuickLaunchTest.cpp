@@ -81,17 +81,22 @@ TEST_F(QuickLaunchMenu, AnItemStartsTheEntryOfItsLabelEvenAfterTheListChanged) {
                          ShellEntry("Second", "touch " + Home() / "second")});
     Load();
     // The view's watch may rebuild the menu on the window's thread at any time.
-    host->GetWindow()->Lock();
-    os::Menu* built = View()->GetQuickMenu();
-    host->GetWindow()->Unlock();
+    os::Menu* built = nullptr;
+    {
+        os::LooperLock locked(host->GetWindow());
+        built = View()->GetQuickMenu();
+    }
     // Reordered after the menu was built, and chosen from that menu before it is rebuilt
     // (the view may or may not have seen the change yet): "First" is still "First".
     testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Second", "touch " + Home() / "second"),
                                                 ShellEntry("First", "touch " + Home() / "first")});
-    host->GetWindow()->Lock();
-    os::MenuItem* item = built == View()->GetQuickMenu() ? built->FindItem("First") : nullptr;
-    std::unique_ptr<os::Message> stale(item ? new os::Message(*item->GetMessage()) : nullptr);
-    host->GetWindow()->Unlock();
+    std::unique_ptr<os::Message> stale;
+    {
+        os::LooperLock locked(host->GetWindow());
+        os::MenuItem* item = built == View()->GetQuickMenu() ? built->FindItem("First") : nullptr;
+        if (item)
+            stale = std::make_unique<os::Message>(*item->GetMessage());
+    }
     if (stale)
         host->GetWindow()->PostMessage(*stale, View());
     else
@@ -131,15 +136,17 @@ TEST_F(QuickLaunchMenu, ANoticeOfAChangeRebuildsTheMenuOnceItIsNotOpen) {
     os::Desktop::Get().WaitIdle();
     ASSERT_EQ(testhome::RunDawnrun({"add", "quick", "Newcomer", "/bin/true"}), 0);
     Command(ID_QUICK_LIST_CHANGED);
-    host->GetWindow()->Lock();
-    os::Menu* open = View()->GetQuickMenu();
-    const bool isOpen = open->IsOpen();
-    host->GetWindow()->Unlock();
-    ASSERT_TRUE(isOpen);
+    os::Menu* open = nullptr;
+    {
+        os::LooperLock locked(host->GetWindow());
+        open = View()->GetQuickMenu();
+        ASSERT_TRUE(open->IsOpen());
+    }
     EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0"})) << "the open menu changed";
-    host->GetWindow()->Lock();
-    open->Close();
-    host->GetWindow()->Unlock();
+    {
+        os::LooperLock locked(host->GetWindow());
+        open->Close();
+    }
     Command(ID_QUICK_LIST_CHANGED);
     EXPECT_EQ(QuickLabels(), (std::vector<os::String>{"Item 0", "Newcomer"}));
 }
@@ -233,9 +240,10 @@ protected:
         os::Desktop::GetHeadless()->Click(OnIcon(), 1);
         os::Desktop::Get().WaitIdle();
         std::vector<os::String> labels = QuickLabels();
-        host->GetWindow()->Lock();
-        View()->GetQuickMenu()->Close();
-        host->GetWindow()->Unlock();
+        {
+            os::LooperLock locked(host->GetWindow());
+            View()->GetQuickMenu()->Close();
+        }
         os::Desktop::Get().WaitIdle();
         return labels;
     }

@@ -20,11 +20,10 @@ protected:
 
     std::vector<os::String> MainLabels() {
         std::vector<os::String> labels;
-        host->GetWindow()->Lock();
+        os::LooperLock locked(host->GetWindow());
         os::Menu* menu = View()->GetMainMenu();
         for (int i = 0; i < menu->GetItemCount(); ++i)
             labels.push_back(menu->GetItemAt(i)->GetLabel());
-        host->GetWindow()->Unlock();
         return labels;
     }
 

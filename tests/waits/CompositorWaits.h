@@ -14,11 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include "DisplayWatchers.h"
 #include "WaitHarness.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "launch/TestSupport.h"
-#include "plugin/WaylandWindowWatcher.h"
-#include "plugin/WindowWatcherFor.h"
 
 // The windows `watch` reports until it has reported `count`, or 20 seconds have passed.
 inline std::vector<os::wayland::WaylandToplevelWatch::Window>
@@ -44,7 +43,7 @@ protected:
         const char* socket = getenv("WAYLAND_DISPLAY");
         if (!socket || !*socket)
             GTEST_SKIP() << "not in a Wayland session";
-        SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
+        SetWindowWatcher(WaylandWatcher(socket));
     }
     void TearDown() override { SetWindowWatcher(nullptr); }
 

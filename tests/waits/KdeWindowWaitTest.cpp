@@ -10,11 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "CompositorWaits.h"
+#include "DisplayWatchers.h"
 #include "WaitHarness.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "launch/TestSupport.h"
-#include "plugin/WaylandWindowWatcher.h"
-#include "plugin/WindowWatcherFor.h"
 
 namespace {
 

@@ -8,13 +8,12 @@
 #include <gtest/gtest.h>
 
 #include "CompositorWaits.h"
+#include "DisplayWatchers.h"
 #include "DocksRun.h"
 #include "WaitHarness.h"
 #include "display/wayland/WaylandDisplay.h"
 #include "display/wayland/WaylandToplevelWatch.h"
 #include "launch/TestSupport.h"
-#include "plugin/WaylandWindowWatcher.h"
-#include "plugin/WindowWatcherFor.h"
 
 namespace {
 
@@ -41,9 +40,31 @@ TEST_F(WaylandWindowWaits, TheWatchReportsOnlyToplevelsThatAppearAfterItBegan) {
     EXPECT_EQ(AppIdsSeen(first, 1), Log{"org.example.After"});
 }
 
-TEST_F(WaylandWindowWaits, ACompositorsDisplayGetsTheWaylandWatcher) {
-    os::WaylandDisplay display(getenv("WAYLAND_DISPLAY"));
-    EXPECT_NE(dynamic_cast<WaylandWindowWatcher*>(WindowWatcherFor(display).get()), nullptr);
+TEST_F(WaylandWindowWaits, ACompositorsDisplayOffersWatchesOfItsToplevels) {
+    const char* socket = getenv("WAYLAND_DISPLAY");
+    os::WaylandDisplay display(socket);
+    EXPECT_EQ(display.GetAddress().kind, os::DisplayKind::Wayland);
+    EXPECT_EQ(display.GetAddress().name, socket);
+    EXPECT_EQ(display.GetSocketName(), socket);
+    std::shared_ptr<os::TopLevelWatcher> watcher = display.GetTopLevelWatcher();
+    ASSERT_NE(watcher, nullptr);
+    os::TopLevelWatchStart start = watcher->Watch(SecondsFromNow(20));
+    ASSERT_NE(start.watch, nullptr);
+    EXPECT_EQ(start.unseen, os::TopLevelWatchStart::Unseen::None);
+    EXPECT_EQ(start.why, "");
+    StartStranger("org.example.Watched", "0");
+    std::vector<os::TopLevelWindow> seen;
+    auto deadline = SecondsFromNow(20);
+    while (seen.empty()) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{start.watch->GetFd(), POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
+            break;
+        seen = start.watch->TakeNewWindows(deadline);
+    }
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].names, std::vector<std::string>{"org.example.Watched"});
 }
 
 TEST_F(WaylandWindowWaits, TheProgramsFirstWindowIsMet) {

@@ -4,6 +4,7 @@
 // names a program, and a compositor that is not there.
 #include <gtest/gtest.h>
 
+#include "DisplayWatchers.h"
 #include "DocksRun.h"
 #include "PrivateServers.h"
 #include "SilentServers.h"
@@ -14,10 +15,7 @@
 #include "display/x11/X11Display.h"
 #include "display/x11/X11WindowWatch.h"
 #include "launch/RunRecorder.h"
-#include "plugin/WaylandWindowWatcher.h"
-#include "plugin/WindowWatcherFor.h"
 #include "plugin/WindowWatcherNames.h"
-#include "plugin/X11WindowWatcher.h"
 
 namespace {
 
@@ -40,7 +38,7 @@ protected:
         if (const char* old = getenv("WAYLAND_DISPLAY"))
             oldWayland = old;
         unsetenv("WAYLAND_DISPLAY");
-        SetWindowWatcher(std::make_shared<X11WindowWatcher>(display));
+        SetWindowWatcher(X11Watcher(display));
     }
     void TearDown() override {
         SetWindowWatcher(nullptr);
@@ -191,17 +189,80 @@ TEST_F(WindowWaits, TheDocksRunWaitsForTheFirstProgramsWindow) {
         << err;
 }
 
-TEST(WindowWatcherNames, OnlyAnX11BackendHasADisplayToWatch) {
-    EXPECT_EQ(X11WindowWatcher::DisplayNameOf("X11 display :7"), ":7");
-    EXPECT_EQ(X11WindowWatcher::DisplayNameOf("headless 1024x768"), "");
-    EXPECT_EQ(X11WindowWatcher::DisplayNameOf("Wayland display wayland-1 1280x800"), "");
+TEST_F(WindowWaits, EachDisplayOffersTheWatchesOfItsKind) {
+    os::X11Display x11(display.c_str());
+    EXPECT_EQ(x11.GetAddress().kind, os::DisplayKind::X11);
+    EXPECT_EQ(x11.GetAddress().name, display);
+    os::HeadlessDisplay headless;
+    EXPECT_EQ(headless.GetAddress().kind, os::DisplayKind::Headless);
+    EXPECT_EQ(headless.GetTopLevelWatcher(), nullptr);
+    EXPECT_EQ(DisplayWindowWatcher::For(headless.GetTopLevelWatcher()), nullptr);
+
+    // What goes unseen, and what the log hears of it, by display and session.
+    std::string listless = home.path + "/listless-wayland";
+    ListlessCompositor compositor(listless);
+    ASSERT_TRUE(compositor.Serves());
+    using Unseen = os::TopLevelWatchStart::Unseen;
+    const std::string noList = "the Wayland compositor keeps no list of toplevels";
+    struct Case {
+        const char* what;
+        std::shared_ptr<os::TopLevelWatcher> watcher;
+        const char* waylandDisplay; // the session's; null: not a Wayland session
+        bool watches;
+        Unseen unseen;
+        std::string why; // "?": anything but empty
+    };
+    const Case cases[] = {
+        {"X11 alone", x11.GetTopLevelWatcher(), nullptr, true, Unseen::None, ""},
+        {"X11 under a compositor without a list", x11.GetTopLevelWatcher(), listless.c_str(), true,
+         Unseen::WaylandClients, noList},
+        {"X11 with a stale WAYLAND_DISPLAY", x11.GetTopLevelWatcher(), "dawnrun-test-no-compositor",
+         true, Unseen::None, ""},
+        {"X11 that has gone", std::make_shared<os::x11::X11TopLevelWatcher>(":65000"), nullptr,
+         false, Unseen::None, ""},
+        {"a compositor without a list",
+         std::make_shared<os::wayland::WaylandTopLevelWatcher>(listless), nullptr, false,
+         Unseen::All, noList},
+        {"no compositor",
+         std::make_shared<os::wayland::WaylandTopLevelWatcher>("dawnrun-test-no-compositor"),
+         nullptr, false, Unseen::None, "?"},
+    };
+    for (const Case& c : cases) {
+        if (c.waylandDisplay)
+            setenv("WAYLAND_DISPLAY", c.waylandDisplay, 1);
+        else
+            unsetenv("WAYLAND_DISPLAY");
+        os::TopLevelWatchStart start = c.watcher->Watch(SecondsFromNow(20));
+        EXPECT_EQ(start.watch != nullptr, c.watches) << c.what;
+        EXPECT_EQ(start.unseen, c.unseen) << c.what;
+        if (c.why == "?")
+            EXPECT_FALSE(start.why.empty()) << c.what;
+        else
+            EXPECT_EQ(start.why, c.why) << c.what;
+    }
+    unsetenv("WAYLAND_DISPLAY");
 }
 
-TEST_F(WindowWaits, EachDisplayGetsTheWatcherOfItsKind) {
-    os::X11Display x11(display.c_str());
-    EXPECT_NE(dynamic_cast<X11WindowWatcher*>(WindowWatcherFor(x11).get()), nullptr);
-    os::HeadlessDisplay headless;
-    EXPECT_EQ(WindowWatcherFor(headless), nullptr);
+TEST_F(WindowWaits, UnderACompositorWithoutAListTheWaitsSaySoOnce) {
+    // GNOME: the Dock on XWayland sees the X11 programs' windows, never the Wayland ones'.
+    std::string listless = home.path + "/listless-wayland";
+    ListlessCompositor compositor(listless);
+    ASSERT_TRUE(compositor.Serves());
+    setenv("WAYLAND_DISPLAY", listless.c_str(), 1);
+    SetWindowWatcher(X11Watcher(display)); // one watcher for the run, as the Dock's
+    testing::internal::CaptureStderr();
+    WaitWalk walk;
+    walk.Run({
+        WaitWalk::Entry("Panel", WINDOW_MAPPER, "0", {"--wait", "window", "--timeout", "600"}),
+        WaitWalk::Entry("Quiet", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"}),
+    });
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(walk.log, (Log{"start Panel", "met Panel", "start Quiet",
+                             "not met Quiet: window waits cannot be met on this desktop"}));
+    const std::string told = "Dawnrun: window waits see only X11 programs here: the Wayland "
+                             "compositor keeps no list of toplevels\n";
+    EXPECT_EQ(err.find(told), err.rfind(told)) << err;
+    EXPECT_NE(err.find(told), std::string::npos) << err;
 }
 
 TEST(WindowWatcherNames, AnAppIdNamesTheProgramOrOneItStarted) {
@@ -229,7 +290,7 @@ TEST_F(WindowWaits, WithoutAToplevelListTheWaitIsItsTimeout) {
     // A compositor that is not there stands for one that keeps no list (GNOME, KDE).
     EXPECT_THROW(os::wayland::WaylandToplevelWatch("dawnrun-test-no-compositor", SecondsFromNow(5)),
                  std::runtime_error);
-    SetWindowWatcher(std::make_shared<WaylandWindowWatcher>("dawnrun-test-no-compositor"));
+    SetWindowWatcher(WaylandWatcher("dawnrun-test-no-compositor"));
     WaitWalk walk;
     walk.Run(
         {WaitWalk::Entry("Panel", WINDOW_MAPPER, "0", {"--wait", "window", "--timeout", "1"})});
@@ -247,8 +308,7 @@ TEST(SilentDisplays, AWaitOnADisplayThatNeverAnswersEndsAtItsTimeout) {
     EXPECT_THROW(os::x11::X11WindowWatch(display.c_str(), SecondsFromNow(1)), std::runtime_error);
     EXPECT_THROW(os::wayland::WaylandToplevelWatch(wayland.c_str(), SecondsFromNow(1)),
                  std::runtime_error);
-    std::shared_ptr<WindowWatcher> watchers[] = {std::make_shared<X11WindowWatcher>(display),
-                                                 std::make_shared<WaylandWindowWatcher>(wayland)};
+    std::shared_ptr<WindowWatcher> watchers[] = {X11Watcher(display), WaylandWatcher(wayland)};
     for (const std::shared_ptr<WindowWatcher>& watcher : watchers) {
         SetWindowWatcher(watcher);
         WaitWalk walk;
@@ -267,7 +327,7 @@ TEST(SilentDisplays, ACompositorWithoutAToplevelListSaysWindowWaitsCannotBeMet) 
     ASSERT_TRUE(compositor.Serves());
     EXPECT_THROW(os::wayland::WaylandToplevelWatch(socket.c_str(), SecondsFromNow(20)),
                  os::wayland::WaylandToplevelWatch::NoToplevelList);
-    SetWindowWatcher(std::make_shared<WaylandWindowWatcher>(socket));
+    SetWindowWatcher(WaylandWatcher(socket));
     WaitWalk walk;
     walk.Run(
         {WaitWalk::Entry("Panel", "/bin/sleep", "60", {"--wait", "window", "--timeout", "1"}),

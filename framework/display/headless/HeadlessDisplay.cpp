@@ -103,7 +103,7 @@ std::vector<DisplayMonitor> HeadlessDisplay::GetMonitors() const {
         if (!monitors.empty())
             return monitors;
     }
-    return DisplayBackend::GetMonitors();
+    return WholeScreenMonitor(GetScreenSize());
 }
 
 void HeadlessDisplay::SetMonitors(const std::vector<DisplayMonitor>& newMonitors) {

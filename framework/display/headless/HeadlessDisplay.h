@@ -35,6 +35,7 @@ public:
     void Start(DisplaySink* sink) override;
     void Stop() override;
     String GetDescription() const override;
+    DisplayAddress GetAddress() const override { return {DisplayKind::Headless, ""}; }
     IPoint GetScreenSize() const override;
     double GetScale() const override { return scale; }
     // Those of SetMonitors, or the default single monitor over the whole screen.
@@ -52,6 +53,17 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+    // Memory has no desktop settings, names to claim, window manager or windows of others.
+    String GetIconThemeName() const override { return ""; }
+    String GetThemeName() const override { return ""; }
+    void SetApplicationIcon(Bitmap*) override {}
+    status_t ClaimDisplayName(const String&, String*) override { return E_NOT_SUPPORTED; }
+    std::shared_ptr<TopLevelWatcher> GetTopLevelWatcher() const override { return nullptr; }
+    // Nothing is shown to the user, so no launch has feedback.
+    std::unique_ptr<LaunchFeedback> BeginLaunchFeedback(const LaunchFeedbackRequest&) override {
+        return nullptr;
+    }
+    void CompleteOwnLaunch(const OwnLaunch&, surface_id) override {}
 
     // --- Screen --------------------------------------------------------------------------
     void SetScreenSize(const IPoint& size);

@@ -10,6 +10,7 @@
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandDropTarget.h"
 #include "display/wayland/WaylandEventLoop.h"
+#include "display/wayland/WaylandTopLevelWatcher.h"
 #include "graphics/PixelScale.h"
 
 namespace os {
@@ -106,8 +107,12 @@ void WaylandDisplay::Stop() {
     Flush();
 }
 
-String WaylandDisplay::GetSocketName() const {
-    return String(connection->GetSocketName().c_str());
+DisplayAddress WaylandDisplay::GetAddress() const {
+    return {DisplayKind::Wayland, connection->GetSocketName().c_str()};
+}
+
+std::shared_ptr<TopLevelWatcher> WaylandDisplay::GetTopLevelWatcher() const {
+    return std::make_shared<wayland::WaylandTopLevelWatcher>(connection->GetSocketName());
 }
 
 String WaylandDisplay::GetDescription() const {

@@ -63,7 +63,7 @@ public:
     void Start(DisplaySink* sink) override;
     void Stop() override;
     String GetDescription() const override; // "Wayland display wayland-1 1280x800"
-    String GetSocketName() const override;
+    DisplayAddress GetAddress() const override;
     // The scale of the first output when the display was opened; a surface on an output of
     // another scale has its buffers made anew at that scale (see WaylandSurface).
     double GetScale() const override { return drawingScale; }
@@ -83,6 +83,14 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+    // A compositor has no names to claim, sets no application icons and tells no themes
+    // (the settings portal does).
+    String GetIconThemeName() const override { return ""; }
+    String GetThemeName() const override { return ""; }
+    void SetApplicationIcon(Bitmap*) override {}
+    status_t ClaimDisplayName(const String&, String*) override { return E_NOT_SUPPORTED; }
+    // Watches through connections of their own (WaylandTopLevelWatcher).
+    std::shared_ptr<TopLevelWatcher> GetTopLevelWatcher() const override;
     // An activation token for the latest press (WaylandActivation.h); null when the
     // compositor has no activation or does not answer within a second.
     std::unique_ptr<LaunchFeedback>

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/InputCodes.h"
+#include "core/Log.h"
 #include "display/wayland/WaylandConnection.h"
 #include "fractional-scale-v1-client-protocol.h"
 #include "graphics/Bitmap.h"
@@ -196,7 +197,7 @@ void WaylandSurface::CreatePopupRole() {
     if (!parent || (!parent->xdgSurface && !parent->layer))
         parent = host.FallbackPopupParent();
     if (!parent || parent == this) {
-        std::fprintf(stderr, "os::WaylandDisplay: a pop-up with no window to open from\n");
+        Log(LogLevel::Warning, "os::WaylandDisplay", "a pop-up with no window to open from");
         return;
     }
     popupParent = parent->id;
@@ -315,7 +316,7 @@ ShmBuffer* WaylandSurface::FreeBuffer(const IPoint& size) {
         buffers.push_back(std::make_unique<ShmBuffer>(host.GetConnection().GetShm(), size,
                                                       &bufferListener, this));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "os::WaylandDisplay: no pixel buffer: %s\n", error.what());
+        Log(LogLevel::Error, "os::WaylandDisplay", "no pixel buffer: %s", error.what());
         return nullptr;
     }
     return buffers.back().get();
@@ -538,7 +539,7 @@ void WaylandSurface::OnLayerClosed(void* data, zwlr_layer_surface_v1* layer) {
         return;
     }
     self->DestroyRole();
-    std::fprintf(stderr, "os::WaylandDisplay: the compositor closed the strip\n");
+    Log(LogLevel::Warning, "os::WaylandDisplay", "the compositor closed the strip");
 }
 
 } // namespace os::wayland

@@ -17,6 +17,7 @@
 #include "display/x11/X11Resources.h"
 #include "display/x11/X11StartupNotification.h"
 #include "display/x11/X11Surface.h"
+#include "display/x11/X11TopLevelWatcher.h"
 #include "display/x11/X11XSettings.h"
 
 namespace os {
@@ -106,6 +107,10 @@ void X11Display::Stop() {
 
 String X11Display::GetDescription() const {
     return "X11 display " + String(connection->GetDisplayName());
+}
+
+std::shared_ptr<TopLevelWatcher> X11Display::GetTopLevelWatcher() const {
+    return std::make_shared<x11::X11TopLevelWatcher>(connection->GetDisplayName());
 }
 
 IPoint X11Display::GetScreenSize() const {

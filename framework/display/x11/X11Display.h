@@ -45,6 +45,7 @@ public:
     void Start(DisplaySink* sink) override;
     void Stop() override;
     String GetDescription() const override; // "X11 display :1"
+    DisplayAddress GetAddress() const override { return {DisplayKind::X11, connectName.c_str()}; }
     IPoint GetScreenSize() const override;
     // From GDK_SCALE, QT_SCALE_FACTOR or the resources' Xft.dpi, read when connecting.
     double GetScale() const override { return scale; }
@@ -69,6 +70,8 @@ public:
     // Owns the selection <name>_S<screen>, on a connection of its own (X11DisplayClaim), until
     // the backend goes. Call from one thread at a time.
     status_t ClaimDisplayName(const String& name, String* why) override;
+    // Watches through connections of their own (X11TopLevelWatcher).
+    std::shared_ptr<TopLevelWatcher> GetTopLevelWatcher() const override;
     // Startup notification (X11StartupNotification.h), stamped with the latest input's time.
     std::unique_ptr<LaunchFeedback>
     BeginLaunchFeedback(const LaunchFeedbackRequest& request) override;

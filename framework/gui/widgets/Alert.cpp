@@ -1,7 +1,6 @@
 #include "gui/widgets/Alert.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstring>
 
 #include "graphics/Painter.h"
@@ -20,13 +19,6 @@ constexpr float PICTURE_GAP = 14;
 constexpr float BUTTON_GAP = 8;
 constexpr float MIN_BUTTON_WIDTH = 72;
 constexpr float FONT_SIZE = 12;
-
-std::vector<String> CollectLabels(const char* first, va_list rest) {
-    std::vector<String> labels;
-    for (const char* label = first; label != nullptr; label = va_arg(rest, const char*))
-        labels.emplace_back(label);
-    return labels;
-}
 
 std::vector<String> SplitLines(const String& text) {
     std::vector<String> lines;
@@ -114,28 +106,6 @@ private:
     std::unique_ptr<Bitmap> picture;
     float pictureScale; // the picture's pixels per pixel of the view
 };
-
-Alert::Alert(const String& title, const String& text, Bitmap* picture, int flags,
-             const char* button, ...)
-    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE | WND_DIALOG), text(text) {
-    (void)flags;
-    va_list rest;
-    va_start(rest, button);
-    const std::vector<String> labels = CollectLabels(button, rest);
-    va_end(rest);
-    Build(labels, picture, ICON_NONE);
-}
-
-Alert::Alert(const String& title, const String& text, int iconKind, int flags, const char* button,
-             ...)
-    : Window(Rect(0, 0, 199, 99), "alert", title, WND_NOT_RESIZABLE | WND_DIALOG), text(text) {
-    (void)flags;
-    va_list rest;
-    va_start(rest, button);
-    const std::vector<String> labels = CollectLabels(button, rest);
-    va_end(rest);
-    Build(labels, nullptr, iconKind);
-}
 
 Alert::Alert(const String& title, const String& text, const std::vector<String>& labels,
              Bitmap* picture, int iconKind, int flags, float pictureScale)

@@ -24,15 +24,11 @@ public:
     // Kinds of built-in picture.
     enum IconKind : int { ICON_NONE = 0, ICON_INFO = 1 };
 
-    // The button labels end with a null pointer. The picture is copied (may be null); without
-    // one, ICON_INFO draws the information sign. `flags` is reserved (pass 0).
+    // The buttons from the left. The picture is copied (may be null); without one, ICON_INFO
+    // draws the information sign. `flags` is reserved (pass 0).
     // `pictureScale`: the picture's pixels per pixel of the window, 2 for one made for a
     // desktop that draws everything twice as large; it then takes the place of a picture of
     // half its size and shows its own pixels there.
-    Alert(const String& title, const String& text, Bitmap* picture, int flags, const char* button,
-          ...);
-    Alert(const String& title, const String& text, int iconKind, int flags, const char* button,
-          ...);
     Alert(const String& title, const String& text, const std::vector<String>& buttons,
           Bitmap* picture = nullptr, int iconKind = ICON_NONE, int flags = 0,
           float pictureScale = 1);

@@ -86,20 +86,14 @@ struct FileRequester::Entry {
     off_t size;
 };
 
-FileRequester::FileRequester(int mode, Messenger* target, const String& path, uint32_t nodeType,
-                             bool multiSelect, Message* message, FileFilter* filter, bool modal,
-                             bool hideWhenDone, const String& okLabel, const String& cancelLabel)
-    : Window(Rect(0, 0, 459, 339), "file_requester",
-             mode == SAVE_REQ ? Tr("Save File") : Tr("Open File"),
-             modal ? uint32_t(WND_MODAL) : 0u),
-      mode(mode), target(target != nullptr ? *target : Messenger()), nodeType(nodeType),
-      multiSelect(multiSelect),
-      message(message != nullptr ? message : new Message(FILE_REQUESTER_REPLY)), filter(filter),
-      hideWhenDone(hideWhenDone) {
-    Build(okLabel.empty() ? String(Tr("OK")) : okLabel,
-          cancelLabel.empty() ? String(Tr("Cancel")) : cancelLabel);
+FileRequester::FileRequester(const FileRequesterOptions& options)
+    : Window(Rect(0, 0, 459, 339), "file_requester", Tr("Open File"), 0u), target(options.target),
+      multiSelect(options.multiSelect), hideWhenDone(options.hideWhenDone) {
+    Build(options.okLabel.empty() ? String(Tr("OK")) : options.okLabel,
+          options.cancelLabel.empty() ? String(Tr("Cancel")) : options.cancelLabel);
     // Only a start path that names nothing gives way to the home folder. A folder that is
     // there but cannot be read stays shown, empty, with the error line that says why.
+    const String& path = options.path;
     if (path.empty() || (!GoTo(path) && folder.empty()))
         GoTo(HomeFolder());
     // A dialog opens in the middle of the screen, not over the Dock at the top-left corner;
@@ -198,7 +192,7 @@ bool FileRequester::ShowPlace(int index) {
 }
 
 void FileRequester::ChooseItems() {
-    Message reply(*message);
+    Message reply(FILE_REQUESTER_REPLY);
     bool any = false;
     for (int i = 0; i < list->GetRowCount() && size_t(i) < placeItems.size(); ++i) {
         if (!list->IsSelected(i))
@@ -235,8 +229,6 @@ bool FileRequester::ReadFolder(const String& path, std::vector<Entry>* entries,
         // A link is shown as what it points to; a broken one as a file.
         const bool known = stat(full.c_str(), &info) == 0;
         const bool isFolder = known && S_ISDIR(info.st_mode);
-        if (filter != nullptr && !isFolder && !filter->Accept(full, false))
-            continue;
         entries->push_back(Entry{String(item->d_name), isFolder, known ? info.st_size : 0});
     }
     closedir(dir);
@@ -318,9 +310,8 @@ void FileRequester::OpenSelected(bool fromOk) {
         return;
     }
     const int current = list->GetLastSelected();
-    const bool wantFolders = (nodeType & NODE_DIR) != 0;
     // Opening: one folder selected (or double-clicked) goes into it.
-    if (current >= 0 && rowIsFolder[size_t(current)] && (!fromOk || !wantFolders)) {
+    if (current >= 0 && rowIsFolder[size_t(current)]) {
         int selectedCount = 0;
         for (int i = 0; i < list->GetRowCount(); ++i)
             selectedCount += list->IsSelected(i) ? 1 : 0;
@@ -333,21 +324,15 @@ void FileRequester::OpenSelected(bool fromOk) {
     for (int i = 0; i < list->GetRowCount(); ++i) {
         if (!list->IsSelected(i))
             continue;
-        const bool isFolder = rowIsFolder[size_t(i)];
-        if ((isFolder && wantFolders) || (!isFolder && (nodeType & NODE_FILE) != 0))
+        if (!rowIsFolder[size_t(i)])
             chosen.push_back(PathOf(i));
-    }
-    if (chosen.empty() && mode == SAVE_REQ && fromOk) {
-        const String typed = ExpandHome(pathField->GetValue());
-        if (!typed.empty() && typed != folder)
-            chosen.push_back(typed);
     }
     if (!chosen.empty())
         Choose(chosen);
 }
 
 void FileRequester::Choose(const std::vector<String>& paths) {
-    Message reply(*message);
+    Message reply(FILE_REQUESTER_REPLY);
     for (const String& path : paths)
         reply.AddString("file/path", path);
     target.SendMessage(reply, nullptr, 0);
@@ -376,8 +361,7 @@ void FileRequester::HandleMessage(Message* received) {
     case REQ_PATH: {
         const String typed = ExpandHome(pathField->GetValue());
         struct stat info {};
-        if (stat(Normalised(typed).c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
-            (nodeType & NODE_FILE) != 0) {
+        if (stat(Normalised(typed).c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
             GoTo(typed);
             Choose({Normalised(typed)});
         } else {

@@ -1,18 +1,17 @@
-// os::FileRequester: a window in which the user chooses files (or folders).
+// os::FileRequester: a window in which the user chooses files to open.
 //
 // It lists one folder: folders first, then files, each sorted by name; hidden entries (a
 // leading ".") are not shown. A double click or Enter opens a folder or chooses a file; the
 // path field can be typed into (Enter goes there; "/" or "~" typed in the list begins a path
 // there); "Up" or Backspace in the list goes to the parent folder, Escape cancels. OK chooses
-// the selected entries, Cancel closes. The choice is sent to the target as a copy of the
-// requester's message (code FILE_REQUESTER_REPLY when none is given) with every chosen path
-// as a string value of "file/path". A folder that cannot be read shows an error line.
-// With `hideWhenDone` the window hides after a choice; otherwise it stays open.
+// the selected files, Cancel closes. The choice is sent to the target as a
+// FILE_REQUESTER_REPLY message with every chosen path as a string value of "file/path". A
+// folder that cannot be read shows an error line. With `hideWhenDone` the window hides after
+// a choice; otherwise it stays open.
 // Places (RequesterPlace.h) added by its user get a button beside "Up"; pressing it lists the
 // place's items instead of a folder, and "Up" or a typed path goes back to the folders.
 // Threading: construct on any thread; after Show() it belongs to its own thread.
-// Ownership: the requester copies the messenger and owns its message; the filter is an
-// observer that must outlive it.
+// Ownership: the requester copies what its options hold.
 #pragma once
 
 #include <memory>
@@ -38,26 +37,21 @@ enum : int32_t {
     FILE_REQUESTER_CLOSE = 0x6672'636c, // 'frcl'
 };
 
-// Decides which entries a requester shows besides folders.
-class FileFilter {
-public:
-    virtual ~FileFilter() = default;
-    virtual bool Accept(const String& path, bool isFolder) const = 0;
+struct FileRequesterOptions {
+    Messenger target{}; // where the choice goes
+    // Where it starts: a folder is listed; a file is selected in its folder; a path that
+    // names nothing (or none) starts in the home folder, and a folder that cannot be read
+    // is shown empty with its error line.
+    String path{};
+    bool multiSelect = true;  // several files may be chosen at once
+    bool hideWhenDone = true; // the window hides after a choice
+    String okLabel{};         // empty: "OK"
+    String cancelLabel{};     // empty: "Cancel"
 };
 
 class FileRequester : public Window {
 public:
-    enum Mode : int { LOAD_REQ = 0, SAVE_REQ = 1 };
-    enum NodeType : uint32_t { NODE_FILE = 1, NODE_DIR = 2 };
-
-    // Empty labels mean "OK" and "Cancel". A start path that names a file starts in its
-    // folder with the file selected; one that names nothing starts in the home folder, and a
-    // folder that cannot be read is shown empty with its error line.
-    FileRequester(int mode = LOAD_REQ, Messenger* target = nullptr, const String& path = "",
-                  uint32_t nodeType = NODE_FILE, bool multiSelect = true,
-                  Message* message = nullptr, FileFilter* filter = nullptr, bool modal = false,
-                  bool hideWhenDone = true, const String& okLabel = "",
-                  const String& cancelLabel = "");
+    explicit FileRequester(const FileRequesterOptions& options = {});
     ~FileRequester() override;
 
     // The folder shown (no trailing "/" except for the root).
@@ -90,12 +84,8 @@ private:
     String PathOf(int row) const;
     void ChooseItems();
 
-    int mode;
     Messenger target;
-    uint32_t nodeType;
     bool multiSelect;
-    std::unique_ptr<Message> message;
-    FileFilter* filter; // observer
     bool hideWhenDone;
     String folder;
     std::vector<bool> rowIsFolder;

@@ -53,6 +53,27 @@ TEST_F(GuiTest, LosingTheDisplayAsksEveryWindowToClose) {
     EXPECT_THAT(::testing::internal::GetCapturedStderr(), ::testing::HasSubstr("test"));
 }
 
+TEST(DesktopLifecycle, TheLostDisplayHookHearsOfTheLossWithItsReason) {
+    Desktop::Shutdown();
+    auto backend = std::make_unique<HeadlessDisplay>(IPoint(640, 480));
+    HeadlessDisplay* display = backend.get();
+    std::vector<String> heard;
+    Desktop::Initialize(std::move(backend), [&](const String& why) { heard.push_back(why); });
+    std::atomic<int> alive = 0;
+    auto* window = new CountedWindow(&alive);
+    window->Show(true);
+    ASSERT_EQ(Desktop::Get().WaitIdle(), OK);
+    surface_id surface = window->GetSurface();
+    ::testing::internal::CaptureStderr();
+    display->LoseDisplay("cable pulled"); // the headless sink runs on this thread
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(heard, std::vector<String>{"cable pulled"});
+    // The windows were asked to close all the same.
+    EXPECT_TRUE(display->WaitUntilDestroyed(surface, 5000000));
+    Desktop::Shutdown(); // the hook holds this test's locals
+    Desktop::StartHeadless();
+}
+
 TEST_F(GuiTest, WaitIdleCoversMessagesThatHandlingPosted) {
     // A view that forwards every message to the next window: WaitIdle must follow the chain.
     struct Relay : View {

@@ -69,10 +69,8 @@ protected:
     }
     std::vector<int> Codes() {
         Idle();
-        host->Lock();
-        auto codes = target->codes;
-        host->Unlock();
-        return codes;
+        LooperLock locked(host);
+        return target->codes;
     }
     // Opens the menu and waits until it holds the grab.
     Window* OpenAt(const Point& where) {
@@ -127,9 +125,8 @@ TEST_F(MenuTest, AClickOnAnItemClosesTheMenuAndSendsItsMessageToTheTarget) {
     EXPECT_THAT(Codes(), ElementsAre(1));
     EXPECT_FALSE(menu->IsOpen());
     EXPECT_EQ(display->GetGrab(), 0u);
-    host->Lock();
+    LooperLock locked(host);
     EXPECT_EQ(target->thread, host->GetThread());
-    host->Unlock();
 }
 
 TEST_F(MenuTest, TheReleaseOfTheOpeningPressChoosesNothing) {
@@ -185,9 +182,8 @@ TEST_F(MenuTest, TheReleaseOfTheOpeningPressChoosesOnlyAfterARealDragOntoAnItem)
         EXPECT_EQ(menu->IsOpen(), c.chosen.empty());
         menu->Close();
         Idle();
-        host->Lock();
+        LooperLock locked(host);
         target->codes.clear();
-        host->Unlock();
     }
 }
 
@@ -343,24 +339,26 @@ TEST_F(GuiTest, AMenuOpenedFromAPressTakesThePointerAndItsItemReachesTheView) {
     // it lost the pointer, so it does not hold it any more.
     display->MovePointer({250, 790});
     Idle();
-    dock->Lock();
-    EXPECT_TRUE(button->codes.empty());
-    auto events = button->TakeEvents();
-    dock->Unlock();
+    std::vector<std::string> events;
+    {
+        LooperLock locked(dock);
+        EXPECT_TRUE(button->codes.empty());
+        events = button->TakeEvents();
+    }
     ASSERT_GE(events.size(), 3u);
     EXPECT_EQ(events[1], "down 1 (10,4)");
     EXPECT_EQ(events.back(), "move 2 (10,4) b0");
     display->Click({frame.left + 10, frame.bottom - 5}); // the last item
     Idle();
-    dock->Lock();
-    EXPECT_EQ(button->codes, std::vector<int>{43});
-    dock->Unlock();
+    {
+        LooperLock locked(dock);
+        EXPECT_EQ(button->codes, std::vector<int>{43});
+    }
     // With the menu gone, moves over the icon are ordinary hover moves again.
     display->MovePointer({211, 781});
     Idle();
-    dock->Lock();
+    LooperLock locked(dock);
     EXPECT_EQ(button->TakeEvents().back(), "move 0 (11,5) b0");
-    dock->Unlock();
 }
 
 TEST_F(GuiTest, TheSecondPressOfADoubleClickGoesBackToWhatOpenedTheMenu) {
@@ -373,15 +371,18 @@ TEST_F(GuiTest, TheSecondPressOfADoubleClickGoesBackToWhatOpenedTheMenu) {
     display->Click({210, 780});
     Idle();
     ASSERT_TRUE(button->menu.IsOpen());
-    dock->Lock();
-    button->TakeEvents();
-    dock->Unlock();
+    {
+        LooperLock locked(dock);
+        button->TakeEvents();
+    }
     display->Click({211, 781});
     Idle();
-    dock->Lock();
-    auto events = button->TakeEvents();
-    EXPECT_TRUE(button->codes.empty()) << "the second press chose an item";
-    dock->Unlock();
+    std::vector<std::string> events;
+    {
+        LooperLock locked(dock);
+        events = button->TakeEvents();
+        EXPECT_TRUE(button->codes.empty()) << "the second press chose an item";
+    }
     EXPECT_NE(std::find(events.begin(), events.end(), "down 1 (11,5)"), events.end())
         << "the view did not get the second press";
     // The view opened its menu again from that press, as a press on it does.

@@ -67,12 +67,14 @@ protected:
     }
 };
 
-TEST_F(AlertTest, BothVariadicFormsTakeTheLabelsUpToTheNull) {
-    os::Alert withPicture("T", "x", static_cast<os::Bitmap*>(nullptr), 0, "_A", "_B", "C", nullptr);
-    os::Alert withIcon("T", "x", os::Alert::ICON_INFO, 0, "_Ok", nullptr);
-    EXPECT_EQ(withPicture.GetButtonCount(), 3);
-    EXPECT_EQ(withIcon.GetButtonCount(), 1);
-    EXPECT_EQ(withIcon.GetButton(1), nullptr);
+TEST_F(AlertTest, EachLabelMakesOneButtonAndNoneLiesBeyondThem) {
+    os::Alert three("T", "x", {"_A", "_B", "C"});
+    os::Alert one("T", "x", {"_Ok"}, nullptr, os::Alert::ICON_INFO);
+    EXPECT_EQ(three.GetButtonCount(), 3);
+    EXPECT_EQ(one.GetButtonCount(), 1);
+    EXPECT_NE(one.GetButton(0), nullptr);
+    EXPECT_EQ(one.GetButton(1), nullptr);
+    EXPECT_EQ(one.GetButton(-1), nullptr);
 }
 
 TEST_F(AlertTest, PressingAButtonSendsWhichAndClosesTheAlert) {

@@ -43,10 +43,12 @@ protected:
     }
     void Open(const std::string& start, bool multiple = true, bool hide = true, const char* ok = "",
               const char* cancel = "") {
-        os::Messenger target(window);
-        requester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, start,
-                                          os::FileRequester::NODE_FILE, multiple, nullptr, nullptr,
-                                          false, hide, ok, cancel);
+        requester = new os::FileRequester({.target = os::Messenger(window),
+                                           .path = start,
+                                           .multiSelect = multiple,
+                                           .hideWhenDone = hide,
+                                           .okLabel = ok,
+                                           .cancelLabel = cancel});
         Show();
     }
     // Shows the requester made and finds its list.
@@ -256,8 +258,7 @@ public:
 };
 
 TEST_F(FileRequesterTest, APlaceListsItsItemsAndRepliesWithTheirFields) {
-    os::Messenger target(window);
-    requester = new os::FileRequester(os::FileRequester::LOAD_REQ, &target, root.string());
+    requester = new os::FileRequester({.target = os::Messenger(window), .path = root.string()});
     auto* place = new ThingsPlace();
     requester->AddPlace(std::unique_ptr<os::RequesterPlace>(place));
     Show();
