@@ -29,8 +29,10 @@ struct ServerAndClient {
     ~ServerAndClient() {
         if (client)
             wl_display_disconnect(client);
-        if (server)
+        if (server) {
+            wl_display_destroy_clients(server); // destroying the display leaves them
             wl_display_destroy(server);
+        }
     }
     // Lets the server answer every request the client has sent so far.
     void Answer() {
