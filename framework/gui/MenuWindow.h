@@ -50,6 +50,8 @@ public:
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
 
     int GetHighlighted() const { return highlighted; }
+    void DescribeAccessible(AccessibleNode* node) const override;
+    bool PerformAccessible(const AccessibleRequest& request) override;
 
 private:
     float ItemHeight() const;

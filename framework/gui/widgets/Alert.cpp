@@ -1,5 +1,7 @@
 #include "gui/widgets/Alert.h"
 
+#include "gui/AccessibleNode.h"
+
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -86,6 +88,16 @@ public:
           picture(std::move(picture)),
           pictureScale(pictureScale > 0 && std::isfinite(pictureScale) ? pictureScale : 1) {
         SetFontSize(FONT_SIZE);
+    }
+
+    // The text, as a label that reads it all.
+    void DescribeAccessible(AccessibleNode* node) const override {
+        View::DescribeAccessible(node);
+        node->role = AccessibleRole::Label;
+        for (const String& line : lines)
+            node->text += (node->text.empty() ? "" : "\n") + line.str();
+        node->name = node->text;
+        node->hasText = true;
     }
 
     float PictureWidth() const {
@@ -234,6 +246,16 @@ void Alert::HandleMessage(Message* message) {
         invoker->Invoke(&extra);
     }
     Quit();
+}
+
+} // namespace os
+
+namespace os {
+
+void Alert::DescribeAccessible(AccessibleNode* node) const {
+    Window::DescribeAccessible(node);
+    node->role = AccessibleRole::Alert;
+    node->description = text;
 }
 
 } // namespace os

@@ -45,6 +45,7 @@ public:
     class Button* GetButton(int index) const; // observer; null when out of range
 
     void HandleMessage(Message* message) override;
+    void DescribeAccessible(AccessibleNode* node) const override;
 
 private:
     class Content;
