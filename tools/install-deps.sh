@@ -25,6 +25,10 @@ test+=(x11-apps)
 # own autostart generator (in systemd).
 test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)
 
+# The screen-reader test: at-spi2's bus launcher and registry (at-spi2-core), the client
+# library a reader uses (python3-pyatspi, gir1.2-atspi-2.0) and gdbus's wait for a name.
+test+=(python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin)
+
 want=("${build[@]}")
 case "${1:-build}" in
   test) want+=("${test[@]}" "${deb[@]}") ;;
