@@ -22,6 +22,28 @@ std::atomic<bool> listening = false;
 // busy window publishes after its next message anyway.
 constexpr bigtime_t PUBLISH_POST_TIMEOUT = 100000;
 
+// A field nobody named is named by the label on its left in the same row, as a sighted user
+// reads the two: the label's middle lies within the field's height, and no other label
+// stands nearer.
+void NameFieldsByTheirLabels(AccessibleNode* parent) {
+    for (AccessibleNode& field : parent->children) {
+        NameFieldsByTheirLabels(&field);
+        if (field.role != AccessibleRole::Entry || !field.name.empty())
+            continue;
+        const AccessibleNode* nearest = nullptr;
+        for (const AccessibleNode& label : parent->children) {
+            const float middle = (label.extents.top + label.extents.bottom) / 2;
+            if (label.role != AccessibleRole::Label || label.extents.right > field.extents.left ||
+                middle < field.extents.top || middle > field.extents.bottom)
+                continue;
+            if (!nearest || label.extents.right > nearest->extents.right)
+                nearest = &label;
+        }
+        if (nearest)
+            field.name = nearest->name;
+    }
+}
+
 View* FindByToken(View* view, handler_token token) {
     if (view->GetToken() == token)
         return view;
@@ -78,6 +100,7 @@ AccessibleWindow AccessibleTree::Build(const Window* window) {
         BuildView(child, &node);
         tree.root.children.push_back(std::move(node));
     }
+    NameFieldsByTheirLabels(&tree.root);
     return tree;
 }
 

@@ -76,6 +76,9 @@ protected:
             Add(new os::Button(Rect(10, 10, 89, 33), "Go", "_Go on", new os::Message(PRESSED)));
         field = Add(new os::TextView(Rect(10, 40, 189, 63), "Field", "grüße"));
         label = Add(new os::StringView(Rect(10, 70, 189, 93), "Label", "Name:"));
+        // A label and the field right of it, as the editors lay them out.
+        Add(new os::StringView(Rect(10, 110, 69, 133), "CommandLabel", "Command:"));
+        commandField = Add(new os::TextView(Rect(75, 110, 189, 133), "Command", ""));
         list = Add(new os::ListView(Rect(200, 10, 399, 199), "List"));
         window->Lock();
         list->InsertColumn("Name", 80);
@@ -108,6 +111,7 @@ protected:
     }
     os::Button* button = nullptr;
     os::TextView* field = nullptr;
+    os::TextView* commandField = nullptr;
     os::StringView* label = nullptr;
     os::ListView* list = nullptr;
 };
@@ -126,7 +130,9 @@ TEST_F(AccessibleWidgetsTest, EachWidgetSaysItsRoleNameStatesAndActions) {
     } cases[] = {
         // The underscore that marks the keyboard letter is not read out.
         {button, AccessibleRole::PushButton, "Go on", {"click"}, false},
+        // A field is named by the label on its left, not by one above or below it.
         {field, AccessibleRole::Entry, "", {}, true},
+        {commandField, AccessibleRole::Entry, "Command:", {}, false},
         {label, AccessibleRole::Label, "Name:", {}, false},
         {list, AccessibleRole::Table, "", {}, false},
     };
