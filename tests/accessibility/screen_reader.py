@@ -23,7 +23,8 @@ FULL_TEXT = "You can only add 10 programs."
 QUICK_LABELS = ["Prog%d" % n for n in range(1, 11)]
 # The events after which a wait looks again: the tree's and the windows' changes.
 TREE_EVENTS = ["object:children-changed", "window:create", "window:destroy",
-               "object:state-changed", "object:property-change", "focus:"]
+               "object:state-changed", "object:property-change", "focus:",
+               "object:text-changed", "object:text-caret-moved"]
 
 
 def fail(why):
@@ -55,7 +56,8 @@ def wait_for(what, found, events=TREE_EVENTS):
     # Between the first look and the listener's registration an event may have passed.
     GLib.idle_add(lambda: look() and False)
     loop.run()
-    GLib.source_remove(timer) if not answer else None
+    if answer:  # the deadline's timer has not fired: it goes with the wait
+        GLib.source_remove(timer)
     pyatspi.Registry.deregisterEventListener(look, *events)
     if not answer:
         fail("no %s within %d s" % (what, DEADLINE_MS // 1000))
@@ -85,9 +87,12 @@ def descendant(root, role, name=None):
         and (name is None or node.name == name))
 
 
-def descendants(root, role):
-    return pyatspi.findAllDescendants(root, lambda node: node is not None
-                                      and node.getRole() == role)
+def open_menu():
+    for top in application() or []:
+        menu = top is not None and descendant(top, pyatspi.ROLE_MENU)
+        if menu:
+            return menu
+    return None
 
 
 def set_listening(on):
@@ -116,8 +121,12 @@ if names != ["open quick launch", "open menu"]:
 #    list as a table of ten rows, and "Find & Add", which with ten rows says why it cannot.
 dawnrun("show", "quick")
 editor = wait_for("editor frame", lambda: window(pyatspi.ROLE_FRAME, EDITOR_TITLE))
-table = wait_for("list of ten", lambda: (lambda t: t if t and t.queryTable().nRows == 10
-                                         else None)(descendant(editor, pyatspi.ROLE_TABLE)))
+def table_of_ten():
+    table = descendant(editor, pyatspi.ROLE_TABLE)
+    return table if table is not None and table.queryTable().nRows == 10 else None
+
+
+table = wait_for("list of ten", table_of_ten)
 cells = table.queryTable()
 first = [cells.getAccessibleAt(row, 0).name for row in range(cells.nRows)]
 if first != QUICK_LABELS:
@@ -138,7 +147,17 @@ ok = descendant(alert, pyatspi.ROLE_PUSH_BUTTON)
 ok.queryAction().doAction(0)
 wait_for("alert to close", lambda: window(pyatspi.ROLE_ALERT) is None)
 
-# 3. Selecting a row through the table is the list's own selection, and says so.
+# 3. A field, named by its label: its text set as a reader's user would, read back with the
+#    caret after it (in characters: the name has a letter of two bytes).
+field = descendant(editor, pyatspi.ROLE_ENTRY, "Name:")
+if field is None:
+    fail("no entry named \"Name:\" in the editor")
+field.queryEditableText().setTextContents("Größe")
+wait_for("field's new text", lambda: field.queryText().getText(0, -1) == "Größe")
+if field.queryText().caretOffset != 5:
+    fail("the caret is at %d, not after the text" % field.queryText().caretOffset)
+
+# 4. Selecting a row through the table is the list's own selection, and says so.
 selected = []
 pyatspi.Registry.registerEventListener(selected.append, "object:selection-changed")
 table.querySelection().selectChild(2)
@@ -146,13 +165,10 @@ wait_for("third row selected", lambda: table.getChildAtIndex(2).getState().conta
     pyatspi.STATE_SELECTED) and selected)
 pyatspi.Registry.deregisterEventListener(selected.append, "object:selection-changed")
 
-# 4. The quick-launch menu, opened over the bus: its items by role, with their labels, each
+# 5. The quick-launch menu, opened over the bus: its items by role, with their labels, each
 #    enabled and with the action "click", which chooses it and closes the menu.
 dawnrun("menu", "quick")
-menu = wait_for("quick-launch menu", lambda: (lambda w: w and descendant(w, pyatspi.ROLE_MENU))(
-    window(pyatspi.ROLE_WINDOW, "menu") or next(
-        (w for w in (application() or []) if w is not None and descendant(w, pyatspi.ROLE_MENU)),
-        None)))
+menu = wait_for("quick-launch menu", open_menu)
 items = [item for item in menu if item is not None and item.getRole() == pyatspi.ROLE_MENU_ITEM]
 labels = [item.name for item in items]
 if labels != QUICK_LABELS:
@@ -162,9 +178,9 @@ for item in items:
     if not item.getState().contains(pyatspi.STATE_ENABLED) or action.getName(0) != "click":
         fail("menu item %s is not an enabled item with \"click\"" % item.name)
 items[2].queryAction().doAction(0)
-wait_for("menu to close", lambda: descendant(application(), pyatspi.ROLE_MENU) is None)
+wait_for("menu to close", lambda: open_menu() is None)
 
-# 5. Nobody listens any more: the Dock leaves the accessibility bus.
+# 6. Nobody listens any more: the Dock leaves the accessibility bus.
 set_listening(False)
 wait_for("Dawnrun to leave the bus", lambda: application() is None)
 print("screen reader: ok")
