@@ -704,7 +704,10 @@ bool AtspiObjects::Properties(sd_bus_message* call, const Target& target, const 
             return ReplyError(call, "an interface and a property were expected");
         if (sd_bus_message_new_method_return(call, &reply) < 0)
             return false;
-        if (!AppendProperty(reply, target, interface, name)) {
+        // Only the interfaces the node has: a button has no character count, not one of 0.
+        std::vector<String> interfaces = InterfacesOf(target);
+        if (std::find(interfaces.begin(), interfaces.end(), interface) == interfaces.end() ||
+            !AppendProperty(reply, target, interface, name)) {
             sd_bus_message_unref(reply);
             sd_bus_reply_method_errorf(call, SD_BUS_ERROR_UNKNOWN_PROPERTY, "no property %s.%s",
                                        interface, name);
