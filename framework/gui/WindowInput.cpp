@@ -53,7 +53,8 @@ void Window::DispatchMessage(Message* message, Handler* target) {
     // Whatever the message damaged reaches the screen before the next one is handled.
     if (!damage.empty() || !drawnDirectly.empty())
         Flush();
-    AccessibleTree::Publish(this);
+    if (!detached) // a window that quits is withdrawn as it goes
+        AccessibleTree::Publish(this);
     if (code != WM_SYNC)
         desktop->NoteDispatched();
 }
