@@ -1,12 +1,11 @@
 #include "gui/widgets/Alert.h"
 
-#include "gui/AccessibleNode.h"
-
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 
 #include "graphics/Painter.h"
+#include "gui/AccessibleNode.h"
 #include "gui/widgets/AlertIcon.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/WidgetLook.h"
@@ -252,10 +251,11 @@ void Alert::HandleMessage(Message* message) {
 
 namespace os {
 
+// The text is read from the alert's label (its content view); said again as the alert's
+// description, a screen reader reads it twice.
 void Alert::DescribeAccessible(AccessibleNode* node) const {
     Window::DescribeAccessible(node);
     node->role = AccessibleRole::Alert;
-    node->description = text;
 }
 
 } // namespace os
