@@ -147,6 +147,21 @@ void Compare(const AccessibleNode& before, const AccessibleNode& after, bool isW
         events->push_back(Event(id, OBJECT, "SelectionChanged"));
 }
 
+// A row of a table or an item of a menu that takes the focus is also the container's active
+// descendant: a reader follows the cursor through the container by it.
+void ActiveDescendant(const AccessibleNode& before, const AccessibleNode& after, const Flat& now,
+                      std::vector<AtspiEvent>* events) {
+    if (before.Has(STATE_FOCUSED) || !after.Has(STATE_FOCUSED))
+        return;
+    auto parent = now.find(now.at(after.GetId().str()).parentId.str());
+    if (parent == now.end())
+        return;
+    const AccessibleRole role = parent->second.node->role;
+    if (role == AccessibleRole::Table || role == AccessibleRole::Menu)
+        events->push_back(WithData(Event(parent->first, OBJECT, "ActiveDescendantChanged"),
+                                   AtspiEvent::DATA_OBJECT, after.GetId()));
+}
+
 } // namespace
 
 int32_t CharacterOffset(const String& text, size_t bytes) {
@@ -225,6 +240,7 @@ std::vector<AtspiEvent> DiffTrees(const AccessibleWindow* before, const Accessib
             continue; // a new parent's children came with it
         }
         Compare(*was->second.node, *node, node == &after->root, &events);
+        ActiveDescendant(*was->second.node, *node, now, &events);
         for (auto child = node->children.rbegin(); child != node->children.rend(); ++child)
             pending.push_back(&*child);
     }

@@ -40,12 +40,13 @@ AccessibleNode Field(const char* text, size_t caret) {
     return field;
 }
 
-AccessibleNode List(int selectedRow) {
+AccessibleNode List(int selectedRow, int focusedRow = -1) {
     AccessibleNode list = Node(LIST, AccessibleRole::Table, "");
     list.isTable = true;
     for (int row = 0; row < 2; ++row) {
         AccessibleNode node = Node(LIST, AccessibleRole::TableRow, "", {}, row);
         node.Set(os::STATE_SELECTED, row == selectedRow);
+        node.Set(os::STATE_FOCUSED, row == focusedRow);
         list.children.push_back(node);
     }
     return list;
@@ -154,6 +155,14 @@ TEST(AtspiEvents, EachChangeIsToldAsTheProtocolsEvents) {
          {Event(LIST, OBJECT, "SelectionChanged"),
           Event(LIST, OBJECT, "StateChanged", "selected", 0, 0, AtspiEvent::DATA_NONE, "", 0),
           Event(LIST, OBJECT, "StateChanged", "selected", 1, 0, AtspiEvent::DATA_NONE, "", 1)}},
+        {"the cursor moves down a table: the row takes the focus and is the active descendant",
+         Window(true, false, true, Field("abc", 3), List(0, 0)),
+         Window(true, false, true, Field("abc", 3), List(0, 1)),
+         {Event(LIST, OBJECT, "StateChanged", "focused", 0, 0, AtspiEvent::DATA_NONE, "", 0),
+          Event(LIST, OBJECT, "StateChanged", "focused", 1, 0, AtspiEvent::DATA_NONE, "", 1),
+          Event(LIST, FOCUS, "Focus", "", 0, 0, AtspiEvent::DATA_NONE, "", 1),
+          Event(LIST, OBJECT, "ActiveDescendantChanged", "", 0, 0, AtspiEvent::DATA_OBJECT,
+                "104_1")}},
     };
     for (const auto& c : cases) {
         const std::vector<AtspiEvent> events =

@@ -96,6 +96,9 @@ void ListView::DescribeAccessible(AccessibleNode* node) const {
         row.Set(STATE_SENSITIVE);
         row.Set(STATE_SELECTABLE);
         row.Set(STATE_SELECTED, rows[size_t(index)]->IsSelected());
+        // The keyboard's cursor is the row selected last, while the list has the focus.
+        row.Set(STATE_FOCUSABLE);
+        row.Set(STATE_FOCUSED, index == lastSelected && HasFocus());
         row.Set(STATE_VISIBLE);
         row.Set(STATE_SHOWING, showing && rowFrame.DoIntersect(geometry.rows));
         row.actions = {ACTIVATE};
