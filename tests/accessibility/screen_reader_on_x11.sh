@@ -50,5 +50,6 @@ while read -r -t 30 line <&4; do
 done
 [[ -n $up ]] || fail "the dock did not come up on X11"
 
-/usr/bin/python3 "$(dirname "$0")/screen_reader.py" "$dawnrun" ||
+# -B: nothing is written into the source tree.
+/usr/bin/python3 -B "$(dirname "$0")/screen_reader.py" "$dawnrun" ||
   fail "the screen reader's walk failed"
