@@ -12,6 +12,8 @@
 #include "launch/CommandLine.h"
 #include "launch/JournalStream.h"
 #include "launch/Restarter.h"
+#include "launch/ScopeName.h"
+#include "launch/SystemdScope.h"
 
 namespace {
 
@@ -62,6 +64,8 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->changed.notify_all();
     };
     pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
+    if (pid > 0)
+        ScopeMover::Get().Move(pid, ScopeApplicationId("", program.path.str()), program.name.str());
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);

@@ -40,6 +40,16 @@ int ReadFlags(sd_bus_message* message, bool* enabled, bool* screenReader) {
     return result;
 }
 
+// A call the bus daemon does not start org.a11y.Bus for, with one string argument (or none).
+SessionBus::ArgumentWriter WithoutStarting(const char* argument) {
+    return [argument](sd_bus_message* call) {
+        int result = sd_bus_message_set_auto_start(call, 0);
+        if (result >= 0 && argument)
+            result = sd_bus_message_append(call, "s", argument);
+        return result;
+    };
+}
+
 } // namespace
 
 std::unique_ptr<AccessibilityBridge> AccessibilityBridge::Start(const String& applicationName,
@@ -80,10 +90,8 @@ bool AccessibilityBridge::IsConnected() {
 
 void AccessibilityBridge::ReadStatus() {
     // Not started for our asking: where nobody runs the accessibility bus, nobody listens.
-    session->CallMethod(
-        A11Y_BUS, A11Y_BUS_PATH, PROPERTIES, "GetAll",
-        [](sd_bus_message* call) { return sd_bus_message_append(call, "s", STATUS); },
-        CALL_DEADLINE, [this](sd_bus_message* reply) { StatusRead(reply); }, false);
+    session->CallMethodWith(A11Y_BUS, A11Y_BUS_PATH, PROPERTIES, "GetAll", WithoutStarting(STATUS),
+                            CALL_DEADLINE, [this](sd_bus_message* reply) { StatusRead(reply); });
 }
 
 void AccessibilityBridge::StatusRead(sd_bus_message* reply) {
@@ -117,9 +125,8 @@ void AccessibilityBridge::Connect() {
     if (connection || asking)
         return;
     asking = true;
-    session->CallMethod(
-        A11Y_BUS, A11Y_BUS_PATH, A11Y_BUS, "GetAddress", [](sd_bus_message*) { return 0; },
-        CALL_DEADLINE,
+    session->CallMethodWith(
+        A11Y_BUS, A11Y_BUS_PATH, A11Y_BUS, "GetAddress", WithoutStarting(nullptr), CALL_DEADLINE,
         [this](sd_bus_message* reply) {
             std::lock_guard guard(lock);
             asking = false;
@@ -138,8 +145,7 @@ void AccessibilityBridge::Connect() {
                 return;
             }
             AccessibleTree::SetListener(connection.get());
-        },
-        false);
+        });
 }
 
 void AccessibilityBridge::Disconnect() {

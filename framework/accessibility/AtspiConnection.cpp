@@ -60,7 +60,7 @@ void AtspiConnection::Embed() {
     bus->CallMethod(DBUS, DBUS_PATH, DBUS, "GetId", std::vector<String>(), CALL_DEADLINE,
                     [this](sd_bus_message*) {
                         const String name = bus->GetUniqueName();
-                        bus->CallMethod(
+                        bus->CallMethodWith(
                             REGISTRY, ROOT_PATH, SOCKET, "Embed",
                             [&](sd_bus_message* call) {
                                 return sd_bus_message_append(call, "(so)", name.c_str(), ROOT_PATH);

@@ -127,15 +127,29 @@ void SessionBus::Wake() const {
 status_t SessionBus::CallMethod(const char* destination, const char* path, const char* interface,
                                 const char* member, const std::vector<String>& arguments,
                                 bigtime_t timeout, MessageHandler onReply) {
+    auto writeStrings = [&arguments](sd_bus_message* call) {
+        for (const String& argument : arguments) {
+            int result = sd_bus_message_append_basic(call, 's', argument.c_str());
+            if (result < 0)
+                return result;
+        }
+        return 0;
+    };
+    return CallMethodWith(destination, path, interface, member, writeStrings, timeout,
+                          std::move(onReply));
+}
+
+status_t SessionBus::CallMethodWith(const char* destination, const char* path,
+                                    const char* interface, const char* member,
+                                    const ArgumentWriter& writeArguments, bigtime_t timeout,
+                                    MessageHandler onReply) {
     std::lock_guard guard(lock);
     sd_bus_message* call = nullptr;
     if (sd_bus_message_new_method_call(bus, &call, destination, path, interface, member) < 0)
         return E_ERROR;
-    for (const String& argument : arguments) {
-        if (sd_bus_message_append_basic(call, 's', argument.c_str()) < 0) {
-            sd_bus_message_unref(call);
-            return E_BAD_VALUE;
-        }
+    if (writeArguments(call) < 0) {
+        sd_bus_message_unref(call);
+        return E_BAD_VALUE;
     }
     auto* handler = new MessageHandler(std::move(onReply));
     sd_bus_slot* slot = nullptr;
@@ -149,31 +163,6 @@ status_t SessionBus::CallMethod(const char* destination, const char* path, const
     }
     HandOverToBus(slot);
     Wake(); // the call may wait to be written, and its deadline is new
-    return OK;
-}
-
-status_t SessionBus::CallMethod(const char* destination, const char* path, const char* interface,
-                                const char* member, const ArgumentWriter& arguments,
-                                bigtime_t timeout, MessageHandler onReply, bool autoStart) {
-    std::lock_guard guard(lock);
-    sd_bus_message* call = nullptr;
-    if (sd_bus_message_new_method_call(bus, &call, destination, path, interface, member) < 0)
-        return E_ERROR;
-    if ((!autoStart && sd_bus_message_set_auto_start(call, 0) < 0) || arguments(call) < 0) {
-        sd_bus_message_unref(call);
-        return E_BAD_VALUE;
-    }
-    auto* handler = new MessageHandler(std::move(onReply));
-    sd_bus_slot* slot = nullptr;
-    uint64_t usec = timeout > 0 ? uint64_t(timeout) : 1;
-    int result = sd_bus_call_async(bus, &slot, call, Dispatch, handler, usec);
-    sd_bus_message_unref(call);
-    if (result < 0) {
-        delete handler;
-        return E_ERROR;
-    }
-    HandOverToBus(slot);
-    Wake();
     return OK;
 }
 

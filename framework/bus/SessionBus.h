@@ -30,8 +30,8 @@ namespace os {
 class SessionBus {
 public:
     using MessageHandler = std::function<void(sd_bus_message* message)>;
-    // Appends a call's or a signal's arguments with sd-bus's own functions; a negative
-    // result (an errno) stops the message from going.
+    // Appends a call's or a signal's arguments (and may set a call's flags) with sd-bus's
+    // own functions; returns what they return, negative when the message cannot go.
     using ArgumentWriter = std::function<int(sd_bus_message* message)>;
     // Answers a method call on an object below a path prefix; false when it has no such
     // object or member, which sd-bus then answers itself.
@@ -53,11 +53,11 @@ public:
     status_t CallMethod(const char* destination, const char* path, const char* interface,
                         const char* member, const std::vector<String>& arguments, bigtime_t timeout,
                         MessageHandler onReply);
-    // The same with any arguments. Without `autoStart` the bus daemon does not start the
-    // destination for the call: the reply is then an error when it does not run.
-    status_t CallMethod(const char* destination, const char* path, const char* interface,
-                        const char* member, const ArgumentWriter& arguments, bigtime_t timeout,
-                        MessageHandler onReply, bool autoStart = true);
+    // The same for arguments of any type, written by `writeArguments`; E_BAD_VALUE when it
+    // fails.
+    status_t CallMethodWith(const char* destination, const char* path, const char* interface,
+                            const char* member, const ArgumentWriter& writeArguments,
+                            bigtime_t timeout, MessageHandler onReply);
     // Sends a signal from the object at `path`.
     status_t EmitSignal(const char* path, const char* interface, const char* member,
                         const ArgumentWriter& arguments);
