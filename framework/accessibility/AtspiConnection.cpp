@@ -54,6 +54,11 @@ AtspiConnection::AtspiConnection(std::unique_ptr<SessionBus> connection,
                                  const String& applicationName)
     : bus(std::move(connection)), objects(bus.get(), &store, applicationName) {}
 
+AtspiConnection::~AtspiConnection() {
+    // The bus's thread runs the objects' handlers: it ends before they go.
+    bus.reset();
+}
+
 void AtspiConnection::Embed() {
     // The application's reference carries its unique name, which the bus daemon gives out
     // with its first answer; so ask it something first, without waiting for it here.

@@ -26,7 +26,7 @@ public:
     // reason in `why`, when the bus cannot be reached.
     static std::unique_ptr<AtspiConnection> Open(const String& address,
                                                  const String& applicationName, String* why);
-    ~AtspiConnection() override = default;
+    ~AtspiConnection() override;
 
     void WindowPublished(std::shared_ptr<const AccessibleWindow> tree) override;
     void WindowWithdrawn(handler_token window) override;
@@ -40,8 +40,8 @@ private:
     void Emit(const std::vector<AtspiEvent>& events);
 
     AccessibleStore store;
-    std::unique_ptr<SessionBus> bus; // after the store: it goes first, and its handlers with it
-    AtspiObjects objects;
+    std::unique_ptr<SessionBus> bus; // ended first of all (see the destructor)
+    AtspiObjects objects;            // what the bus's handlers reach
     std::atomic<bool> embedded = false;
 };
 

@@ -83,7 +83,8 @@ int ReplyError(sd_bus_message* call, const char* text) {
     return 1;
 }
 
-int32_t Clamp(float value) {
+// Whole pixels, as the protocol counts them.
+int32_t Pixels(float value) {
     return int32_t(value);
 }
 
@@ -303,16 +304,16 @@ bool AtspiObjects::Component(sd_bus_message* call, const Target& target, const S
         uint32_t coordType = COORDS_SCREEN;
         sd_bus_message_read(call, "u", &coordType);
         Rect rect = relative(coordType);
-        sd_bus_reply_method_return(call, "(iiii)", Clamp(rect.left), Clamp(rect.top),
-                                   Clamp(rect.Width() + 1), Clamp(rect.Height() + 1));
+        sd_bus_reply_method_return(call, "(iiii)", Pixels(rect.left), Pixels(rect.top),
+                                   Pixels(rect.Width() + 1), Pixels(rect.Height() + 1));
     } else if (member == "GetPosition") {
         uint32_t coordType = COORDS_SCREEN;
         sd_bus_message_read(call, "u", &coordType);
         Rect rect = relative(coordType);
-        sd_bus_reply_method_return(call, "ii", Clamp(rect.left), Clamp(rect.top));
+        sd_bus_reply_method_return(call, "ii", Pixels(rect.left), Pixels(rect.top));
     } else if (member == "GetSize") {
-        sd_bus_reply_method_return(call, "ii", Clamp(extents.Width() + 1),
-                                   Clamp(extents.Height() + 1));
+        sd_bus_reply_method_return(call, "ii", Pixels(extents.Width() + 1),
+                                   Pixels(extents.Height() + 1));
     } else if (member == "Contains" || member == "GetAccessibleAtPoint") {
         int32_t x = 0, y = 0;
         uint32_t coordType = COORDS_SCREEN;
