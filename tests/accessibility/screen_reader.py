@@ -183,4 +183,10 @@ wait_for("menu to close", lambda: open_menu() is None)
 # 6. Nobody listens any more: the Dock leaves the accessibility bus.
 set_listening(False)
 wait_for("Dawnrun to leave the bus", lambda: application() is None)
+# A reader that comes again finds it again, as it is now: the editor still open.
+set_listening(True)
+wait_for("Dawnrun back with its editor",
+         lambda: window(pyatspi.ROLE_FRAME, EDITOR_TITLE) is not None)
+set_listening(False)
+wait_for("Dawnrun to leave the bus again", lambda: application() is None)
 print("screen reader: ok")
