@@ -65,6 +65,9 @@ void AtspiConnection::Embed() {
     bus->CallMethod(DBUS, DBUS_PATH, DBUS, "GetId", std::vector<String>(), CALL_DEADLINE,
                     [this](sd_bus_message*) {
                         const String name = bus->GetUniqueName();
+                        // From here on events can name their objects; the registry, and
+                        // so any reader, learns of the application only after this.
+                        named = !name.empty();
                         bus->CallMethodWith(
                             REGISTRY, ROOT_PATH, SOCKET, "Embed",
                             [&](sd_bus_message* call) {
@@ -105,9 +108,9 @@ void AtspiConnection::WindowWithdrawn(handler_token window) {
 }
 
 void AtspiConnection::Emit(const std::vector<AtspiEvent>& events) {
-    // Before the registry knows the application nobody asks about it, and an event would
-    // name objects without the bus name to find them by.
-    if (!embedded)
+    // Before the bus daemon named the connection an event could not say whose objects it
+    // is about; and nobody can have asked about them yet, so nobody misses it.
+    if (!named)
         return;
     const String name = bus->GetUniqueName();
     for (const AtspiEvent& event : events) {

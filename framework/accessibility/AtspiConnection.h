@@ -42,6 +42,7 @@ private:
     AccessibleStore store;
     std::unique_ptr<SessionBus> bus; // ended first of all (see the destructor)
     AtspiObjects objects;            // what the bus's handlers reach
+    std::atomic<bool> named = false; // the bus daemon has told the connection its name
     std::atomic<bool> embedded = false;
 };
 
