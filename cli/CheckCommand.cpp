@@ -110,7 +110,7 @@ void CheckProgramOrPause(const CheckedEntry& checked, Findings& findings) {
 
 void CheckOptions(const CheckedEntry& checked, Findings& findings) {
     const LaunchEntry& entry = checked.entry;
-    if (entry.options.IsEmpty())
+    if (!entry.options.HasStartupOptions())
         return;
     if (checked.kind == ListKind::QuickLaunch) {
         findings.Add(entry.name.str() + os::Tr(": options of a quick-launch entry are never used"),

@@ -30,3 +30,15 @@ const DesktopFunctions& DesktopModule() {
     static const DesktopFunctions& functions = Load();
     return functions;
 }
+
+void InstallDesktopStartPlanner() {
+    SetDesktopStartPlanner([](const std::string& desktopId) {
+        try {
+            return DesktopModule().planApplicationStart(desktopId);
+        } catch (const CliError& error) {
+            DesktopStartPlan plan;
+            plan.problem = error.what();
+            return plan;
+        }
+    });
+}

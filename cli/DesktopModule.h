@@ -6,12 +6,18 @@
 
 #include "desktop/Autostart.h"
 #include "desktop/DesktopEntry.h"
+#include "desktop/DesktopStart.h"
 
 struct DesktopFunctions {
     ApplicationLookup (*findApplication)(const std::string& idOrFile);
     AutostartScan (*scanAutostart)();
     DisableResult (*disableAutostart)(const AutostartEntry& entry);
+    DesktopStartPlan (*planApplicationStart)(const std::string& desktopId);
 };
+
+// Lets runs started by this dawnrun start entries from their desktop entries, loading the
+// module at the first entry that has one.
+void InstallDesktopStartPlanner();
 
 // The module's entry point, and the one symbol it exports.
 extern "C" const DesktopFunctions* dawnrun_desktop_functions();

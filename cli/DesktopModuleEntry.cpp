@@ -3,7 +3,8 @@
 
 namespace {
 
-const DesktopFunctions FUNCTIONS = {FindApplication, ScanAutostart, DisableAutostart};
+const DesktopFunctions FUNCTIONS = {FindApplication, ScanAutostart, DisableAutostart,
+                                    PlanApplicationStart};
 
 } // namespace
 

@@ -48,7 +48,7 @@ EntryOptions OptionsFromJson(const JsonObject& object, const std::string& where)
                               value == std::to_string(DEFAULT_WAIT_TIMEOUT_SECONDS);
         if (defaultTimeout)
             continue;
-        if (name == "wait" || name == "timeout" || name == "restart")
+        if (name == "wait" || name == "timeout" || name == "restart" || name == DESKTOP_OPTION_NAME)
             words.insert(words.end(), {"--" + name, value});
         else if (name == "target" || name == "once")
             continue; // joined to their wait below; once is a flag
@@ -171,7 +171,7 @@ int ImportCommand(const CommandLineArgs& args) {
     CheckLength(kind, parsed.entries.size());
     if (kind == ListKind::QuickLaunch) {
         for (size_t i = 0; i < parsed.entries.size(); ++i) {
-            if (!parsed.entries[i].options.IsEmpty())
+            if (parsed.entries[i].options.HasStartupOptions())
                 throw CliError(EXIT_REFUSED,
                                os::TrFormat("entry %zu: options are for start-up entries only; "
                                             "the list is left as it is",

@@ -87,9 +87,12 @@ void RequireStartup(const CommandLineArgs& args, ListKind kind) {
 LaunchEntry EntryForDesktopFile(const std::string& file, const LaunchEntry& typed) {
     LaunchEntry entry =
         EntryForDesktop(file.find('/') == std::string::npos ? "./" + file : file, typed.name.str());
-    if (!typed.parameter.empty())
+    if (!typed.parameter.empty()) {
         entry.parameter =
             entry.parameter.empty() ? typed.parameter : entry.parameter + " " + typed.parameter;
+        // The user's own command line now: the desktop entry would start it without them.
+        entry.options.desktopId = "";
+    }
     return entry;
 }
 
@@ -148,6 +151,7 @@ int AddCommand(const CommandLineArgs& args) {
         if (IsDesktopEntryFile(operands[2]))
             entry = EntryForDesktopFile(operands[2], entry);
     }
+    options.desktopId = entry.options.desktopId;
     entry.options = options;
     Append(args, kind, entry);
     WarnIfCannotStart(entry);

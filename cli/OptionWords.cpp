@@ -60,6 +60,9 @@ std::string OptionsJson(const EntryOptions& options) {
         members.push_back("\"once\": true");
     if (options.restartOnFailure)
         members.push_back("\"restart\": \"on-failure\"");
+    if (!options.desktopId.empty())
+        members.push_back("\"" + std::string(DESKTOP_OPTION_NAME) +
+                          "\": " + JsonString(options.desktopId.str()));
     if (!options.unknown.empty())
         members.push_back("\"unknown\": " + array(options.unknown));
     std::string text;

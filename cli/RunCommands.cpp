@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cli/Commands.h"
+#include "cli/DesktopModule.h"
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "cli/RunProgress.h"
@@ -98,6 +99,7 @@ int RunCommand(const CommandLineArgs& args) {
         PrintDryRun(steps);
         return 0;
     }
+    InstallDesktopStartPlanner();
     RunProgress progress(StdoutIsTerminal());
     CountdownPacer pacer(scale, progress);
     RecordedStartupRun recorded("dawnrun run", false, steps);
@@ -131,14 +133,25 @@ int LaunchCommand(const CommandLineArgs& args) {
         std::optional<ChildExit> exit; // guarded by lock
     };
     auto ending = std::make_shared<Ending>();
-    pid_t pid =
-        StartQuickLaunch(key, entry, "dawnrun launch", [ending](pid_t, const ChildExit& exit) {
+    InstallDesktopStartPlanner();
+    std::string whyNotStarted;
+    pid_t pid = StartQuickLaunch(
+        key, entry, "dawnrun launch",
+        [ending](pid_t, const ChildExit& exit) {
             std::lock_guard guard(ending->lock);
             ending->exit = exit;
             ending->ended.notify_all();
-        });
+        },
+        {}, &whyNotStarted);
     if (pid < 0)
-        throw CliError(EXIT_REFUSED, os::TrFormat("could not start '%s'", entry.name.c_str()));
+        throw CliError(EXIT_REFUSED, whyNotStarted.empty()
+                                         ? os::TrFormat("could not start '%s'", entry.name.c_str())
+                                         : whyNotStarted);
+    if (pid == 0) {
+        fputs(os::TrFormat("activated %s on the session bus\n", entry.name.c_str()).c_str(),
+              stdout);
+        return 0;
+    }
     // As `run` does: a program that could not be started says so within its first second.
     std::unique_lock guard(ending->lock);
     ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),

@@ -23,6 +23,16 @@ std::string IconName(GAppInfo* info) {
     return Text(text.get());
 }
 
+// GIO gives a file read by its path the file's name as its ID, wherever it lies: only an
+// entry that its ID finds again (one of the installed applications, not a loose file or an
+// autostart entry, nor one that another folder's entry of that name hides) keeps it.
+bool IsFoundByItsId(const Application& application) {
+    if (!IsDesktopId(application.id))
+        return false;
+    GObjectPointer<GDesktopAppInfo> found(g_desktop_app_info_new(application.id.c_str()));
+    return found && Text(g_desktop_app_info_get_filename(found.get())) == application.file;
+}
+
 ApplicationLookup Describe(GDesktopAppInfo* desktop) {
     GAppInfo* info = G_APP_INFO(desktop);
     Application application;
@@ -41,6 +51,10 @@ ApplicationLookup Describe(GDesktopAppInfo* desktop) {
             os::TrFormat("%s: its Exec line cannot be read (%s)", application.file.c_str(),
                          arguments.error.empty() ? os::Tr("no program") : arguments.error.c_str())};
     application.entry = LaunchEntryFromWords(application.name, arguments.words);
+    // The path and parameter are what it starts when its entry is gone; while the entry is
+    // there, it is started from it.
+    if (IsFoundByItsId(application))
+        application.entry.options.desktopId = application.id;
     return {std::move(application), ""};
 }
 

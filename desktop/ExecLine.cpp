@@ -34,18 +34,43 @@ void TakeProgramFromPath(ExecArguments& result) {
 } // namespace
 
 std::string RemoveFieldCodes(const std::string& exec) {
+    return ExpandFieldCodes(exec, FieldCodeValues{});
+}
+
+std::string ExpandFieldCodes(const std::string& exec, const FieldCodeValues& values) {
+    auto quoted = [](const std::string& value) {
+        GCharPointer text(g_shell_quote(value.c_str()));
+        return std::string(text.get());
+    };
     std::string out;
     out.reserve(exec.size());
     for (size_t i = 0; i < exec.size(); ++i) {
-        if (exec[i] != '%') {
+        // A '%' that ends the line is no code: it stays.
+        if (exec[i] != '%' || i + 1 == exec.size()) {
             out += exec[i];
             continue;
         }
-        // Every code, the deprecated ones too, stands for what a launch without files leaves
-        // out; only "%%" leaves something behind.
-        if (i + 1 < exec.size() && exec[i + 1] == '%')
+        // Every other code, the deprecated ones too, stands for what a launch without files
+        // leaves out.
+        switch (exec[++i]) {
+        case '%':
             out += '%';
-        ++i;
+            break;
+        case 'i':
+            if (!values.icon.empty())
+                out += "--icon " + quoted(values.icon);
+            break;
+        case 'c':
+            if (!values.name.empty())
+                out += quoted(values.name);
+            break;
+        case 'k':
+            if (!values.file.empty())
+                out += quoted(values.file);
+            break;
+        default:
+            break;
+        }
     }
     return out;
 }

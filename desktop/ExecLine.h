@@ -16,8 +16,19 @@ struct ExecArguments {
     std::string error;              // why, when it could not
 };
 
-// The Exec line with its field codes removed ("%%" is a literal "%").
+// The Exec line with its field codes removed ("%%" is a literal "%", and so is a '%' that
+// ends the line, as the desktop's launcher reads it).
 std::string RemoveFieldCodes(const std::string& exec);
+
+// What %i, %c and %k stand for in an entry's Exec line; an empty one leaves its code out.
+struct FieldCodeValues {
+    std::string icon; // the Icon key as the launcher reads it ("--icon ICON")
+    std::string name; // Name, in the user's language
+    std::string file; // the desktop entry's own path
+};
+// The Exec line as it is started with no files: %i, %c and %k become their values, quoted
+// for the line's own shell-like quoting, and every other code goes as RemoveFieldCodes says.
+std::string ExpandFieldCodes(const std::string& exec, const FieldCodeValues& values);
 
 // The argument vector an Exec line starts when no file or URI is given. A program the shell
 // would take for one of its own commands is given by its path in PATH (refused when there is

@@ -54,6 +54,13 @@ public:
     void GetClipboardText(std::function<void(bool, const os::String&)> reply) override {
         display->GetClipboardText(std::move(reply));
     }
+    std::unique_ptr<os::LaunchFeedback>
+    BeginLaunchFeedback(const os::LaunchFeedbackRequest& request) override {
+        return display->BeginLaunchFeedback(request);
+    }
+    void CompleteOwnLaunch(const os::OwnLaunch& launch, os::surface_id surface) override {
+        display->CompleteOwnLaunch(launch, surface);
+    }
 
 private:
     // DisplaySink: everything goes on to the window system.

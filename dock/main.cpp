@@ -223,7 +223,7 @@ void ChooseMonitor(const std::string& name) {
 // The Dock from its display to its end, which ends the process; returns only when the
 // display cannot be had (the status to end with). Throws std::system_error when a thread it
 // needs cannot be started before the host exists.
-int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
+int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const os::OwnLaunch& own) {
     std::unique_ptr<DockLock> dockLock;
     std::string display;
     if (!OpenDesktop(options.display, &loss, &dockLock, &display))
@@ -251,6 +251,9 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss) {
         host.Run();
         host.WaitIdle();
         os::Desktop::Get().WaitIdle();
+        // The launcher that started the Dock stops its feedback once the strip is there.
+        if (host.GetWindow())
+            os::Desktop::Get().GetBackend()->CompleteOwnLaunch(own, host.GetWindow()->GetSurface());
         os::Desktop::Get().GetBackend()->Sync();
         if (host.GetApp()->MissedAThread())
             EndWithoutThreads(std::system_error(
@@ -288,6 +291,8 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     os::UseUserLanguage();
+    // No program the Dock starts may take the launch that started the Dock for its own.
+    const os::OwnLaunch own = os::TakeOwnLaunch();
 
     std::string error;
     std::optional<DockOptions> options = ParseDockOptions(argc, argv, &error);
@@ -314,7 +319,7 @@ int main(int argc, char** argv) {
     }
 
     try {
-        End(RunDock(*options, signalFd, loss));
+        End(RunDock(*options, signalFd, loss, own));
     } catch (const std::system_error& error) {
         EndWithoutThreads(error);
     }

@@ -19,6 +19,8 @@ enum DawnrunCommand : int32_t {
     // From the alert that no web browser could be started: "which" 0 is its button that
     // copies the page's address.
     ID_NO_BROWSER_ALERT = 0x42524f57,
+    // From the launch watch: a launch begun by a click has shown its window or was given up.
+    ID_LAUNCH_SETTLED = 0x4c4e4348,
 };
 
 // The field of a quick-launch item's message that holds the item's label, so that choosing

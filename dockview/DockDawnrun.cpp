@@ -4,16 +4,22 @@
 #include "core/Translation.h"
 
 #include <chrono>
+#include <filesystem>
 
+#include "desktop/EntryIcon.h"
+#include "desktop/IconTheme.h"
 #include "dock/DockPlugin.h"
 #include "dockview/Commands.h"
+#include "graphics/IconImage.h"
 #include "gui/Desktop.h"
 #include "gui/Window.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
+#include "launch/ReadinessCondition.h"
 #include "launch/RunRecorder.h"
+#include "launch/StartupRun.h"
 #include "storage/File.h"
 #include "storage/FileWatch.h"
 #include "storage/Resources.h"
@@ -66,7 +72,29 @@ DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
 
 DockDawnrun::~DockDawnrun() {
     watch.reset(); // no message may arrive for a view that is going
+    launches.reset();
 }
+
+namespace {
+
+// The theme the display's settings name; none before the desktop is there.
+std::string DisplayIconTheme() {
+    if (!os::Desktop::IsInitialized())
+        return "";
+    return os::Desktop::Get().GetBackend()->GetIconThemeName().str();
+}
+
+// The entry's icon at `size` pixels, or null when the theme has none for it.
+std::unique_ptr<os::BitmapImage> LoadEntryIcon(const LaunchEntry& entry, IconTheme& theme,
+                                               int size) {
+    std::string name = EntryIconName(entry);
+    if (name.empty())
+        return nullptr;
+    std::optional<std::string> file = theme.Find(name, size);
+    return file ? os::LoadIconImage(*file, size) : nullptr;
+}
+
+} // namespace
 
 std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {
     return std::make_unique<os::Menu>(os::Rect(0, 0, 10, 10), "", os::ITEMS_IN_COLUMN,
@@ -94,22 +122,28 @@ void DockDawnrun::SetQuickMenu() {
     // The new menu replaces the old one first, so a list that cannot be read leaves an empty
     // menu, never the stale one.
     quickMenu = NewMenu();
+    quickMenu->SetNumberKeys(true); // 1 starts the first entry shown, 0 the tenth
     quickMenuStale = false;
     quickNames.assign(QUICK_LAUNCH_KEYS, os::String());
+    std::vector<std::unique_ptr<os::BitmapImage>> icons;
+    // Read afresh with the menu: an application installed since brings its icon.
+    IconTheme theme(ConfiguredIconThemeName(DisplayIconTheme()), IconBaseFolders());
     try {
         ListFile list = ListFile::Load(ListKind::QuickLaunch);
         for (int key = 0; key < QUICK_LAUNCH_KEYS; ++key) {
-            os::String name = list.Get(key).name;
-            if (name.empty())
+            LaunchEntry entry = list.Get(key);
+            if (entry.name.empty())
                 continue;
-            quickNames[size_t(key)] = name;
+            quickNames[size_t(key)] = entry.name;
             auto* message = new os::Message(ID_QUICK_LAUNCH_0 + key);
-            message->AddString(QUICK_ITEM_LABEL, name);
-            quickMenu->AddItem(name, message, "", nullptr);
+            message->AddString(QUICK_ITEM_LABEL, entry.name);
+            icons.push_back(LoadEntryIcon(entry, theme, quickMenu->GetImageSize()));
+            quickMenu->AddItem(entry.name, message, "", icons.back().get());
         }
     } catch (...) {
         // A missing or unreadable list is an empty menu.
     }
+    quickIcons.swap(icons);
     // Attached, the view targets its items itself; the constructor's menu gets it at attach,
     // and the attach tells the Dock its entries.
     if (GetWindow()) {
@@ -118,18 +152,52 @@ void DockDawnrun::SetQuickMenu() {
     }
 }
 
-void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label) {
+void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label,
+                              bool clicked) {
     if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
         fprintf(stderr, "Dawnrun: not starting from the quick-launch list: %s\n", reason->c_str());
         return;
     }
     try {
         if (std::optional<LaunchEntry> entry =
-                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label))
-            StartQuickLaunch(key, *entry, "dock");
+                EntryToStart(ListFile::Load(ListKind::QuickLaunch), key, label)) {
+            if (clicked && launches)
+                StartClickedLaunch(key, *entry);
+            else
+                StartQuickLaunch(key, *entry, "dock");
+        }
     } catch (...) {
         // A missing list starts nothing, silently.
     }
+}
+
+void DockDawnrun::StartClickedLaunch(const os::String& key, const LaunchEntry& entry) {
+    const std::string program = std::filesystem::path(entry.path.str()).filename().string();
+    os::LaunchFeedbackRequest request;
+    request.name = entry.name;
+    request.binary = program;
+    request.appId = program;
+    request.surface = GetWindow()->GetSurface();
+    std::unique_ptr<os::LaunchFeedback> feedback =
+        os::Desktop::Get().GetBackend()->BeginLaunchFeedback(request);
+    // Made before the start, so that a window shown at once is not missed.
+    std::unique_ptr<ReadinessCondition> window;
+    if (std::shared_ptr<WindowWatcher> watcher = GetWindowWatcher()) {
+        RunStep step;
+        step.entry = entry;
+        step.entry.options.timeoutSeconds = LAUNCH_FEEDBACK_SECONDS;
+        window = watcher->WatchForWindow(step);
+    }
+    EnvironmentSettings settings;
+    if (feedback)
+        settings = feedback->GetEnvironment();
+    pid_t pid = StartQuickLaunch(key, entry, "dock", {}, settings);
+    if (pid < 0)
+        return; // the feedback ends with it
+    if (window)
+        window->Started(pid);
+    launches->Follow(pid, std::move(feedback), std::move(window));
+    RepaintAll();
 }
 
 void DockDawnrun::QuickListChanged() {
@@ -168,6 +236,7 @@ void DockDawnrun::AttachedToWindow() {
     StartStartupRun();
     // Without a watch the menu is rebuilt only by "Force reload...".
     watch = WatchListFile(ListKind::QuickLaunch, os::Messenger(this), ID_QUICK_LIST_CHANGED);
+    launches = std::make_unique<LaunchWatch>(os::Messenger(this), ID_LAUNCH_SETTLED);
     // The list may have changed while the view was off the strip.
     SetQuickMenu();
     // Targeted before the icon is read, so that a plug-in file whose icon cannot be read
@@ -207,6 +276,7 @@ std::unique_ptr<os::BitmapImage> DockDawnrun::ReadIcon(os::Resources& archive, c
 
 void DockDawnrun::DetachedFromWindow() {
     watch.reset();
+    launches.reset(); // ends the feedback of launches still pending
     icon.reset();
     filteredIcon.reset();
     os::View::DetachedFromWindow();

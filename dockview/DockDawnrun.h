@@ -7,6 +7,10 @@
 // and the web page). Each attach to the Dock's window starts a start-up run and loads the icon
 // from the plug-in's own file.
 //
+// A program chosen from the quick-launch menu starts with the display's launch feedback (a
+// startup id or activation token in its environment), and the icon shows a still mark until
+// its window is there (LaunchWatch.h).
+//
 // While attached it watches the quick-launch list file and rebuilds the quick-launch menu
 // when the file changes (at the next opening, if the menu is open just then). Each item
 // remembers its label, and choosing it starts the entry of that name: never the program of
@@ -20,6 +24,7 @@
 #include <optional>
 #include <vector>
 
+#include "dockview/LaunchWatch.h"
 #include "graphics/Image.h"
 #include "gui/Menu.h"
 #include "gui/View.h"
@@ -32,6 +37,7 @@ class Resources;
 } // namespace os
 
 class DawnrunLooper;
+struct LaunchEntry;
 class DawnrunSettings;
 class QuickLaunchSettings;
 
@@ -42,6 +48,9 @@ public:
     // Releasing a dragged icon further below the view's top than this drops the plug-in.
     static constexpr float DROP_DISTANCE = 30.0f;
     static constexpr int GRADIENT_ROWS = 30;
+    // The side of the square mark in the icon's lower right corner while a program started
+    // by a click has not shown its window.
+    static constexpr float STARTING_MARK_SIZE = 6.0f;
 
     DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper);
     ~DockDawnrun() override;
@@ -66,7 +75,12 @@ public:
     // label of the item chosen, it starts only an entry of that name: the one under the key
     // if its name is still the label, else the first of keys "0" to "9" with that name, else
     // nothing. A list that other users can change starts nothing (stderr says why).
-    void QuickLaunch(const os::String& key, const std::optional<os::String>& label = {});
+    // `clicked`: the user chose it just now (the menu), so the desktop shows it starting and
+    // its window may take the focus (LaunchWatch.h); the icon shows a mark meanwhile.
+    void QuickLaunch(const os::String& key, const std::optional<os::String>& label = {},
+                     bool clicked = false);
+    // Whether a program started by a click has not shown its window yet.
+    bool IsLaunchPending() const { return launches && launches->IsPending(); }
 
     os::Menu* GetMainMenu() const { return mainMenu.get(); }
     os::Menu* GetQuickMenu() const { return quickMenu.get(); }
@@ -82,9 +96,13 @@ private:
     static std::unique_ptr<os::Menu> NewMenu();
     void BuildMainMenu();
     void StartStartupRun();
+    // Starts the entry with the desktop's launch feedback and follows it until it settles.
+    void StartClickedLaunch(const os::String& key, const LaunchEntry& entry);
+    void PaintStartingMark();
     // A command the Dock forwards from the session bus (os::DOCK_SHOW_QUICK_MENU...).
     void HandleDockCommand(const os::Message& command);
-    // Opens `menu` at the icon, as a press there would.
+    // Opens `menu` at the icon, as a press there would, for the keyboard: its first item
+    // highlighted, the digits choosing the quick-launch entries.
     void OpenMenuAtIcon(os::Menu* menu);
     // Tells the Dock the lists' paths, the quick-launch entries and (`withRunStart`) the
     // start of the run begun just now, for the session bus.
@@ -105,7 +123,7 @@ private:
     void DrawIcon(os::BitmapImage* image);
     void BuildFilteredIcon(os::Bitmap* bitmap);
     void RepaintAll();
-    void OpenMenuAt(os::Menu* menu, const os::Point& position);
+    void OpenMenuAt(os::Menu* menu, const os::Point& position, bool byKeyboard = false);
     void PaintGradient(const os::Rect& updateRect);
     void BeginIconDrag();
     bool DropIfDragged(const os::Point& position);
@@ -118,6 +136,9 @@ private:
     bool dragArmed = false;
     bool dragging = false;
     std::unique_ptr<os::Menu> mainMenu;
+    // The quick-launch items' images, before the menu whose items observe them: replaced
+    // with the menu, and gone after it.
+    std::vector<std::unique_ptr<os::BitmapImage>> quickIcons;
     std::unique_ptr<os::Menu> quickMenu;
     std::vector<os::String> quickNames;    // of the menu's entries by key, "" for none
     bool quickMenuStale = false;           // the list changed while the menu was open
@@ -128,4 +149,6 @@ private:
     std::unique_ptr<os::BitmapImage> icon; // from attach to detach
     float iconScale = 1.0f; // the icon's pixels per pixel of the view: 2 for the large icon
     std::unique_ptr<os::BitmapImage> filteredIcon; // the hover look, built on demand
+    std::unique_ptr<LaunchWatch> launches;         // from attach to detach
+    bool showsStartingMark = false;                // as last painted
 };

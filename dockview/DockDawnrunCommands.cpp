@@ -51,6 +51,10 @@ void DockDawnrun::HandleMessage(os::Message* message) {
     case ID_NO_BROWSER_ALERT:
         AnswerNoBrowserAlert(*message);
         break;
+    case ID_LAUNCH_SETTLED:
+        if (showsStartingMark != IsLaunchPending())
+            RepaintAll();
+        break;
     case os::DOCK_SHOW_QUICK_MENU:
     case os::DOCK_SHOW_MAIN_MENU:
     case os::DOCK_RELOAD_QUICK:
@@ -64,7 +68,7 @@ void DockDawnrun::HandleMessage(os::Message* message) {
             std::optional<os::String> label;
             if (os::String text; message->FindString(QUICK_ITEM_LABEL, &text) == os::OK)
                 label = text;
-            QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0), label);
+            QuickLaunch(os::String::Format("%i", code - ID_QUICK_LAUNCH_0), label, true);
         }
         // Headings and unknown codes do nothing and go no further.
         break;

@@ -45,21 +45,22 @@ void DockDawnrun::MouseDown(const os::Point& position, uint32_t buttons) {
     os::View::MouseDown(position, buttons);
 }
 
-void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position) {
+void DockDawnrun::OpenMenuAt(os::Menu* menu, const os::Point& position, bool byKeyboard) {
     // Beside the strip, under the icon, not at the pointer: below a strip along the top edge,
     // above one along the bottom, never covering the icon or the strip's band.
     const os::Rect bounds = GetBounds();
     const os::Point topLeft = ConvertToScreen(bounds.LeftTop());
     const os::Rect strip = GetWindow()->GetFrame();
     const os::Rect anchor(topLeft.x, strip.top, topLeft.x + bounds.Width(), strip.bottom);
-    menu->Open(ConvertToScreen(position), anchor);
+    menu->Open(ConvertToScreen(position), anchor, byKeyboard);
 }
 
 void DockDawnrun::OpenMenuAtIcon(os::Menu* menu) {
     if (!GetWindow())
         return;
     const os::Rect bounds = GetBounds();
-    OpenMenuAt(menu, os::Point((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2));
+    OpenMenuAt(menu, os::Point((bounds.left + bounds.right) / 2, (bounds.top + bounds.bottom) / 2),
+               true);
 }
 
 // Started and left to the child reaper: waiting here would hold the Dock's window thread

@@ -24,6 +24,22 @@ void DockDawnrun::Paint(const os::Rect& updateRect) {
     else if (icon)
         DrawIcon(icon.get());
     SetDrawingMode(os::DM_COPY);
+    showsStartingMark = IsLaunchPending();
+    if (showsStartingMark)
+        PaintStartingMark();
+}
+
+// A still mark in the icon's lower right corner, not an animation: a launch that takes its
+// full time costs no wake-up beyond the one that takes the mark away.
+void DockDawnrun::PaintStartingMark() {
+    const os::Point size = GetPreferredSize(false);
+    const os::Rect mark(size.x - STARTING_MARK_SIZE, size.y - STARTING_MARK_SIZE, size.x - 1,
+                        size.y - 1);
+    // A dark rim keeps it apart from any icon's colours.
+    SetFgColor(os::get_default_color(os::COL_SHADOW));
+    FillRect(mark);
+    SetFgColor(os::get_default_color(os::COL_SEL_WND_BORDER));
+    FillRect(os::Rect(mark.left + 1, mark.top + 1, mark.right - 1, mark.bottom - 1));
 }
 
 void DockDawnrun::DrawIcon(os::BitmapImage* image) {

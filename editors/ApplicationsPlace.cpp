@@ -25,6 +25,9 @@ std::vector<os::PlaceItem> ApplicationsPlace::GetItems() {
         item.fields = {{APPLICATION_NAME_FIELD, application.entry.name},
                        {APPLICATION_PATH_FIELD, application.entry.path},
                        {APPLICATION_PARAMETER_FIELD, application.entry.parameter}};
+        if (!application.entry.options.desktopId.empty())
+            item.fields.push_back(
+                {APPLICATION_DESKTOP_ID_FIELD, application.entry.options.desktopId});
         if (std::optional<std::string> file = icons.Find(application.icon, iconSize))
             item.icon = os::LoadIconImage(*file, iconSize);
         items.push_back(std::move(item));

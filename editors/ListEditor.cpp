@@ -41,6 +41,7 @@ ListEditor::ListEditor(const EditorTraits& traits)
     launchList->InsertColumn(os::Tr("Name"), 100, -1);
     launchList->InsertColumn(os::Tr("Path"), 250, -1);
     launchList->InsertColumn(os::Tr("Parameter"), 10, -1);
+    launchList->MakeFocus(true); // the keys work the list from the start
     // Watched before it is read, so no change between the two goes unseen.
     watch = WatchListFile(traits.list, os::Messenger(this), ID_LIST_CHANGED);
     LoadSettings();
@@ -108,6 +109,9 @@ void ListEditor::BuildLayout() {
     addTextSpacer = new os::VLayoutSpacer("AddTextSpacer", 5, 5, nullptr, 1.0f);
     addTextNode->AddChild(addTextSpacer);
     textAddParm = new os::TextView(none, "TextAddParm", "", CONTROL_RESIZE, CONTROL_FLAGS);
+    // Return in either field does what "Find & Add" does.
+    textAddApp->SetMessage(new os::Message(ID_ADD_ENTRY));
+    textAddParm->SetMessage(new os::Message(ID_ADD_ENTRY));
     addTextNode->AddChild(textAddParm, 1.0f);
     addNode->AddChild(addTextNode);
     hLayoutSpacer1 = new os::HLayoutSpacer("HLayoutSpacer1", 30, 30, nullptr, 1.0f);

@@ -79,6 +79,9 @@ protected:
     explicit ListEditor(const EditorTraits& traits);
     // Called on the window's thread, with it locked, after the table took on other rows.
     virtual void RowsShown() {}
+    // Ctrl+W closes the window, Alt+Up and Alt+Down move the selected entry, Delete in the
+    // list removes it (Return in a field is "Find & Add", through the fields' message).
+    bool KeyShortcut(const os::String& text, const os::String& raw, uint32_t qualifiers) override;
 
 private:
     void BuildLayout();

@@ -136,11 +136,16 @@ void ListEditor::AddChosenApplication(const os::Message& reply, const os::String
     reply.FindString(APPLICATION_NAME_FIELD, entry.name, 0);
     reply.FindString(APPLICATION_PATH_FIELD, entry.path, 0);
     reply.FindString(APPLICATION_PARAMETER_FIELD, entry.parameter, 0);
+    reply.FindString(APPLICATION_DESKTOP_ID_FIELD, entry.options.desktopId, 0);
     if (!typedName.empty())
         entry.name = typedName;
-    if (!typedParameter.empty())
+    // A typed parameter makes it the user's own command line, which the desktop entry
+    // would start without it.
+    if (!typedParameter.empty()) {
         entry.parameter =
             entry.parameter.empty() ? typedParameter : entry.parameter + " " + typedParameter;
+        entry.options.desktopId = "";
+    }
     if (!entry.name.empty())
         AppendEntry(entry);
 }
@@ -164,12 +169,39 @@ void ListEditor::MoveEntry(int by) {
     if (selected < 0 || selected >= launchList->GetRowCount())
         return;
     const LaunchEntry shown = EntryAt(selected);
-    ApplyChange([&](std::vector<StoredEntry>& entries) {
+    int movedTo = -1;
+    const bool saved = ApplyChange([&](std::vector<StoredEntry>& entries) {
         const int at = Locate(entries, selected, shown);
         const int target = at + by;
         if (at < 0 || target < 0 || target >= int(entries.size()))
             return false;
         std::swap(entries[size_t(at)], entries[size_t(target)]);
+        movedTo = target;
         return true;
     });
+    // The moved entry stays the selected one, so a second Alt+Up moves it further.
+    if (saved && movedTo >= 0 && movedTo < launchList->GetRowCount() && EntryAt(movedTo) == shown) {
+        launchList->Select(movedTo);
+        launchList->MakeVisible(movedTo);
+    }
+}
+
+bool ListEditor::KeyShortcut(const os::String& text, const os::String& raw, uint32_t qualifiers) {
+    const uint32_t held = qualifiers & (os::QUAL_CTRL | os::QUAL_ALT | os::QUAL_SHIFT);
+    if (held == os::QUAL_CTRL && (raw == "w" || raw == "W")) {
+        // As the window's close box: the requesters go with it.
+        if (OkToQuit())
+            Quit();
+        return true;
+    }
+    if (held == os::QUAL_ALT && (text == os::KEY_UP || text == os::KEY_DOWN)) {
+        MoveEntry(text == os::KEY_UP ? -1 : +1);
+        return true;
+    }
+    // In a field Delete deletes a character; only the list's own Delete removes a row.
+    if (held == 0 && text == os::KEY_DELETE && GetFocusChild() == launchList) {
+        RemoveEntry();
+        return true;
+    }
+    return false;
 }

@@ -103,6 +103,10 @@ bool ReadOption(EntryOptions& options, const std::string& value) {
         options.restartOnFailure = true;
         return true;
     }
+    if (name == DESKTOP_OPTION_NAME && IsDesktopId(rest)) {
+        options.desktopId = rest;
+        return true;
+    }
     return false;
 }
 
@@ -148,6 +152,24 @@ bool EntryOptions::IsEmpty() const {
     return *this == EntryOptions{};
 }
 
+bool EntryOptions::HasStartupOptions() const {
+    EntryOptions others = *this;
+    others.desktopId = "";
+    return !others.IsEmpty();
+}
+
+bool IsDesktopId(const std::string& id) {
+    constexpr size_t MAX_DESKTOP_ID_BYTES = 255;
+    const std::string suffix = ".desktop";
+    if (id.size() <= suffix.size() || id.size() > MAX_DESKTOP_ID_BYTES ||
+        id.compare(id.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return false;
+    return std::none_of(id.begin(), id.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte <= ' ' || byte == 0x7f || c == '/';
+    });
+}
+
 int EntryOptions::EffectiveTimeoutSeconds() const {
     return timeoutSeconds > 0 ? timeoutSeconds : DEFAULT_WAIT_TIMEOUT_SECONDS;
 }
@@ -176,6 +198,8 @@ std::vector<os::String> StoreOptions(const EntryOptions& options) {
         values.emplace_back("once " + options.onceId.str());
     if (options.restartOnFailure)
         values.emplace_back(std::string("restart ") + RESTART_ON_FAILURE);
+    if (!options.desktopId.empty())
+        values.emplace_back(std::string(DESKTOP_OPTION_NAME) + " " + options.desktopId.str());
     values.insert(values.end(), options.unknown.begin(), options.unknown.end());
     return values;
 }
@@ -236,6 +260,12 @@ std::optional<std::string> ApplyOptionWords(EntryOptions& options,
         options.restartOnFailure = true;
         return std::nullopt;
     }
+    if (name == DESKTOP_OPTION_NAME) {
+        if (at >= words.size() || !IsDesktopId(words[at]))
+            return os::Tr("--desktop takes a desktop ID, a file name ending in .desktop");
+        options.desktopId = words[at++];
+        return std::nullopt;
+    }
     return UnknownOption(words[at - 1]);
 }
 
@@ -252,6 +282,8 @@ std::optional<std::string> RemoveOption(EntryOptions& options, const std::string
         options.onceId = "";
     } else if (name == "restart") {
         options.restartOnFailure = false;
+    } else if (name == DESKTOP_OPTION_NAME) {
+        options.desktopId = "";
     } else {
         return UnknownOption(word);
     }
@@ -274,6 +306,8 @@ std::string DescribeOptions(const EntryOptions& options) {
         words.push_back("--once");
     if (options.restartOnFailure)
         words.push_back(std::string("--restart ") + RESTART_ON_FAILURE);
+    if (!options.desktopId.empty())
+        words.push_back(std::string("--") + DESKTOP_OPTION_NAME + " " + options.desktopId.str());
     for (const os::String& value : options.unknown)
         words.push_back("(unknown: " + value.str() + ")");
     std::string text;

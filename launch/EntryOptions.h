@@ -1,5 +1,6 @@
-// The options a start-up entry may carry beside its name, path and parameter: what the run
-// waits for after starting it, where it applies, whether it runs once, whether it restarts.
+// The options an entry may carry beside its name, path and parameter: what the run waits for
+// after starting it, where it applies, whether it runs once, whether it restarts (start-up
+// entries only), and the desktop entry it came from (either list).
 //
 // They are stored in the entry's own field, as string values after the three that every
 // reader reads (indexes 3, 4, ...), one option per value ("wait window", "timeout 20"). A
@@ -30,9 +31,14 @@ struct EntryOptions {
     std::vector<os::String> onlyOn; // session types and desktop names; empty: everywhere
     os::String onceId;              // not empty: runs once, remembered under this id
     bool restartOnFailure = false;
+    // The desktop ID ("org.example.App.desktop") of the application the entry was made from:
+    // it is started from its desktop entry, read afresh, while that entry is installed.
+    os::String desktopId;
     std::vector<os::String> unknown; // stored values this version does not understand
 
     bool IsEmpty() const;
+    // True when an option other than the desktop ID is set: those are the start-up list's.
+    bool HasStartupOptions() const;
     int EffectiveTimeoutSeconds() const;
     friend bool operator==(const EntryOptions&, const EntryOptions&) = default;
 };
@@ -43,7 +49,14 @@ std::vector<os::String> StoreOptions(const EntryOptions& options);
 EntryOptions ReadOptions(const std::vector<os::String>& values);
 
 // The option names on the command line ("--wait", "wait" alike) and in the stored values.
+// "desktop ID" is read and written where options are, but is no trailing flag of `add`, whose
+// own --desktop flag makes it.
 inline constexpr const char* OPTION_NAMES[] = {"wait", "timeout", "only-on", "once", "restart"};
+inline constexpr const char* DESKTOP_OPTION_NAME = "desktop";
+
+// A desktop ID as a launcher looks one up: a file name ending in ".desktop" (a '-' stands for
+// a subfolder), without '/', blanks or control characters, at most 255 bytes.
+bool IsDesktopId(const std::string& id);
 
 // Applies the option that starts at words[at] ("wait bus NAME", "--timeout 20", "once"...),
 // moving `at` past its words. Returns an error text for a bad option or value.

@@ -120,8 +120,15 @@ void StoredEntry::SetLaunch(const LaunchEntry& entry) {
     values.SetString(VALUES_FIELD, entry.path, 1);
     values.SetString(VALUES_FIELD, entry.parameter, 2);
     EntryOptions kept = launch.options;
+    bool programChanged = entry.path != launch.path || entry.parameter != launch.parameter;
     launch = entry;
     launch.options = kept;
+    // A program changed by hand is the user's own command, no longer the desktop entry's:
+    // starting the desktop entry instead would undo the change.
+    if (programChanged && !kept.desktopId.empty()) {
+        kept.desktopId = "";
+        SetOptions(kept);
+    }
 }
 
 void StoredEntry::SetOptions(const EntryOptions& options) {

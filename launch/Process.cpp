@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "core/Time.h"
@@ -59,21 +60,54 @@ public:
 
 enum class Lookup { Exact, SearchPath };
 
+// The Dock's environment with `settings` in place of the variables they name. Settings that
+// are not NAME=VALUE are left out.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const EnvironmentSettings& settings) {
+        for (const os::String& setting : settings) {
+            const std::string& text = setting.str();
+            size_t equals = text.find('=');
+            if (equals != std::string::npos && equals > 0)
+                extra.push_back(text);
+        }
+        for (char** entry = environ; *entry; ++entry) {
+            if (!Replaced(*entry))
+                pointers.push_back(*entry);
+        }
+        for (std::string& setting : extra)
+            pointers.push_back(setting.data());
+        pointers.push_back(nullptr);
+    }
+    char** Get() { return pointers.data(); }
+
+private:
+    // Whether `entry` (NAME=VALUE) gives way to a setting of the same name.
+    bool Replaced(const char* entry) const {
+        for (const std::string& setting : extra) {
+            size_t name = setting.find('=') + 1; // with the '='
+            if (strncmp(entry, setting.c_str(), name) == 0)
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<std::string> extra;
+    std::vector<char*> pointers;
+};
+
 // The environment as /bin/sh hands it to a program it runs: the shell exports PWD, keeping
 // the one it got where that names the current folder and writing the folder's path where it
 // does not (or is missing). Started without the shell, a program gets the same.
 class ShellEnvironment {
 public:
-    ShellEnvironment() {
-        for (char** entry = environ; *entry; ++entry) {
-            if (strncmp(*entry, "PWD=", 4) != 0)
-                pointers.push_back(*entry);
-        }
+    explicit ShellEnvironment(const EnvironmentSettings& settings) {
         pwd = "PWD=" + CurrentFolder();
-        pointers.push_back(pwd.data());
-        pointers.push_back(nullptr);
+        EnvironmentSettings withPwd = settings;
+        withPwd.push_back(pwd);
+        environment = std::make_unique<ChildEnvironment>(withPwd);
     }
-    char** Get() { return pointers.data(); }
+    char** Get() { return environment->Get(); }
 
 private:
     static std::string CurrentFolder() {
@@ -87,11 +121,48 @@ private:
     }
 
     std::string pwd;
+    std::unique_ptr<ChildEnvironment> environment;
+};
+
+// Our environment with a request's changes: a name set or unset there is left out of ours,
+// then the set ones follow.
+class RequestEnvironment {
+public:
+    explicit RequestEnvironment(const LaunchRequest& request) : owned(request.setEnvironment) {
+        if (!request.workingFolder.empty())
+            owned.emplace_back("PWD=" + request.workingFolder.str());
+        for (char** entry = environ; *entry; ++entry) {
+            if (!Replaced(*entry, request))
+                pointers.push_back(*entry);
+        }
+        for (os::String& variable : owned)
+            pointers.push_back(const_cast<char*>(variable.c_str()));
+        pointers.push_back(nullptr);
+    }
+    char** Get() { return pointers.data(); }
+
+private:
+    static bool SameName(const char* entry, const std::string& name) {
+        return strncmp(entry, name.c_str(), name.size()) == 0 && entry[name.size()] == '=';
+    }
+    bool Replaced(const char* entry, const LaunchRequest& request) const {
+        for (const os::String& variable : owned) {
+            if (SameName(entry, variable.str().substr(0, variable.str().find('='))))
+                return true;
+        }
+        for (const os::String& name : request.unsetEnvironment) {
+            if (SameName(entry, name.str()))
+                return true;
+        }
+        return false;
+    }
+
+    std::vector<os::String> owned;
     std::vector<char*> pointers;
 };
 
 pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onExit,
-            char** envp = environ, int outputFd = -1) {
+            char** envp = environ, int outputFd = -1, const char* workingFolder = nullptr) {
     if (argv.empty() || argv[0].empty())
         return -1;
     std::vector<char*> args;
@@ -100,6 +171,9 @@ pid_t Spawn(Lookup lookup, const std::vector<os::String>& argv, ExitCallback onE
     args.push_back(nullptr);
 
     SpawnAttributes spawn(outputFd);
+    // The child's own step, so that our threads keep the folder they run in.
+    if (workingFolder && *workingFolder)
+        posix_spawn_file_actions_addchdir_np(&spawn.actions, workingFolder);
     pid_t pid = -1;
     os::bigtime_t startTime = os::get_system_time();
     int error =
@@ -149,31 +223,41 @@ os::String ShellLineFor(const LaunchPlan& plan, const os::String& path,
 
 } // namespace
 
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd) {
-    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), environ, outputFd);
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd,
+                       const EnvironmentSettings& settings) {
+    ChildEnvironment environment(settings);
+    return Spawn(Lookup::Exact, {"/bin/sh", "-c", line}, std::move(onExit), environment.Get(),
+                 outputFd);
 }
 
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter, ExitCallback onExit,
-                        int outputFd) {
+                        int outputFd, const EnvironmentSettings& settings) {
     LaunchPlan plan = PlanLaunch(path, parameter);
     // Without PATH the shell searches a default of its own, which the C library's differs
     // from; only the shell then finds what the shell would.
     bool searchable = path.str().find('/') != std::string::npos || getenv("PATH") != nullptr;
     if (!plan.argv.empty() && searchable) {
-        ShellEnvironment environment;
+        ShellEnvironment environment(settings);
         pid_t pid = Spawn(Lookup::SearchPath, plan.argv, onExit, environment.Get(), outputFd);
         if (pid > 0)
             return pid;
         // Missing, not executable, or a script without #!: the shell says so (or runs it)
         // in its usual words.
         return StartCommandLine(BuildLaunchCommandLine(path, parameter), std::move(onExit),
-                                outputFd);
+                                outputFd, settings);
     }
-    return StartCommandLine(ShellLineFor(plan, path, parameter), std::move(onExit), outputFd);
+    return StartCommandLine(ShellLineFor(plan, path, parameter), std::move(onExit), outputFd,
+                            settings);
 }
 
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit) {
     return Spawn(Lookup::SearchPath, argv, std::move(onExit));
+}
+
+pid_t StartLaunchRequest(const LaunchRequest& request, ExitCallback onExit) {
+    RequestEnvironment environment(request);
+    return Spawn(Lookup::SearchPath, request.argv, std::move(onExit), environment.Get(),
+                 request.outputFd, request.workingFolder.c_str());
 }
 
 pid_t StartWebBrowser(const os::String& url, ExitCallback onExit) {

@@ -32,18 +32,39 @@ struct ChildExit {
 // start or wait for programs itself.
 using ExitCallback = std::function<void(pid_t pid, const ChildExit& exit)>;
 
+// NAME=VALUE settings a program gets on top of the Dock's own environment, each replacing a
+// variable of the same name (the launch feedback of a click).
+using EnvironmentSettings = std::vector<os::String>;
+
 // Runs `/bin/sh -c LINE`. Returns the child's pid, or -1 when it could not be started.
 // With an `outputFd`, the program's standard output and error go there instead of to ours.
-pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int outputFd = -1);
+pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int outputFd = -1,
+                       const EnvironmentSettings& settings = {});
 // Starts an entry's program as `/bin/sh -c '"PATH" PARAMETER'` would, by the shortest way
 // that gives the same result (see PlanLaunch): directly where the parameter holds no shell
 // syntax, else by a shell that makes way for the program where it can. A program that is
 // missing or cannot be executed is left to the shell's plain line, which ends with 127 or 126
 // for it (`exec` would say 126 where the search met a folder or file it could not enter).
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter,
-                        ExitCallback onExit = {}, int outputFd = -1);
+                        ExitCallback onExit = {}, int outputFd = -1,
+                        const EnvironmentSettings& settings = {});
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
+
+// A program to start as a launcher starts it, without a shell: the argument vector, where it
+// runs and what its environment holds beside ours. Those who start programs for the desktop
+// add to `setEnvironment` what the child alone must get (a startup id, an activation token,
+// the desktop entry it came from) and to `unsetEnvironment` what it must not inherit.
+struct LaunchRequest {
+    std::vector<os::String> argv;             // argv[0] is looked up in PATH as execvp does
+    os::String workingFolder;                 // "" for ours; PWD names it in the child
+    std::vector<os::String> setEnvironment;   // "NAME=VALUE", replacing ours of that name
+    std::vector<os::String> unsetEnvironment; // names the child does not inherit
+    int outputFd = -1;                        // as for StartCommandLine
+};
+// Starts the request with the attributes every program gets (see above). Returns -1 when the
+// program cannot be started: not found, not executable, or a working folder it cannot enter.
+pid_t StartLaunchRequest(const LaunchRequest& request, ExitCallback onExit = {});
 
 // The platform's web browser, started without a shell by StartWebBrowser.
 inline constexpr const char* WEB_BROWSER_PATH = "/Applications/ABrowse/ABrowse";

@@ -10,6 +10,7 @@
 
 #include "core/Translation.h"
 #include "launch/CommandLine.h"
+#include "launch/DesktopLauncher.h"
 #include "launch/JournalStream.h"
 #include "launch/Restarter.h"
 #include "launch/ScopeName.h"
@@ -35,8 +36,89 @@ std::string NotStartedText(const std::string& program, int status) {
                                                 : os::Tr(": cannot be executed"));
 }
 
+// What is started for the program and how the record shows it: its desktop entry's start
+// while the entry is installed, else its stored path and parameter.
+struct StartChoice {
+    std::optional<LaunchRequest> request;            // none: the stored path and parameter
+    std::optional<ApplicationBusAddress> activation; // tried before the request
+    std::string shown;                               // the start's text in the record
+    std::string problem; // not empty: nothing can be started, for this reason
+};
+
+StartChoice ChooseStart(const RecordedProgram& program) {
+    StartChoice choice{std::nullopt, std::nullopt, program.commandLine.str(), ""};
+    if (program.desktopId.empty())
+        return choice;
+    DesktopStartPlan plan = PlanDesktopStart(program.desktopId.str());
+    switch (plan.outcome) {
+    case DesktopStartPlan::Outcome::Start: {
+        std::vector<std::string> words(plan.request.argv.begin(), plan.request.argv.end());
+        choice.shown = ShellQuoteWords(words);
+        if (!plan.request.workingFolder.empty())
+            choice.shown += " " + os::TrFormat("(in %s)", plan.request.workingFolder.c_str());
+        choice.request = std::move(plan.request);
+        choice.activation = plan.activation;
+        break;
+    }
+    case DesktopStartPlan::Outcome::EntryGone:
+        choice.shown += " " + os::TrFormat("(desktop entry %s not started: %s; its stored "
+                                           "program started instead)",
+                                           program.desktopId.c_str(), plan.problem.c_str());
+        break;
+    case DesktopStartPlan::Outcome::CannotStart:
+        choice.problem =
+            os::TrFormat("could not start %s from its desktop entry %s: %s", program.name.c_str(),
+                         program.desktopId.c_str(), plan.problem.c_str());
+        break;
+    }
+    return choice;
+}
+
+// An activated application is no child of ours: its start has pid 0.
+constexpr pid_t ACTIVATED = 0;
+
+// Tries the activation: true when the application answered. Else the reason goes into what
+// the record shows, before the Exec line's start (or into the problem, without one).
+bool Activated(StartChoice& choice) {
+    const ApplicationBusAddress& address = *choice.activation;
+    std::string problem = ActivateApplication(address, *choice.request);
+    if (problem.empty()) {
+        choice.shown = os::TrFormat("activated %s on the session bus", address.busName.c_str());
+        return true;
+    }
+    std::string notActivated =
+        os::TrFormat("%s not activated: %s", address.busName.c_str(), problem.c_str());
+    if (choice.request->argv.empty())
+        choice.problem = notActivated + os::Tr("; its desktop entry has no Exec line");
+    else
+        choice.shown += " (" + notActivated + ")";
+    return false;
+}
+
+pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallback onExit,
+                  int journal, const EnvironmentSettings& settings) {
+    if (!choice.problem.empty())
+        return -1;
+    if (!choice.request)
+        return StartEntryProgram(program.path, program.parameter, std::move(onExit), journal,
+                                 settings);
+    // A click's launch feedback also goes into the activation's platform data.
+    choice.request->setEnvironment.insert(choice.request->setEnvironment.end(), settings.begin(),
+                                          settings.end());
+    if (choice.activation && Activated(choice))
+        return ACTIVATED;
+    if (!choice.problem.empty())
+        return -1;
+    choice.request->outputFd = journal;
+    pid_t pid = StartLaunchRequest(*choice.request, std::move(onExit));
+    if (pid < 0)
+        choice.problem = os::TrFormat("could not start %s", choice.shown.c_str());
+    return pid;
+}
+
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
-                     std::shared_ptr<EndMark> end) {
+                     std::shared_ptr<EndMark> end, const EnvironmentSettings& settings = {},
+                     std::string* whyNotStarted = nullptr) {
     if (!end)
         end = std::make_shared<EndMark>();
     end->starter = std::this_thread::get_id();
@@ -63,17 +145,23 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->handled = true;
         end->changed.notify_all();
     };
-    pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
+    StartChoice choice = ChooseStart(program);
+    pid_t pid = StartChosen(choice, program, recordExit, journal, settings);
     if (pid > 0)
-        ScopeMover::Get().Move(pid, ScopeApplicationId("", program.path.str()), program.name.str());
+        ScopeMover::Get().Move(pid, ScopeApplicationId(program.desktopId.str(), program.path.str()),
+                               program.name.str());
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
-    event.text = program.commandLine;
+    event.text = choice.shown;
     if (pid < 0) {
         event.kind = RecordEventKind::NotStarted;
         event.value = -1;
-        event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
+        event.text = choice.problem.empty()
+                         ? os::TrFormat("could not start %s", choice.shown.c_str())
+                         : choice.problem;
+        if (whyNotStarted)
+            *whyNotStarted = event.text.str();
     }
     AppendRecord(event, program.recordFolder);
     std::lock_guard guard(end->lock);
@@ -122,11 +210,12 @@ RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
                                RecordEventKind kind) const {
-    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", "", folder}, kind, 0);
+    return ProgramEvent(RecordedProgram{runId, list, key, name, "", "", "", "", "", folder}, kind,
+                        0);
 }
 
 pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
-                         bool restartOnFailure) {
+                         bool restartOnFailure, const EnvironmentSettings& settings) {
     RecordedProgram program{runId,
                             list,
                             key,
@@ -135,6 +224,7 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                             entry.parameter,
                             BuildLaunchCommandLine(entry.path, entry.parameter),
                             JournalIdentifier(entry.name.str()),
+                            entry.options.desktopId,
                             folder};
     auto end = std::make_shared<EndMark>();
     if (restartOnFailure) {
@@ -145,8 +235,9 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                 onExit(pid, exit);
         };
     }
-    pid_t pid = StartAndRecord(program, std::move(onExit), end);
-    if (pid >= 0)
+    lastStartProblem.clear();
+    pid_t pid = StartAndRecord(program, std::move(onExit), end, settings, &lastStartProblem);
+    if (pid > 0)
         started.push_back(Started{program, pid, end});
     return pid;
 }
@@ -223,9 +314,12 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 }
 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
-                       ExitCallback onExit) {
+                       ExitCallback onExit, const EnvironmentSettings& settings,
+                       std::string* whyNotStarted) {
     RunRecorder run("quick", begunBy);
-    pid_t pid = run.Start(key, entry, std::move(onExit));
+    pid_t pid = run.Start(key, entry, std::move(onExit), false, settings);
+    if (pid < 0 && whyNotStarted)
+        *whyNotStarted = run.GetLastStartProblem();
     run.RecordEnd(true);
     return pid;
 }

@@ -27,6 +27,7 @@ struct RecordedProgram {
     os::String path, parameter;   // what is started
     os::String commandLine;       // the same as the shell line the record shows
     os::String journalIdentifier; // "" when the program's output goes where the Dock's goes
+    os::String desktopId;         // started from this desktop entry while it is installed
     // Where its events go: the record folder as it was when its run began, also for its
     // restarts and for its end, which the reaper's thread writes (no thread but the one that
     // began the run reads the environment, which a test's teardown may be changing).
@@ -67,10 +68,15 @@ public:
 
     // Starts the entry's program with its output to the journal under the entry's identifier
     // when there is a journal, records the start and, later, the outcome. `onExit` is called
-    // after the outcome is recorded (on the reaper thread). A program started with
+    // after the outcome is recorded (on the reaper thread). Returns the pid, -1 when nothing
+    // was started, or 0 for an application activated on the session bus, which is no child
+    // of ours (no outcome, no exit callback, nothing to wait for). A program started with
     // `restartOnFailure` that fails is handed to the Restarter.
+    // `settings` go into this start's environment only, never into a restart's.
     pid_t Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit = {},
-                bool restartOnFailure = false);
+                bool restartOnFailure = false, const EnvironmentSettings& settings = {});
+    // Why the last Start returned -1, as the record says it.
+    const std::string& GetLastStartProblem() const { return lastStartProblem; }
     // Records "running" for every program started here that has not ended yet.
     void RecordStillRunning();
     // `why`: what an unmet wait is recorded with beside its time (nullptr: it timed out).
@@ -102,6 +108,7 @@ private:
     os::String list;
     std::optional<os::String> folder = StateFolder(); // the record this run writes to
     std::vector<Started> started;                     // on the walking thread only
+    std::string lastStartProblem;
 };
 
 // Starts a recorded program again (its command line, its journal identifier) and records
@@ -109,6 +116,8 @@ private:
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit);
 
 // A quick launch: a run of one program of the quick-launch list, recorded as begun by
-// `begunBy`. Returns the pid or -1.
+// `begunBy`, with `settings` in its environment (a click's launch feedback). Returns the pid
+// or -1.
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
-                       ExitCallback onExit = {});
+                       ExitCallback onExit = {}, const EnvironmentSettings& settings = {},
+                       std::string* whyNotStarted = nullptr);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "desktop/DesktopStart.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
 #include "launch/ReadinessCondition.h"
@@ -29,6 +30,7 @@ os::status_t DawnrunPlugin::Initialize() {
     // Before the view is added: adding it starts the start-up run.
     ProvideWindowWaits();
     ReportScopesToTheLog();
+    SetDesktopStartPlanner(PlanApplicationStart);
     view = new DockDawnrun(this, GetApp());
     AddView(view);
     return os::OK;

@@ -117,6 +117,47 @@ public:
                               const std::vector<String>& uris) = 0;
 };
 
+// --- Launch feedback ----------------------------------------------------------------------
+// What the desktop is told about a program started from a click, so that it can show that the
+// program is on its way and give its first window the focus the click asked for.
+
+// The program a click starts. Empty fields are left out of what the desktop is told.
+struct LaunchFeedbackRequest {
+    String name;            // what the user knows it by: the entry's name
+    String icon;            // an icon name or file
+    String binary;          // the program's file name
+    String wmClass;         // the WM_CLASS its window will have, when known
+    String appId;           // its desktop ID without ".desktop", else the program's file name
+    surface_id surface = 0; // the surface that was clicked (the strip)
+};
+
+// One launch's feedback, from the click until the program's window shows or the wait for it
+// is given up. Destroying it ends the feedback as End() does. Any thread may use it; the
+// backend outlives it.
+class LaunchFeedback {
+public:
+    virtual ~LaunchFeedback() = default;
+    // NAME=VALUE settings the program is to be started with (DESKTOP_STARTUP_ID,
+    // XDG_ACTIVATION_TOKEN); fixed once made.
+    const std::vector<String>& GetEnvironment() const { return environment; }
+    // The program's window has shown, or it will not come: the desktop stops showing the
+    // launch. Ending twice is harmless.
+    virtual void End() = 0;
+
+protected:
+    std::vector<String> environment;
+};
+
+// What this process was started with by whoever launched it, taken out of the environment so
+// that no program it starts inherits a launch that is not its own.
+struct OwnLaunch {
+    String startupId;       // DESKTOP_STARTUP_ID, empty when none
+    String activationToken; // XDG_ACTIVATION_TOKEN, empty when none
+};
+// Reads and removes both variables. Call before any thread is started: changing the
+// environment races with every reader of it.
+OwnLaunch TakeOwnLaunch();
+
 class DisplayBackend {
 public:
     virtual ~DisplayBackend() = default;
@@ -192,6 +233,21 @@ public:
     // display runs (a monitor plugged in or taken away): ask again rather than keep them.
     // The default is one primary monitor, named "", covering the whole screen.
     virtual std::vector<DisplayMonitor> GetMonitors() const;
+
+    // --- Launch feedback (optional) ------------------------------------------------------
+    // Feedback for a program that the user's latest click (the display's latest input event)
+    // starts now; null where the display gives none (headless, a compositor without
+    // activation).
+    virtual std::unique_ptr<LaunchFeedback> BeginLaunchFeedback(const LaunchFeedbackRequest&) {
+        return nullptr;
+    }
+    // Ends the launch that started this process, now that `surface`, its first window, is
+    // shown: X11 names the startup id on the window and tells the launcher it is complete;
+    // Wayland activates the surface with the token.
+    virtual void CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) {
+        (void)launch;
+        (void)surface;
+    }
 };
 
 // The display the user asked for (dock --display).

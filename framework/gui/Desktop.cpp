@@ -234,6 +234,7 @@ surface_id Desktop::AddWindow(Window* window, const SurfaceParams& params) {
     std::lock_guard guard(lock);
     bool focusable = !(params.flags & SURFACE_NO_FOCUS);
     windows.push_back({window, surface, Messenger(window), window->GetName(), focusable, false});
+    windows.back().strip = (params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM)) != 0;
     return surface;
 }
 
@@ -250,6 +251,7 @@ void Desktop::RemoveWindow(Window* window) {
     }
     backend->DestroySurface(it->surface);
     windows.erase(it);
+    std::erase(activated, window);
     for (Window** held : {&activeWindow, &pressWindow, &pointerWindow}) {
         if (*held == window)
             *held = nullptr;
@@ -294,6 +296,8 @@ Desktop::Activation Desktop::ChangeActiveLocked(const Entry* entry, bool active)
         if (const Entry* old = FindEntry(activeWindow))
             change.lost = old->messenger;
         activeWindow = entry->window;
+        std::erase(activated, entry->window);
+        activated.push_back(entry->window);
         change.gained = entry->messenger;
         change.surface = entry->surface;
     } else {
@@ -308,6 +312,34 @@ void Desktop::SetActiveWindow(Window* window, bool active) {
     {
         std::lock_guard guard(lock);
         change = ChangeActiveLocked(FindEntry(window), active);
+    }
+    SendActivation(change.lost, change.gained);
+    if (change.gained.IsValid())
+        backend->SetFocus(change.surface);
+}
+
+void Desktop::NoteShown(Window* window, bool shown) {
+    Activation change;
+    {
+        std::lock_guard guard(lock);
+        auto it = std::find_if(windows.begin(), windows.end(),
+                               [&](const Entry& e) { return e.window == window; });
+        if (it == windows.end())
+            return;
+        it->shown = shown;
+        if (shown || activeWindow != window)
+            return;
+        change = ChangeActiveLocked(&*it, false);
+        for (auto back = activated.rbegin(); back != activated.rend(); ++back) {
+            const Entry* before = FindEntry(*back);
+            if (!before || before->window == window || !before->shown || !before->focusable ||
+                before->strip)
+                continue;
+            Activation next = ChangeActiveLocked(before, true);
+            change.gained = next.gained;
+            change.surface = next.surface;
+            break;
+        }
     }
     SendActivation(change.lost, change.gained);
     if (change.gained.IsValid())

@@ -102,7 +102,12 @@ public:
     void NoteStarted(Window* window, bool started); // its thread runs: it can quit by itself
     void RaiseWindow(Window* window);
     void SetActiveWindow(Window* window, bool active); // on the window's thread
-    status_t GrabInput(Window* popup);                 // E_WOULD_BLOCK: retry later
+    // The window was shown or hidden. Hidden while it had the keyboard (a requester that
+    // chose, an alert answered), it hands the keyboard back to the window of this program
+    // that had it before, as a window manager would: with no window manager, or one that
+    // gives the focus to nobody, the keys would otherwise go nowhere.
+    void NoteShown(Window* window, bool shown);
+    status_t GrabInput(Window* popup); // E_WOULD_BLOCK: retry later
     void ReleaseGrab(Window* popup);
     void NoteDispatched(); // a window began or ended a message (WaitIdle's progress count)
     void NoteSynced(void* barrier, Window* window);
@@ -117,6 +122,8 @@ private:
         bool focusable;
         bool started;
         bool closeQueued = false; // a close request waits in its port: one is enough
+        bool shown = false;
+        bool strip = false; // a dock strip: it never takes the keyboard back by itself
     };
     struct Barrier;
 
@@ -170,6 +177,7 @@ private:
     std::condition_variable changed; // windows removed, barriers passed
     std::vector<Entry> windows;      // stacking order, bottom first
     Window* activeWindow = nullptr;  // observers
+    std::vector<Window*> activated;  // observers: each window once, the last active last
     Window* grabWindow = nullptr;
     Window* pressWindow = nullptr;   // got the press while a button is held
     Window* pointerWindow = nullptr; // got the last pointer event

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <system_error>
 
 #include "gui/Desktop.h"
@@ -81,11 +82,37 @@ status_t Menu::SetTargetForItems(Handler* target) {
 
 // --- Menu: on screen ----------------------------------------------------------------------
 
+namespace {
+
+// The pop-up draws on its own thread, and an image belongs to the thread that uses it: the
+// pop-up gets pixels of its own.
+std::unique_ptr<BitmapImage> CopyOfImage(Image* image) {
+    Bitmap* bitmap = image ? image->GetBitmap() : nullptr;
+    if (!bitmap || bitmap->GetSize().x <= 0 || bitmap->GetSize().y <= 0)
+        return nullptr;
+    const IPoint size = bitmap->GetSize();
+    const size_t rowBytes = size_t(size.x) * 4;
+    std::vector<uint8_t> pixels(rowBytes * size_t(size.y));
+    const uint8_t* raster = bitmap->LockRaster();
+    for (int row = 0; row < size.y; ++row)
+        std::memcpy(pixels.data() + size_t(row) * rowBytes,
+                    raster + size_t(row) * size_t(bitmap->GetBytesPerRow()), rowBytes);
+    bitmap->UnlockRaster();
+    return std::make_unique<BitmapImage>(pixels.data(), size, bitmap->GetColorSpace(),
+                                         BITMAP_DRAWABLE);
+}
+
+} // namespace
+
+int Menu::GetImageSize() const {
+    return MenuView::ImageSide(GetFontSize());
+}
+
 void Menu::Open(const Point& screenPosition) {
     Open(screenPosition, Rect());
 }
 
-void Menu::Open(const Point& screenPosition, const Rect& anchor) {
+void Menu::Open(const Point& screenPosition, const Rect& anchor, bool byKeyboard) {
     Close();
     std::vector<MenuEntry> entries;
     for (MenuItem* item : items) {
@@ -97,6 +124,8 @@ void Menu::Open(const Point& screenPosition, const Rect& anchor) {
         if (item->GetMessage())
             entry.message = std::make_unique<Message>(*item->GetMessage());
         entry.target = item->GetMessenger();
+        if (!entry.separator)
+            entry.image = CopyOfImage(item->GetImage());
         entries.push_back(std::move(entry));
     }
     IPoint size = MenuView::MeasureEntries(entries, GetFontSize());
@@ -109,6 +138,8 @@ void Menu::Open(const Point& screenPosition, const Rect& anchor) {
         opening.time = opener->GetButtonTime();
     }
     opening.screen = screenPosition;
+    opening.byKeyboard = byKeyboard;
+    opening.numberKeys = numberKeys;
     auto* popup = new MenuWindow(frame, std::move(entries), state, std::move(opening), anchor);
     {
         std::lock_guard guard(state->lock);

@@ -57,7 +57,9 @@ public:
     bool IsSeparator() const override { return true; }
 };
 
-// Pop-ups stack their items in a column whatever the layout; item images are not drawn.
+// Pop-ups stack their items in a column whatever the layout. An item's image is drawn
+// before its label, scaled to a square as high as the label's line (GetImageSize), and the
+// labels of a menu with any image line up after that square.
 class Menu : public View {
 public:
     Menu(const Rect& frame, const String& title, MenuLayout_e layout,
@@ -83,8 +85,10 @@ public:
     void Open(const Point& screenPosition);
     // Pops the menu up next to `anchor` (screen coordinates: the icon or button that opened
     // it, pressed at `screenPosition`): below it, or above it where there is no room below,
-    // lined up with its left edge and kept on screen (see PlacePopup).
-    void Open(const Point& screenPosition, const Rect& anchor);
+    // lined up with its left edge and kept on screen (see PlacePopup). Opened `byKeyboard`
+    // (a key or another program asked for it, no press), its first item is highlighted, so
+    // that Return chooses it as Down would reach it.
+    void Open(const Point& screenPosition, const Rect& anchor, bool byKeyboard = false);
     void Close(); // returns at once; the pop-up goes away on its own thread
     bool IsOpen() const;
     // The open pop-up window (an observer that may go away at any time), or null.
@@ -92,8 +96,16 @@ public:
     // Chooses an item as a click would: closes the menu and sends the item's message.
     void Choose(MenuItem* item);
 
+    // The side in pixels of the square the pop-up draws item images in: the text's line
+    // height at this menu's font size. Images made at this size are drawn unscaled.
+    int GetImageSize() const;
+
     const String& GetTitle() const { return title; }
     MenuLayout_e GetLayout() const { return layout; }
+    // With number keys the open menu chooses its first nine items with the digits 1 to 9,
+    // and the tenth with 0, as the number row reads.
+    void SetNumberKeys(bool on) { numberKeys = on; }
+    bool HasNumberKeys() const { return numberKeys; }
 
     // What the open pop-up and the menu share.
     struct PopupState {
@@ -106,6 +118,7 @@ private:
     String title;
     MenuLayout_e layout;
     std::vector<MenuItem*> items; // owned
+    bool numberKeys = false;
     std::shared_ptr<PopupState> state = std::make_shared<PopupState>();
 };
 

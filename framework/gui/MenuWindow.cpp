@@ -1,5 +1,6 @@
 #include "gui/MenuWindow.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -27,6 +28,17 @@ float LineHeight(float fontSize) {
     return std::ceil(ascent + descent);
 }
 
+bool AnyImage(const std::vector<MenuEntry>& entries) {
+    return std::any_of(entries.begin(), entries.end(),
+                       [](const MenuEntry& entry) { return entry.image != nullptr; });
+}
+
+// How far labels start after the item's left padding: past the image column, when any
+// item has an image.
+float ImageColumn(const std::vector<MenuEntry>& entries, float fontSize) {
+    return AnyImage(entries) ? float(MenuView::ImageSide(fontSize)) + MenuView::IMAGE_GAP : 0;
+}
+
 } // namespace
 
 // --- MenuView -----------------------------------------------------------------------------
@@ -40,6 +52,7 @@ IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fon
     float width = MIN_WIDTH;
     float height = 2 * BORDER;
     float itemHeight = LineHeight(fontSize) + 2 * PADDING_Y;
+    const float imageColumn = ImageColumn(entries, fontSize);
     for (const MenuEntry& entry : entries) {
         if (entry.separator) {
             height += SEPARATOR_HEIGHT;
@@ -49,11 +62,15 @@ IPoint MenuView::MeasureEntries(const std::vector<MenuEntry>& entries, float fon
         float text = std::ceil(Painter::StringWidth(entry.label, fontSize, false));
         if (!entry.shortcut.empty())
             text += SHORTCUT_GAP + std::ceil(Painter::StringWidth(entry.shortcut, fontSize, false));
-        width = std::max(width, text + 2 * PADDING_X + 2 * BORDER);
+        width = std::max(width, imageColumn + text + 2 * PADDING_X + 2 * BORDER);
     }
     // A label longer than the screen is wide ends in an ellipsis instead (see Paint).
     width = std::min(width, float(Desktop::Get().GetScreenSize().x));
     return {int(width), int(height)};
+}
+
+int MenuView::ImageSide(float fontSize) {
+    return int(LineHeight(fontSize));
 }
 
 float MenuView::ItemHeight() const {
@@ -91,6 +108,8 @@ void MenuView::Paint(const Rect& updateRect) {
     SetFgColor(shadow);
     StrokeRect(bounds);
     FontHeight font = GetFontHeight();
+    const float imageColumn = ImageColumn(entries, GetFontSize());
+    const float imageSide = float(ImageSide(GetFontSize()));
     for (int i = 0; i < int(entries.size()); ++i) {
         Rect frame = ItemFrame(i);
         if (!frame.DoIntersect(updateRect))
@@ -112,19 +131,37 @@ void MenuView::Paint(const Rect& updateRect) {
             ink = Mix(text, background, 0.4f);
         }
         SetFgColor(ink);
+        if (entry.image)
+            DrawItemImage(*entry.image, {frame.left + PADDING_X, frame.top + PADDING_Y}, imageSide);
         float baseline = frame.top + PADDING_Y + std::ceil(font.ascender);
         float right = frame.right + 1 - PADDING_X;
-        float labelRoom = right - (frame.left + PADDING_X);
+        float labelLeft = frame.left + PADDING_X + imageColumn;
+        float labelRoom = right - labelLeft;
         if (!entry.shortcut.empty())
             labelRoom -= SHORTCUT_GAP + std::ceil(GetStringWidth(entry.shortcut));
-        DrawString({frame.left + PADDING_X, baseline},
-                   FitString(entry.label, labelRoom, GetFontSize(), false));
+        DrawString({labelLeft, baseline}, FitString(entry.label, labelRoom, GetFontSize(), false));
         if (!entry.shortcut.empty()) {
             if (i != highlighted)
                 SetFgColor(Mix(ink, background, 0.6f));
             DrawString({right - GetStringWidth(entry.shortcut), baseline}, entry.shortcut);
         }
     }
+}
+
+void MenuView::DrawItemImage(BitmapImage& image, const Point& topLeft, float side) {
+    Point size = image.GetSize();
+    if (size.x <= 0 || size.y <= 0)
+        return;
+    // Kept in shape, centred in the square.
+    float scale = std::min(side / size.x, side / size.y);
+    float width = size.x * scale, height = size.y * scale;
+    float left = topLeft.x + std::floor((side - width) / 2);
+    float top = topLeft.y + std::floor((side - height) / 2);
+    drawing_mode before = GetDrawingMode();
+    SetDrawingMode(DM_BLEND);
+    DrawBitmap(image.GetBitmap(), image.GetBounds(),
+               Rect(left, top, left + width - 1, top + height - 1));
+    SetDrawingMode(before);
 }
 
 void MenuView::Highlight(int index) {
@@ -135,18 +172,6 @@ void MenuView::Highlight(int index) {
     highlighted = index;
     if (highlighted >= 0)
         Invalidate(ItemFrame(highlighted));
-}
-
-void MenuView::Step(int direction) {
-    int count = int(entries.size());
-    int index = highlighted;
-    for (int tries = 0; tries < count; ++tries) {
-        index = index < 0 ? (direction > 0 ? 0 : count - 1) : (index + direction + count) % count;
-        if (IsChoosable(index)) {
-            Highlight(index);
-            return;
-        }
-    }
 }
 
 bool MenuView::IsFarFromOpening(const Point& screen) const {
@@ -188,20 +213,6 @@ void MenuView::MouseUp(const Point& position, uint32_t, Message*) {
         Choose(index);
 }
 
-void MenuView::KeyDown(const char* text, const char*, uint32_t) {
-    String key(text);
-    if (key == KEY_UP) {
-        Step(-1);
-    } else if (key == KEY_DOWN) {
-        Step(1);
-    } else if (key == KEY_ENTER || key == "\r" || key == KEY_SPACE) {
-        if (IsChoosable(highlighted))
-            Choose(highlighted);
-    } else if (key == KEY_ESCAPE) {
-        static_cast<MenuWindow*>(GetWindow())->CloseMenu();
-    }
-}
-
 void MenuView::Choose(int index) {
     static_cast<MenuWindow*>(GetWindow())->CloseMenu(&entries[size_t(index)]);
 }
@@ -217,6 +228,8 @@ MenuWindow::MenuWindow(const Rect& frame, std::vector<MenuEntry> entries,
     view->SetFrame(GetBounds());
     AddChild(view);
     view->MakeFocus(true);
+    if (this->opening.byKeyboard)
+        view->HighlightFirst();
 }
 
 void MenuWindow::HandleMessage(Message* message) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/Messenger.h"
+#include "graphics/Image.h"
 #include "gui/Menu.h"
 #include "gui/Window.h"
 
@@ -23,6 +24,8 @@ struct MenuEntry {
     bool enabled = true;
     std::unique_ptr<Message> message; // null: the item sends nothing
     Messenger target;
+    // A copy of the item's image: the menu's own is its owner's, used on another thread.
+    std::unique_ptr<BitmapImage> image;
 };
 
 class MenuView : public View {
@@ -35,31 +38,44 @@ public:
     static constexpr float MIN_WIDTH = 90;
     static constexpr float EMPTY_HEIGHT = 8;
     static constexpr float SHORTCUT_GAP = 24; // between a label and its shortcut
+    static constexpr float IMAGE_GAP = 6;     // between an item's image and its label
 
     explicit MenuView(std::vector<MenuEntry> entries);
 
     // The pop-up's size (width, height in pixels) for these entries; never wider than the
     // screen, where labels that do not fit end in an ellipsis.
     static IPoint MeasureEntries(const std::vector<MenuEntry>& entries, float fontSize);
+    // The side of the square an item's image is drawn in: the label's line height.
+    static int ImageSide(float fontSize);
 
     void Paint(const Rect& updateRect) override;
     void MouseMove(const Point& position, int transition, uint32_t buttons,
                    Message* dragData) override;
     void MouseDown(const Point& position, uint32_t buttons) override;
     void MouseUp(const Point& position, uint32_t buttons, Message* dragData) override;
+    // Up, Down, Home and End move; Return or Space chooses; Escape closes; a letter goes to
+    // the next item it begins; with number keys a digit chooses its item (MenuViewKeys.cpp).
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
 
     int GetHighlighted() const { return highlighted; }
+    // The first item that can be chosen, as Down from nothing would reach it.
+    void HighlightFirst();
     void DescribeAccessible(AccessibleNode* node) const override;
     bool PerformAccessible(const AccessibleRequest& request) override;
 
 private:
+    void DrawItemImage(BitmapImage& image, const Point& topLeft, float side);
     float ItemHeight() const;
     Rect ItemFrame(int index) const;         // in view coordinates
     int ItemAt(const Point& position) const; // -1 outside or on a separator
     bool IsChoosable(int index) const;
     void Highlight(int index);
     void Step(int direction); // keyboard: the next choosable item up or down
+    void StepFrom(int index, int direction);
+    // A letter typed: the next item whose label starts with what was typed so far.
+    void TypeAhead(const String& letter);
+    // A digit with number keys: 1 to 9 the first nine items, 0 the tenth.
+    void ChooseNumbered(char digit);
     void Choose(int index);
 
     // Whether `screen` is further from the press that opened the menu than a click's wobble.
@@ -73,6 +89,9 @@ private:
     bool dragged = false;
     int pointerItem = -1; // the item under the pointer at the last move, or -1
     int enteredItem = -1; // the item the pointer moved onto after the drag began, or -1
+    // What was typed since the highlight last moved by other means: "fi" stays on
+    // "Firefox" where "f" alone would move on to the next "F" item.
+    String typed;
 };
 
 // Where and when a menu was opened, and the window whose press opened it.
@@ -80,6 +99,8 @@ struct MenuOpening {
     Messenger opener;  // the window on whose thread Open() was called; may be invalid
     Point screen;      // the point the menu was opened at
     uint32_t time = 0; // the display's timestamp of the opener's last press (see DoubleClick.h)
+    bool byKeyboard = false; // no press opened it: the first item starts highlighted
+    bool numberKeys = false; // the digits choose the first ten items (Menu::SetNumberKeys)
 };
 
 class MenuWindow : public Window {

@@ -144,8 +144,10 @@ View* Window::FindView(const String& name) const {
 }
 
 void Window::ForgetView(View* view) {
-    if (focusView == view)
+    if (focusView == view) {
         focusView = nullptr;
+        FocusChanged(view, nullptr);
+    }
     if (mouseView == view)
         mouseView = nullptr;
     if (grabView == view)
@@ -165,7 +167,10 @@ void Window::SetFocusChild(View* view) {
         CallHook(old, [&] { old->Activated(false); });
     if (view)
         CallHook(view, [&] { view->Activated(true); });
+    FocusChanged(old, view);
 }
+
+void Window::FocusChanged(View*, View*) {}
 
 void Window::DetachViews() {
     detached = true;
@@ -184,6 +189,7 @@ void Window::Show(bool show) {
     if (show) {
         Damage(GetBounds());
         backend->ShowSurface(surface, true);
+        desktop->NoteShown(this, true);
         desktop->RaiseWindow(this);
         if (!IsRunning()) {
             desktop->NoteStarted(this, true);
@@ -199,7 +205,7 @@ void Window::Show(bool show) {
         }
     } else {
         desktop->ReleaseGrab(this);
-        desktop->SetActiveWindow(this, false);
+        desktop->NoteShown(this, false); // the keyboard goes back where it came from
         backend->ShowSurface(surface, false);
     }
 }

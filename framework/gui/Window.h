@@ -75,6 +75,9 @@ public:
     // gui/DoubleClick.h). It is the time the user pressed, however long the press then
     // waited in the queue. Window thread only.
     uint32_t GetButtonTime() const { return buttonTime; }
+    // Gives `view` (null: no view) the keyboard focus. Every change of focus goes through
+    // here, Tab's and a click's as much as MakeFocus's, and so does a focused view that
+    // leaves the window: FocusChanged below is the one place that hears of them all.
     void SetFocusChild(View* view);
 
     // Messages without a target go to the default handler given to AddChild, if any.
@@ -102,6 +105,11 @@ public:
     virtual void DescribeAccessible(AccessibleNode* node) const;
 
 protected:
+    // Offered every key press before the focused view sees it (after Tab moved the focus);
+    // a window answers true for a key it took as a command of its own (Escape closing a
+    // requester, Ctrl+W an editor), and the view then never sees it. Window thread only.
+    virtual bool KeyShortcut(const String& text, const String& raw, uint32_t qualifiers);
+
     // A pop-up that opens next to `anchor` (screen coordinates), such as a menu beside the
     // icon that opened it; the display may use it to place the pop-up itself.
     Window(const Rect& frame, const String& name, const String& title, uint32_t flags,
@@ -134,6 +142,9 @@ private:
     void ButtonUp(const Point& where, uint32_t button, uint32_t buttons);
     void KeyEvent(bool down, const String& text, const String& raw, uint32_t qualifiers);
     void MoveFocus(bool backward);
+    // The focus went from `old` to `now` (either may be null). `old` may be a view leaving
+    // the window or being destroyed just now: it is named, never called.
+    void FocusChanged(View* old, View* now);
     // Runs a hook; an exception out of it is reported with the handler's name and dropped.
     void CallHook(Handler* handler, const std::function<void()>& hook);
     Rect DeviceFrame(const Rect& windowFrame) const; // the surface's frame on the display

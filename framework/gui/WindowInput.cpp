@@ -296,6 +296,13 @@ void Window::KeyEvent(bool down, const String& text, const String& raw, uint32_t
             MoveFocus(qualifiers & QUAL_SHIFT);
         return;
     }
+    if (down) {
+        bool taken = false;
+        CallHook(this, [&] { taken = KeyShortcut(text, raw, qualifiers); });
+        if (taken)
+            return;
+        view = focusView; // the shortcut may have moved the focus
+    }
     if (!view)
         view = topView.get();
     CallHook(view, [&] {
@@ -304,6 +311,10 @@ void Window::KeyEvent(bool down, const String& text, const String& raw, uint32_t
         else
             view->KeyUp(text.c_str(), raw.c_str(), qualifiers);
     });
+}
+
+bool Window::KeyShortcut(const String&, const String&, uint32_t) {
+    return false;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "CliRunner.h"
 #include "desktop/DesktopWorld.h"
 #include "launch/ListFile.h"
+#include "launch/StartRecord.h"
 
 namespace {
 
@@ -31,16 +32,95 @@ TEST_F(CliDesktop, AddsAnApplicationByDesktopIdOrFile) {
     EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
     EXPECT_EQ(Run({"add", "--desktop", "org.example.Editor.desktop", "quick", "Mine"}).status, 0);
     EXPECT_EQ(Run({"add", "startup", "--desktop", file}).status, 0);
-    // As `list` prints it: the backslash of the shell's '\'' doubled.
+    // As `list` prints it: the backslash of the shell's '\'' doubled. The desktop ID goes with
+    // the entry, which is then started from its desktop entry.
     const std::string parameter = "--new-window '--title=Dave'\\\\''s notes'";
-    EXPECT_EQ(List("quick"), "0\tEditor\t" + program + "\t" + parameter + "\n" + "1\tMine\t" +
-                                 program + "\t" + parameter + "\n");
-    EXPECT_EQ(List("startup"), "0\tEditor\t" + program + "\t" + parameter + "\n");
+    const std::string fromEntry = "\t--desktop org.example.Editor.desktop\n";
+    EXPECT_EQ(List("quick"), "0\tEditor\t" + program + "\t" + parameter + fromEntry + "1\tMine\t" +
+                                 program + "\t" + parameter + fromEntry);
+    EXPECT_EQ(List("startup"), "0\tEditor\t" + program + "\t" + parameter + fromEntry);
 
     // The name is the one of the user's language.
     world.environment.Set("LANGUAGE", "de");
     EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
     EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Get(2).name, "Bearbeiter");
+}
+
+// The start of the last quick launch, as the record holds it.
+RecordEvent LastStart() {
+    std::vector<RecordEvent> events = ReadRecord();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->kind == RecordEventKind::Start || event->kind == RecordEventKind::NotStarted)
+            return *event;
+    }
+    return {};
+}
+
+// An entry made from a desktop entry is started from that entry while it is installed, from
+// its stored path and parameter once it is gone, and not at all when it needs a terminal
+// there is none of; the record and `launch` say which.
+TEST_F(CliDesktop, AnApplicationStartsFromItsDesktopEntryWhileThereIsOne) {
+    std::string folder = world.home.path + "/work folder";
+    std::filesystem::create_directories(folder);
+    std::string file = world.WriteApplication(
+        "org.example.Tool.desktop", "Name=Tool\nPath=" + folder + "\nExec=/bin/true %c --x\n");
+    ASSERT_EQ(Run({"add", "quick", "--desktop", "org.example.Tool"}).status, 0);
+    // The entry as it is now, not as it was added.
+    world.WriteApplication("org.example.Tool.desktop",
+                           "Name=Tool\nPath=" + folder + "\nExec=/bin/true %c --now\n");
+    CliResult started = Run({"launch", "0"});
+    EXPECT_EQ(started.status, 0) << started.err;
+    EXPECT_EQ(LastStart().kind, RecordEventKind::Start);
+    EXPECT_EQ(LastStart().text, "/bin/true Tool --now (in " + folder + ")");
+
+    std::filesystem::remove(file);
+    started = Run({"launch", "0"});
+    EXPECT_EQ(started.status, 0) << started.err;
+    EXPECT_EQ(LastStart().kind, RecordEventKind::Start);
+    EXPECT_EQ(
+        LastStart().text.str().rfind("\"/bin/true\" --x (desktop entry org.example.Tool.desktop "
+                                     "not started: no installed application",
+                                     0),
+        0u)
+        << LastStart().text.str();
+
+    world.environment.Set("PATH", world.home.path + "/no-programs");
+    world.environment.Unset("TERMINAL");
+    world.WriteApplication("top.desktop", "Name=Top\nTerminal=true\nExec=/bin/true\n");
+    ASSERT_EQ(Run({"add", "quick", "--desktop", "top"}).status, 0);
+    CliResult refused = Run({"launch", "1"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("could not start Top from its desktop entry top.desktop: it runs "
+                               "in a terminal, and no terminal is installed"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(LastStart().kind, RecordEventKind::NotStarted);
+    EXPECT_NE(LastStart().text.str().find("no terminal is installed"), std::string::npos);
+}
+
+// The desktop ID travels with the entry through list and import, of either list.
+TEST_F(CliDesktop, TheDesktopIdSurvivesListAndImport) {
+    world.WriteApplication("org.example.Tool.desktop", "Name=Tool\nExec=/bin/true --x\n");
+    ASSERT_EQ(Run({"add", "quick", "--desktop", "org.example.Tool"}).status, 0);
+    ASSERT_EQ(Run({"add", "startup", "--desktop", "org.example.Tool", "--wait", "exit"}).status, 0);
+    for (const char* kind : {"quick", "startup"}) {
+        for (bool json : {false, true}) {
+            SCOPED_TRACE(std::string(kind) + (json ? " json" : " text"));
+            std::string exported = world.home.path + "/exported";
+            std::vector<std::string> list{"list", kind}, import{"import", kind, exported};
+            if (json) {
+                list.push_back("--json");
+                import.push_back("--json");
+            }
+            std::string listed = Run(list).out;
+            EXPECT_NE(listed.find("org.example.Tool.desktop"), std::string::npos) << listed;
+            ASSERT_EQ(Run({"remove", kind, "0"}).status, 0);
+            WriteFile(exported, listed);
+            CliResult imported = Run(import);
+            EXPECT_EQ(imported.status, 0) << imported.err;
+            EXPECT_EQ(Run(list).out, listed);
+        }
+    }
 }
 
 TEST_F(CliDesktop, ADesktopFileGivenAsPathAddsItsApplication) {
@@ -61,13 +141,13 @@ TEST_F(CliDesktop, EveryFormTakesTheEntryOptionsAfterIt) {
     };
     for (const Case& c : std::vector<Case>{
              {{"add", "--desktop", "term", "startup", "--wait", "window"},
-              "Terminal\t/bin/true\t--term\t--wait window"},
+              "Terminal\t/bin/true\t--term\t--wait window --desktop term.desktop"},
              {{"add", "--desktop", "term", "startup", "Named", "--once"},
-              "Named\t/bin/true\t--term\t--once"},
+              "Named\t/bin/true\t--term\t--once --desktop term.desktop"},
              {{"add", "startup", "--desktop", "term", "--wait", "exit", "--timeout", "5"},
-              "Terminal\t/bin/true\t--term\t--wait exit --timeout 5"},
+              "Terminal\t/bin/true\t--term\t--wait exit --timeout 5 --desktop term.desktop"},
              {{"add", "startup", "--desktop", file, "Mine", "--only-on", "x11"},
-              "Mine\t/bin/true\t--term\t--only-on x11"},
+              "Mine\t/bin/true\t--term\t--only-on x11 --desktop term.desktop"},
              {{"add", "startup", "Own", file, "-v", "--restart", "on-failure"},
               "Own\t/bin/true\t--term -v\t--restart on-failure"},
              {{"add", "--desktop", "term", "quick", "--once"}, ""},

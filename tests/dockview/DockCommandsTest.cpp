@@ -100,4 +100,27 @@ TEST_F(DockCommands, StartQuickLaunchStartsTheEntryUnderTheKeyAndNothingOutOfRan
     EXPECT_TRUE(testhome::WaitForFile(ran));
 }
 
+// Opened from the bus the quick-launch menu has the keyboard, its first entry highlighted,
+// and its entries under the number keys.
+TEST_F(DockCommands, TheQuickMenuFromTheBusAnswersReturnAndTheNumberKeys) {
+    const std::string first = Home().path + "/first.ran", second = Home().path + "/second.ran";
+    OnWindow([&] {
+        testhome::WriteList(ListKind::QuickLaunch,
+                            {testhome::ShellEntry("First", "touch " + first),
+                             testhome::ShellEntry("Second", "touch " + second)});
+        os::Message reload(os::DOCK_RELOAD_QUICK);
+        view->HandleMessage(&reload);
+    });
+    os::HeadlessDisplay* display = os::Desktop::GetHeadless();
+    Send(os::Message(os::DOCK_SHOW_QUICK_MENU));
+    ASSERT_TRUE(view->GetQuickMenu()->IsOpen());
+    display->PressKey("2");
+    EXPECT_TRUE(testhome::WaitForFile(second));
+    os::Desktop::Get().WaitIdle();
+    EXPECT_FALSE(view->GetQuickMenu()->IsOpen());
+    Send(os::Message(os::DOCK_SHOW_QUICK_MENU));
+    display->PressKey(os::KEY_ENTER);
+    EXPECT_TRUE(testhome::WaitForFile(first));
+}
+
 } // namespace

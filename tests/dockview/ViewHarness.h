@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <vector>
 
 #include "display/headless/HeadlessDisplay.h"
@@ -43,9 +47,27 @@ public:
         ++paints;
         DockDawnrun::Paint(updateRect);
     }
+    void HandleMessage(os::Message* message) override {
+        DockDawnrun::HandleMessage(message);
+        std::lock_guard guard(handledLock);
+        handled.push_back(message->GetCode());
+        handledChanged.notify_all();
+    }
+    // Waits until the view has handled a message of `code` (on its window's thread).
+    bool WaitForHandled(int32_t code, std::chrono::seconds timeout = std::chrono::seconds(30)) {
+        std::unique_lock guard(handledLock);
+        return handledChanged.wait_for(guard, timeout, [&] {
+            return std::find(handled.begin(), handled.end(), code) != handled.end();
+        });
+    }
 
 protected:
     void RunSync() override { ++syncs; }
+
+private:
+    std::mutex handledLock;
+    std::condition_variable handledChanged;
+    std::vector<int32_t> handled; // codes, in the order handled
 };
 
 // A window with one attached ProbeView of `size`, at the window's top-left corner.

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "DockOnX11.h"
+#include "PrivateBus.h"
 #include "Processes.h"
 #include "ScreenLayout.h"
 #include "XSession.h"
@@ -23,36 +24,6 @@ constexpr milliseconds WAIT = 20s;
 constexpr milliseconds TOOL_WAIT = 10s;
 constexpr const char* PATH = "/org/dawnrun/Dock";
 constexpr const char* INTERFACE = "org.dawnrun.Dock";
-
-// A session bus of the test's own: the Dock and the tools meet there and nowhere else.
-class PrivateBus {
-public:
-    bool Start(std::string* why) {
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            *why = "no pipe for the bus daemon's address";
-            return false;
-        }
-        daemon = std::make_unique<Process>(
-            std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--print-address"},
-            EnvironmentWith({}), std::vector<Redirect>{{1, out[1]}});
-        close(out[1]);
-        reader.emplace(out[0]);
-        std::optional<std::string> line = reader->ReadLine(WAIT);
-        if (!daemon->IsStarted() || !line || line->empty()) {
-            *why = "the bus daemon gave no address";
-            return false;
-        }
-        address = *line;
-        return true;
-    }
-    const std::string& GetAddress() const { return address; }
-
-private:
-    std::unique_ptr<Process> daemon; // killed with the test
-    std::optional<LineReader> reader;
-    std::string address;
-};
 
 // A program's exit status and everything it wrote, standard error included.
 struct Outcome {
@@ -187,7 +158,9 @@ TEST_F(DockBusOnX11, BothMenusOpenAtTheIconWithTheKeyboardInThem) {
         EXPECT_EQ(box.y, stripBox.y + stripBox.height);
         EXPECT_LE(box.x, icon.x);
         EXPECT_GT(box.x + box.width, icon.x);
-        // The menu has the keyboard: Escape, sent to whatever has the focus, closes it.
+        // The menu has the keyboard: Escape, sent to whatever has the focus, closes it. It
+        // maps before it grabs, and a key before the grab would go elsewhere.
+        ASSERT_TRUE(x.WaitForKeyboardGrab(*menu, WAIT)) << "the menu did not take the keyboard";
         ASSERT_EQ(RunProgram({"xdotool", "key", "Escape"}, environment, TOOL_WAIT), 0);
         EXPECT_TRUE(x.WaitForGone(*menu, WAIT)) << "Escape did not close the menu";
     }

@@ -159,6 +159,53 @@ bool XSession::WaitForGone(xcb_window_t window, milliseconds timeout) {
     return false;
 }
 
+bool XSession::WaitForFocus(xcb_window_t window, milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    // Watched first, then asked: a focus that comes in between is seen either way.
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    Reply<xcb_get_input_focus_reply_t> focus{
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr)};
+    if (focus && focus->focus == window)
+        return true;
+    while (Reply<xcb_generic_event_t> event{NextEvent(deadline)}) {
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            continue;
+        auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(event.get());
+        if (in->event == window && in->detail != XCB_NOTIFY_DETAIL_POINTER)
+            return true;
+    }
+    return false;
+}
+
+bool XSession::WaitForKeyboardGrab(xcb_window_t window, milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    const uint32_t mask = XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    // Asked by grabbing it ourselves: refused, another client holds it. Given back at once;
+    // a menu that was refused meanwhile tries again.
+    Reply<xcb_grab_keyboard_reply_t> grab{
+        xcb_grab_keyboard_reply(connection,
+                                xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr)};
+    if (grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED)
+        return true;
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+    // A grab that activates moves the focus to its window as a focus change of mode Grab.
+    while (Reply<xcb_generic_event_t> event{NextEvent(deadline)}) {
+        if ((event->response_type & 0x7f) != XCB_FOCUS_IN)
+            continue;
+        auto* in = reinterpret_cast<const xcb_focus_in_event_t*>(event.get());
+        if (in->event == window && in->mode == XCB_NOTIFY_MODE_GRAB)
+            return true;
+    }
+    return false;
+}
+
 xcb_atom_t XSession::Atom(const char* name) const {
     Reply<xcb_intern_atom_reply_t> reply{xcb_intern_atom_reply(
         connection, xcb_intern_atom(connection, 0, uint16_t(strlen(name)), name), nullptr)};

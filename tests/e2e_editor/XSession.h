@@ -54,6 +54,12 @@ public:
     std::optional<xcb_window_t> WaitForPopup(milliseconds timeout);
     // Whether `window` is unmapped or destroyed before the deadline.
     bool WaitForGone(xcb_window_t window, milliseconds timeout);
+    // Whether `window` has the keyboard focus, or gets it before the deadline: keys typed
+    // before then would go to whatever had it.
+    bool WaitForFocus(xcb_window_t window, milliseconds timeout);
+    // Whether a pop-up holds the keyboard grab, or `window` takes it before the deadline
+    // (a menu maps before it grabs).
+    bool WaitForKeyboardGrab(xcb_window_t window, milliseconds timeout);
 
     std::string GetTitle(xcb_window_t window) const;
     WindowBox GetBox(xcb_window_t window) const;

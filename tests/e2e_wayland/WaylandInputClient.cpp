@@ -6,8 +6,8 @@
 //   move X Y          the pointer to (X, Y) on the first output
 //   down|up|click B   button B: left, right or middle
 //   type TEXT         types TEXT (the characters of a US keyboard)
-//   key [ctrl+]NAME   presses and releases the key of an xkb keysym name (Return, Escape, c),
-//                     Ctrl held with ctrl+
+//   key [MOD+]NAME    presses and releases the key of an xkb keysym name (Return, Escape, c),
+//                     with each MOD of ctrl+, alt+ and shift+ held
 //   arm               copies the screen once, so that wait-damage sees only later changes
 //   wait-damage X Y W H   waits (up to 10 s) until the screen changes in that rectangle
 #include <poll.h>
@@ -22,6 +22,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "virtual-keyboard-unstable-v1-client-protocol.h"
 #include "wlr-screencopy-unstable-v1-client-protocol.h"
@@ -68,6 +69,7 @@ struct Client {
     xkb_keymap* keymap = nullptr;
     uint32_t shiftMask = 0;
     uint32_t ctrlMask = 0;
+    uint32_t altMask = 0;
 };
 
 uint32_t Now() {
@@ -222,6 +224,7 @@ bool UploadKeymap(Client& client) {
         return false;
     client.shiftMask = 1u << xkb_keymap_mod_get_index(client.keymap, XKB_MOD_NAME_SHIFT);
     client.ctrlMask = 1u << xkb_keymap_mod_get_index(client.keymap, XKB_MOD_NAME_CTRL);
+    client.altMask = 1u << xkb_keymap_mod_get_index(client.keymap, XKB_MOD_NAME_ALT);
     char* text = xkb_keymap_get_as_string(client.keymap, XKB_KEYMAP_FORMAT_TEXT_V1);
     size_t size = strlen(text) + 1;
     int fd = memfd_create("keymap", MFD_CLOEXEC);
@@ -317,9 +320,18 @@ std::string Run(Client& client, const std::string& line) {
         std::string name;
         words >> name;
         uint32_t held = 0;
-        if (name.rfind("ctrl+", 0) == 0) {
-            held = client.ctrlMask;
-            name.erase(0, 5);
+        for (bool more = true; more;) {
+            more = false;
+            for (const auto& [prefix, mask] :
+                 {std::pair<std::string, uint32_t>{"ctrl+", client.ctrlMask},
+                  {"alt+", client.altMask},
+                  {"shift+", client.shiftMask}}) {
+                if (name.rfind(prefix, 0) == 0) {
+                    held |= mask;
+                    name.erase(0, prefix.size());
+                    more = true;
+                }
+            }
         }
         xkb_keysym_t keysym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
         if (keysym == XKB_KEY_NoSymbol || !Tap(client, keysym, held))

@@ -151,7 +151,7 @@ close_menu_with() {  # COMMAND
 # A click on another window ends the menu's grab: the compositor dismisses the menu.
 open_menu right
 close_menu_with "click left"
-# Escape: the press on the strip gave the Dock the keyboard, and the menu's grab its keys.
+# Escape: while the menu is open its strip has the keyboard, and the menu's grab its keys.
 open_menu right
 close_menu_with "key Escape"
 

@@ -100,12 +100,16 @@ TEST_F(ApplicationsPlaceTest, ListsApplicationsWithIconsAndAChoiceFillsTheRowAsD
     Choose(requester, "Web Browser");
     EXPECT_EQ(Rows(editor),
               (std::vector<LaunchEntry>{{"Web Browser", "/bin/sh", "-c 'exec true'"}}));
-    // A typed name and parameter win over the entry's name and follow its arguments.
+    // The entry keeps its desktop ID and is started from its desktop entry; a typed name
+    // and parameter win over the entry's name and follow its arguments, which makes it the
+    // user's own command line.
     SetFields(editor, "My terminal", "-bg black");
     Choose(OpenApplications(editor), "Terminal");
-    EXPECT_EQ(FileList(ListKind::QuickLaunch),
-              (std::vector<LaunchEntry>{{"Web Browser", "/bin/sh", "-c 'exec true'"},
-                                        {"My terminal", "/bin/true", "-e top -bg black"}}));
+    LaunchEntry browser{"Web Browser", "/bin/sh", "-c 'exec true'"};
+    browser.options.desktopId = "org.example.Browser.desktop";
+    EXPECT_EQ(
+        FileList(ListKind::QuickLaunch),
+        (std::vector<LaunchEntry>{browser, {"My terminal", "/bin/true", "-e top -bg black"}}));
     EXPECT_EQ(FieldText(editor, "TextAddApp"), "");
     EXPECT_EQ(editor->GetRequesterPath(), "/Applications/");
 }

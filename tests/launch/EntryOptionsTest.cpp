@@ -38,6 +38,9 @@ TEST(EntryOptions, StoredValuesReadBackAsTheSameOptions) {
         {{"--wait", "exit", "--restart", "on-failure"}, {"wait exit", "restart on-failure"}},
         // The last of two waits is the one kept.
         {{"--wait", "window", "--wait", "exit"}, {"wait exit"}},
+        {{"--desktop", "org.example.App.desktop"}, {"desktop org.example.App.desktop"}},
+        {{"--restart", "on-failure", "desktop", "kde4-kate.desktop"},
+         {"restart on-failure", "desktop kde4-kate.desktop"}},
     };
     for (const Case& c : cases) {
         EntryOptions options = FromWords(c.words);
@@ -58,12 +61,16 @@ TEST(EntryOptions, OnceGetsAnIdThatSetAgainKeeps) {
 }
 
 TEST(EntryOptions, ValuesThisVersionDoesNotKnowAreKeptAsTheyAre) {
-    std::vector<os::String> stored{"wait window", "nice 10", "wait teleport", "timeout 0",
-                                   "restart always"};
+    // A desktop ID must name a desktop entry: one with a path, a blank or no suffix is not.
+    std::vector<os::String> stored{"wait window",         "nice 10",        "wait teleport",
+                                   "timeout 0",           "restart always", "desktop ../x.desktop",
+                                   "desktop a b.desktop", "desktop firefox"};
     EntryOptions options = ReadOptions(stored);
     EXPECT_EQ(options.wait, WaitKind::Window);
-    EXPECT_EQ(options.unknown,
-              (std::vector<os::String>{"nice 10", "wait teleport", "timeout 0", "restart always"}));
+    EXPECT_EQ(options.desktopId, "");
+    EXPECT_EQ(options.unknown, (std::vector<os::String>{"nice 10", "wait teleport", "timeout 0",
+                                                        "restart always", "desktop ../x.desktop",
+                                                        "desktop a b.desktop", "desktop firefox"}));
     EXPECT_EQ(StoreOptions(options), stored);
 }
 
@@ -83,6 +90,8 @@ TEST(EntryOptions, BadWordsSayWhatIsWrong) {
         {{"--only-on", ",:"}, "--only-on needs at least one"},
         {{"--restart", "always"}, "--restart takes on-failure"},
         {{"--nice", "3"}, "unknown option '--nice'"},
+        {{"--desktop"}, "--desktop takes a desktop ID"},
+        {{"--desktop", "/usr/share/applications/x.desktop"}, "--desktop takes a desktop ID"},
     };
     for (const Case& c : cases) {
         EntryOptions options;
@@ -168,6 +177,32 @@ TEST_F(OptionsInTheListFile, AReaderOfTheThreeValuesSeesTheListAsBefore) {
     EXPECT_EQ(settings.GetMessage().CountNames(), 2);
 
     EXPECT_EQ(ListFile::Load(ListKind::Startup).Walk(), (std::vector<LaunchEntry>{waiting, plain}));
+}
+
+// The desktop ID says the entry is the desktop entry's application. Once its program is
+// changed by hand it is the user's own command, which the desktop entry must not replace.
+TEST_F(OptionsInTheListFile, ADesktopIdStaysUntilTheProgramIsChanged) {
+    LaunchEntry fromDesktop{"Editor", "/usr/bin/edit", "--new",
+                            FromWords({"--desktop", "org.example.Editor.desktop", "--once"})};
+    struct Case {
+        const char* rule;
+        LaunchEntry edited;
+        bool keepsId;
+    } cases[] = {
+        {"renamed", {"My editor", "/usr/bin/edit", "--new"}, true},
+        {"another parameter", {"Editor", "/usr/bin/edit", "--new --big"}, false},
+        {"another program", {"Editor", "/opt/edit", "--new"}, false},
+    };
+    for (const Case& c : cases) {
+        StoredEntry entry(fromDesktop);
+        entry.SetLaunch(c.edited);
+        os::Message content;
+        entry.Write(&content, "0");
+        LaunchEntry read = StoredEntry::Read(content, "0").Launch();
+        EXPECT_EQ(read.options.desktopId.empty(), !c.keepsId) << c.rule;
+        EXPECT_EQ(read.options.onceId, fromDesktop.options.onceId) << c.rule;
+        EXPECT_EQ(read.parameter, c.edited.parameter) << c.rule;
+    }
 }
 
 TEST_F(OptionsInTheListFile, AFileWithoutOptionsReadsAndSavesAsBefore) {

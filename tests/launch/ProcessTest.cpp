@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+#include <filesystem>
+
 #include "TestSupport.h"
 
 extern char** environ;
@@ -153,6 +157,45 @@ TEST_F(ProcessTest, StartProgramPassesArgumentsWithoutAShell) {
     EXPECT_EQ(ReadFile(out), "a b\n$HOME;`x`\n");
 }
 
+TEST_F(ProcessTest, EnvironmentSettingsReplaceTheDocksOwnOnEveryWayOfStarting) {
+    // A click's launch feedback: one variable the Dock has, one it has not, and two that are
+    // no settings at all.
+    setenv("DAWNRUN_TEST_SETTING", "the Dock's", 1);
+    const EnvironmentSettings settings = {"DAWNRUN_TEST_SETTING=the click's",
+                                          "DESKTOP_STARTUP_ID=id_TIME5", "NO_VALUE", "=nameless"};
+    struct Case {
+        const char* way;
+        const char* parameter;
+    } cases[] = {{"started directly", ""}, {"started by the shell", "| cat"}};
+    for (const Case& c : cases) {
+        std::string out = home.path + "/env";
+        int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ASSERT_GE(fd, 0);
+        pid_t pid = StartEntryProgram("/usr/bin/env", c.parameter, waiter.Callback(), fd, settings);
+        close(fd);
+        ASSERT_GT(pid, 0) << c.way;
+        ASSERT_TRUE(waiter.Wait(pid)) << c.way;
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFile(out));
+        for (std::string line; std::getline(text, line);)
+            lines.push_back(line);
+        auto count = [&](const std::string& line) {
+            return std::count(lines.begin(), lines.end(), line);
+        };
+        auto named = [&](const std::string& prefix) {
+            return std::count_if(lines.begin(), lines.end(),
+                                 [&](const std::string& line) { return line.starts_with(prefix); });
+        };
+        EXPECT_EQ(count("DAWNRUN_TEST_SETTING=the click's"), 1) << c.way;
+        EXPECT_EQ(named("DAWNRUN_TEST_SETTING="), 1) << c.way << ": the Dock's own is replaced";
+        EXPECT_EQ(count("DESKTOP_STARTUP_ID=id_TIME5"), 1) << c.way;
+        EXPECT_EQ(named("NO_VALUE"), 0) << c.way;
+        EXPECT_EQ(named("="), 0) << c.way;
+        EXPECT_EQ(named("HOME="), 1) << c.way << ": the rest of the environment stays";
+    }
+    unsetenv("DAWNRUN_TEST_SETTING");
+}
+
 TEST_F(ProcessTest, WebBrowserFallsBackToXdgOpenWithTheAddressAsOneArgument) {
     if (access(WEB_BROWSER_PATH, X_OK) == 0)
         GTEST_SKIP() << WEB_BROWSER_PATH << " exists here";
@@ -167,6 +210,52 @@ TEST_F(ProcessTest, WebBrowserFallsBackToXdgOpenWithTheAddressAsOneArgument) {
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(waiter.Wait(pid));
     EXPECT_EQ(ReadFile(out), "1\nhttps://example.org/index.php?id=Dawnrun&x=$(id) `y`\n");
+}
+
+// A launch request's program runs in its folder, with PWD naming it (a shell puts a stale
+// one right), and with the environment it asks for: its own variables in place of ours, the
+// removed ones gone, the rest of ours as they are.
+TEST_F(ProcessTest, ALaunchRequestRunsWhereAndWithWhatItAsks) {
+    const std::string folder = home.path + "/a folder";
+    std::filesystem::create_directories(folder);
+    const std::string out = home.path + "/seen";
+    setenv("DAWNRUN_KEPT", "ours", 1);
+    setenv("DAWNRUN_REPLACED", "ours", 1);
+    setenv("DAWNRUN_REMOVED", "ours", 1);
+    struct Case {
+        const char* rule;
+        LaunchRequest request;
+        std::string seen;
+    };
+    const std::string script = "printf '%s|%s|%s|%s|%s|%s\\n' \"$(pwd -P)\" \"$PWD\" "
+                               "\"$DAWNRUN_KEPT\" \"$DAWNRUN_REPLACED\" "
+                               "\"${DAWNRUN_REMOVED-unset}\" \"$1\" > \"$0\"";
+    const std::string here = std::filesystem::current_path().string();
+    const Case cases[] = {
+        {"nothing asked: our folder and environment",
+         {{"sh", "-c", script, out, "a b"}, "", {}, {}},
+         here + "|" + here + "|ours|ours|ours|a b\n"},
+        {"a folder, a replaced and a removed variable",
+         {{"sh", "-c", script, out, "x"},
+          folder,
+          {"DAWNRUN_REPLACED=theirs=1"},
+          {"DAWNRUN_REMOVED", "DAWNRUN_NOT_SET"}},
+         folder + "|" + folder + "|ours|theirs=1|unset|x\n"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(out);
+        pid_t pid = StartLaunchRequest(c.request, waiter.Callback());
+        ASSERT_GT(pid, 0) << c.rule;
+        ASSERT_TRUE(waiter.Wait(pid)) << c.rule;
+        EXPECT_EQ(ReadFile(out), c.seen) << c.rule;
+    }
+    unsetenv("DAWNRUN_KEPT");
+    unsetenv("DAWNRUN_REPLACED");
+    unsetenv("DAWNRUN_REMOVED");
+    // Nothing to start, and a folder that cannot be entered, start nothing.
+    EXPECT_EQ(StartLaunchRequest({{"no-such-program-in-path-dawnrun"}, "", {}, {}}), -1);
+    EXPECT_EQ(StartLaunchRequest({{"true"}, home.path + "/no folder", {}, {}}), -1);
+    EXPECT_EQ(StartLaunchRequest({}), -1);
 }
 
 TEST_F(ProcessTest, StartsThatCannotHappenReturnMinusOne) {

@@ -12,6 +12,7 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
 #include "xdg-output-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
@@ -29,6 +30,7 @@ constexpr uint32_t OUTPUT_VERSION = 4; // scale and done; name, to choose the st
 constexpr uint32_t DATA_DEVICE_MANAGER_VERSION = 3;
 constexpr uint32_t VIEWPORTER_VERSION = 1;
 constexpr uint32_t FRACTIONAL_SCALE_VERSION = 1;
+constexpr uint32_t ACTIVATION_VERSION = 1;
 constexpr uint32_t XDG_OUTPUT_MANAGER_VERSION = 3; // no done of its own: wl_output's counts
 
 template <typename Proxy>
@@ -173,6 +175,8 @@ void WaylandConnection::Disconnect() {
         zxdg_output_manager_v1_destroy(xdgOutputManager);
     if (fractionalScale)
         wp_fractional_scale_manager_v1_destroy(fractionalScale);
+    if (activation)
+        xdg_activation_v1_destroy(activation);
     if (viewporter)
         wp_viewporter_destroy(viewporter);
     if (dataDeviceManager)
@@ -224,6 +228,9 @@ void WaylandConnection::HandleGlobal(void* data, wl_registry* registry, uint32_t
         self->fractionalScale = Bind<wp_fractional_scale_manager_v1>(
             registry, name, wp_fractional_scale_manager_v1_interface, version,
             FRACTIONAL_SCALE_VERSION);
+    } else if (is == xdg_activation_v1_interface.name && !self->activation) {
+        self->activation = Bind<xdg_activation_v1>(registry, name, xdg_activation_v1_interface,
+                                                   version, ACTIVATION_VERSION);
     } else if (is == zxdg_output_manager_v1_interface.name && !self->xdgOutputManager) {
         self->xdgOutputManager = Bind<zxdg_output_manager_v1>(
             registry, name, zxdg_output_manager_v1_interface, version, XDG_OUTPUT_MANAGER_VERSION);

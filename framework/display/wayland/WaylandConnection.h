@@ -21,6 +21,7 @@ struct zwlr_layer_shell_v1;
 struct wp_viewporter;
 struct wp_fractional_scale_manager_v1;
 struct zxdg_output_manager_v1;
+struct xdg_activation_v1;
 struct zxdg_output_v1;
 
 namespace os::wayland {
@@ -78,6 +79,8 @@ public:
     // outputs' logical sizes tell it (xdg-output).
     bool HasFractionalScale() const { return viewporter && (fractionalScale || xdgOutputManager); }
     bool HasLayerShell() const { return layerShell != nullptr; }
+    // Activation tokens for the programs a click starts; null when the compositor has none.
+    xdg_activation_v1* GetActivation() const { return activation; }
 
     // The first output announced, whose size is the screen's; null when there is none.
     const Output* GetPrimaryOutput() const;
@@ -141,6 +144,7 @@ private:
     wp_viewporter* viewporter = nullptr;
     wp_fractional_scale_manager_v1* fractionalScale = nullptr;
     zxdg_output_manager_v1* xdgOutputManager = nullptr;
+    xdg_activation_v1* activation = nullptr;
     std::vector<std::unique_ptr<Output>> outputs;
     mutable std::mutex outputLock; // the outputs' names and whether they are gone
     std::function<void()> outputsChanged;

@@ -1,9 +1,11 @@
 #include "display/wayland/WaylandDisplay.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 
 #include "core/Translation.h"
+#include "display/wayland/WaylandActivation.h"
 #include "display/wayland/WaylandClipboard.h"
 #include "display/wayland/WaylandConnection.h"
 #include "display/wayland/WaylandDropTarget.h"
@@ -17,6 +19,9 @@ using namespace wayland;
 namespace {
 
 const wl_callback_listener syncListener = {WaylandDisplay::SyncDone};
+// A compositor answers a token request at once; one that does not is not waited for long,
+// as the click's thread waits.
+constexpr std::chrono::seconds ACTIVATION_TOKEN_WAIT{1};
 
 } // namespace
 
@@ -149,6 +154,9 @@ void WaylandDisplay::DestroySurface(surface_id id) {
         auto it = surfaces.find(id);
         if (it == surfaces.end())
             return;
+        // A menu that never got its grab took the strip's keys all the same.
+        if (grabbed == id || it->second->IsPopup())
+            TakeKeyboardFor(keyboardStrip, false);
         it->second->Destroy();
         if (grabbed == id)
             grabbed = 0;
@@ -195,6 +203,25 @@ wl_surface* WaylandDisplay::GetWlSurfaceOf(surface_id id) const {
     std::lock_guard guard(lock);
     auto it = surfaces.find(id);
     return it == surfaces.end() ? nullptr : it->second->GetWlSurface();
+}
+
+// Asked for outside the lock: the answer is read beside the event thread, whose listeners
+// take the lock. The surfaces asked about are the Dock's strips, which live as long as it.
+std::unique_ptr<LaunchFeedback>
+WaylandDisplay::BeginLaunchFeedback(const LaunchFeedbackRequest& request) {
+    if (lost)
+        return nullptr;
+    std::optional<std::string> token = RequestActivationToken(
+        *connection, GetPressSerial(), GetWlSurfaceOf(request.surface), request.appId.str(),
+        std::chrono::steady_clock::now() + ACTIVATION_TOKEN_WAIT);
+    if (!token)
+        return nullptr;
+    return std::make_unique<WaylandActivationLaunch>(*token);
+}
+
+void WaylandDisplay::CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) {
+    if (!lost)
+        ActivateWithToken(*connection, launch.activationToken.str(), GetWlSurfaceOf(surface));
 }
 
 void WaylandDisplay::Flush() {
@@ -249,6 +276,20 @@ void WaylandDisplay::ReleaseGrab() {
     // Destroying the pop-up ends the compositor's grab; the keys go back to the focus.
     std::lock_guard guard(lock);
     grabbed = 0;
+    TakeKeyboardFor(keyboardStrip, false);
+}
+
+void WaylandDisplay::TakeKeyboardFor(surface_id strip, bool exclusive) {
+    auto it = surfaces.find(strip);
+    if (it == surfaces.end() || !it->second->IsStrip())
+        return;
+    it->second->TakeKeyboard(exclusive);
+    keyboardStrip = exclusive ? strip : 0;
+    Flush();
+}
+
+void WaylandDisplay::PopupOpening(wayland::WaylandSurface& parent) {
+    TakeKeyboardFor(parent.GetId(), true);
 }
 
 void WaylandDisplay::SetFocus(surface_id) {

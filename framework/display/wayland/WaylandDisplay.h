@@ -83,6 +83,11 @@ public:
     void SetFocus(surface_id surface) override;
     void SetClipboardText(const String& text) override;
     void GetClipboardText(std::function<void(bool ok, const String& text)> reply) override;
+    // An activation token for the latest press (WaylandActivation.h); null when the
+    // compositor has no activation or does not answer within a second.
+    std::unique_ptr<LaunchFeedback>
+    BeginLaunchFeedback(const LaunchFeedbackRequest& request) override;
+    void CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) override;
 
     // The surface's wl_surface (null when unknown), for tests that look at it from outside.
     wl_surface* GetWlSurfaceOf(surface_id surface) const;
@@ -91,12 +96,15 @@ public:
     static void SyncDone(void* data, wl_callback* callback, uint32_t);
 
 private:
+    // With the lock held: the strip takes every key while its pop-up is open, or stops.
+    void TakeKeyboardFor(surface_id strip, bool exclusive);
     // SurfaceHost and InputHost.
     std::mutex& GetLock() override { return lock; }
     const wayland::WaylandConnection& GetConnection() const override { return *connection; }
     wayland::WaylandSurface* FindShownSurface(surface_id id) override;
     wayland::WaylandSurface* FallbackPopupParent() override;
     uint32_t GetPressSerial() const override;
+    void PopupOpening(wayland::WaylandSurface& parent) override;
     void Report(std::function<void(DisplaySink&)> event) override;
     double GetDrawingScale() const override { return drawingScale; }
     wayland::SurfaceScale GetExpectedScale() const override { return expectedScale; }
@@ -129,8 +137,9 @@ private:
     std::vector<std::unique_ptr<wayland::WaylandSurface>> retired;
     std::vector<std::function<void(DisplaySink&)>> reports;
     surface_id nextSurface = 1;
-    surface_id grabbed = 0;      // the pop-up of GrabInput(), until ReleaseGrab()
-    DisplaySink* sink = nullptr; // observer, while started
+    surface_id grabbed = 0;       // the pop-up of GrabInput(), until ReleaseGrab()
+    surface_id keyboardStrip = 0; // the strip that takes every key for that pop-up
+    DisplaySink* sink = nullptr;  // observer, while started
     bool started = false;
     std::atomic<bool> lost = false; // read without the lock by the clipboard calls
     // Sync(): round trips asked for and answered (the compositor answers in order).

@@ -22,7 +22,6 @@ namespace {
 constexpr size_t MAX_BUFFERS = 3;
 constexpr uint32_t DAMAGE_BUFFER_SINCE = 4;
 constexpr uint32_t SET_BUFFER_SCALE_SINCE = 3;
-constexpr uint32_t KEYBOARD_ON_DEMAND_SINCE = 4;
 // Where a pop-up the compositor dismissed is told it was clicked: far outside any menu.
 constexpr float FAR_OUTSIDE = -1e6f;
 
@@ -129,11 +128,25 @@ void WaylandSurface::CreateLayerRole() {
     // Width 0: the compositor stretches the strip between the left and right anchors.
     zwlr_layer_surface_v1_set_size(layer, 0, uint32_t(PixelsOf(params.frame).height));
     zwlr_layer_surface_v1_set_exclusive_zone(layer, std::max(0, params.strut));
-    // A press on the strip gives it the keyboard, as on X11, so that its menus hear their keys;
-    // older layer shells know only "never" and "always", and "always" would take every key.
-    if (zwlr_layer_surface_v1_get_version(layer) >= KEYBOARD_ON_DEMAND_SINCE)
-        zwlr_layer_surface_v1_set_keyboard_interactivity(
-            layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_ON_DEMAND);
+    // No keys until a menu opens (TakeKeyboard). Not "on demand" either: a press would move
+    // the keys to the strip, which reads none, and some compositors hand them to such a
+    // layer whenever they arrange the layers, away from the window the user types in.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer, ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+}
+
+void WaylandSurface::TakeKeyboard(bool exclusive) {
+    if (!layer || destroyed)
+        return;
+    // Without a menu open the keys go back to the window the menu opened or to the one the
+    // user was in.
+    zwlr_layer_surface_v1_set_keyboard_interactivity(
+        layer, exclusive ? ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_EXCLUSIVE
+                         : ZWLR_LAYER_SURFACE_V1_KEYBOARD_INTERACTIVITY_NONE);
+    // The layer's state changes with the surface's next commit; before its first configure
+    // that commit is still to come, and takes this with it.
+    if (configured)
+        wl_surface_commit(surface);
 }
 
 wl_output* WaylandSurface::StripOutput() const {
@@ -209,6 +222,9 @@ void WaylandSurface::CreatePopupRole() {
     if (parent->layer)
         zwlr_layer_surface_v1_get_popup(parent->layer, popup);
     xdg_positioner_destroy(positioner);
+    // The strip takes the keys before the grab begins: a compositor moves no keyboard
+    // focus while a pop-up holds its grab.
+    host.PopupOpening(*parent);
     // The grab must come before the first commit and name the press that opened the menu.
     if (uint32_t serial = host.GetPressSerial(); serial && connection.GetSeat())
         xdg_popup_grab(popup, connection.GetSeat(), serial);

@@ -55,6 +55,8 @@ public:
     virtual WaylandSurface* FallbackPopupParent() = 0;
     // The serial of the latest button press, which a pop-up's grab must name (0: none).
     virtual uint32_t GetPressSerial() const = 0;
+    // With the lock held: a pop-up opens from `parent`, before it asks for its grab.
+    virtual void PopupOpening(WaylandSurface& parent) = 0;
     // With the lock held: queues a call of the sink, made once the lock is released.
     virtual void Report(std::function<void(DisplaySink&)> event) = 0;
     // The scale the window system draws every back buffer at (DisplayBackend::GetScale()),
@@ -88,6 +90,11 @@ public:
     bool IsStrip() const { return params.flags & (SURFACE_DOCK_TOP | SURFACE_DOCK_BOTTOM); }
     // Where the window system believes the surface's top-left pixel is on screen.
     Point GetOrigin() const { return params.frame.LeftTop(); }
+    // A strip asks for every key while a menu of it is open (`exclusive`), and for none
+    // otherwise. A menu opened without a press (another program asked for it) has no grab
+    // to take the keys with, and one opened by a press has the keys only where the press
+    // gave them: through its strip it gets them either way.
+    void TakeKeyboard(bool exclusive);
     // An output changed its scale: the buffers follow the largest of the surface's outputs.
     void UpdateOutputScale();
     // The scale its buffers are drawn at.
@@ -134,7 +141,7 @@ private:
     SurfaceParams params;
     bool destroyed = false;
     bool shown = false;
-    bool stripOutputGone = false; // the strip's output went: the compositor chooses now
+    bool stripOutputGone = false;   // the strip's output went: the compositor chooses now
 
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;

@@ -36,7 +36,10 @@ namespace os::x11 {
     X(NET_WM_STATE_STICKY, "_NET_WM_STATE_STICKY")                                                 \
     X(NET_WM_STATE_MODAL, "_NET_WM_STATE_MODAL")                                                   \
     X(NET_WM_STATE_SKIP_TASKBAR, "_NET_WM_STATE_SKIP_TASKBAR")                                     \
-    X(NET_ACTIVE_WINDOW, "_NET_ACTIVE_WINDOW")
+    X(NET_ACTIVE_WINDOW, "_NET_ACTIVE_WINDOW")                                                     \
+    X(NET_STARTUP_ID, "_NET_STARTUP_ID")                                                           \
+    X(NET_STARTUP_INFO_BEGIN, "_NET_STARTUP_INFO_BEGIN")                                           \
+    X(NET_STARTUP_INFO, "_NET_STARTUP_INFO")
 
 enum class Atom : int {
 #define DAWNRUN_X11_ATOM_ENUM(id, name) id,

@@ -15,6 +15,7 @@
 #include "display/x11/X11Keyboard.h"
 #include "display/x11/X11Monitors.h"
 #include "display/x11/X11Resources.h"
+#include "display/x11/X11StartupNotification.h"
 #include "display/x11/X11Surface.h"
 #include "display/x11/X11XSettings.h"
 
@@ -303,6 +304,25 @@ status_t X11Display::ClaimDisplayName(const String& name, String* why) {
     if (why)
         *why = reason;
     return result;
+}
+
+std::unique_ptr<LaunchFeedback>
+X11Display::BeginLaunchFeedback(const LaunchFeedbackRequest& request) {
+    if (connection->HasError())
+        return nullptr;
+    return std::make_unique<X11StartupLaunch>(*connection, request, lastInputTime);
+}
+
+void X11Display::CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) {
+    if (launch.startupId.empty() || connection->HasError())
+        return;
+    // The window manager ties the window to the launcher's click by this property; the
+    // launcher stops its feedback on the message.
+    if (uint32_t window = GetWindowOf(surface))
+        connection->SetBytes(window, (*connection)[Atom::NET_STARTUP_ID],
+                             (*connection)[Atom::UTF8_STRING], launch.startupId.str());
+    SendStartupMessage(*connection,
+                       FormatStartupMessage("remove", {{"ID", launch.startupId.str()}}));
 }
 
 uint32_t X11Display::GetWindowOf(surface_id id) const {

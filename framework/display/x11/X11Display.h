@@ -69,6 +69,10 @@ public:
     // Owns the selection <name>_S<screen>, on a connection of its own (X11DisplayClaim), until
     // the backend goes. Call from one thread at a time.
     status_t ClaimDisplayName(const String& name, String* why) override;
+    // Startup notification (X11StartupNotification.h), stamped with the latest input's time.
+    std::unique_ptr<LaunchFeedback>
+    BeginLaunchFeedback(const LaunchFeedbackRequest& request) override;
+    void CompleteOwnLaunch(const OwnLaunch& launch, surface_id surface) override;
 
     // The X window of a surface (0 when unknown), for tests that look at it from outside.
     uint32_t GetWindowOf(surface_id surface) const;

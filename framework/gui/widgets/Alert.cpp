@@ -61,21 +61,6 @@ std::unique_ptr<Bitmap> CopyBitmap(Bitmap* source) {
     return copy;
 }
 
-// A button that also answers Escape for the whole alert.
-class AlertButton : public Button {
-public:
-    using Button::Button;
-    Button* cancel = nullptr; // observer: the button Escape presses
-
-    void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override {
-        if (std::strcmp(text, KEY_ESCAPE) == 0 && cancel != nullptr) {
-            cancel->Click();
-            return;
-        }
-        Button::KeyDown(text, rawText, qualifiers);
-    }
-};
-
 } // namespace
 
 // Paints the picture and the text; the buttons are its children.
@@ -182,14 +167,14 @@ void Alert::Build(const std::vector<String>& labels, Bitmap* picture, int iconKi
     }
     auto* content = new Content(Rect(0, 0, 10, 10), text, std::move(shown), pictureScale);
 
-    std::vector<AlertButton*> made;
+    std::vector<Button*> made;
     float buttonsWidth = 0;
     float buttonHeight = 0;
     for (size_t i = 0; i < labels.size(); ++i) {
         auto* message = new Message(ALERT_BUTTON);
         message->AddInt32("which", int32_t(i));
-        auto* button = new AlertButton(Rect(0, 0, 10, 10), String::Format("alert_button_%zu", i),
-                                       labels[i], message, FOLLOW_RIGHT | FOLLOW_BOTTOM);
+        auto* button = new Button(Rect(0, 0, 10, 10), String::Format("alert_button_%zu", i),
+                                  labels[i], message, FOLLOW_RIGHT | FOLLOW_BOTTOM);
         const Point size = button->GetPreferredSize(false);
         buttonHeight = std::max(buttonHeight, size.y);
         buttonsWidth += std::max(MIN_BUTTON_WIDTH, size.x) + (i > 0 ? BUTTON_GAP : 0);
@@ -209,10 +194,9 @@ void Alert::Build(const std::vector<String>& labels, Bitmap* picture, int iconKi
         const float buttonWidth = std::max(MIN_BUTTON_WIDTH, made[i]->GetPreferredSize(false).x);
         made[i]->SetFrame(
             Rect(right - buttonWidth, h - MARGIN - buttonHeight, right - 1, h - MARGIN - 1));
-        made[i]->cancel = made.back();
         right -= buttonWidth + BUTTON_GAP;
     }
-    for (AlertButton* button : made) {
+    for (Button* button : made) {
         content->AddChild(button);
         buttons.push_back(button);
     }
@@ -229,6 +213,24 @@ void Alert::Go(Invoker* newInvoker) {
     Show(true);
     if (!buttons.empty())
         PostMessage(ALERT_FOCUS_DEFAULT, this);
+}
+
+// Return presses the focused button (the last one until Tab moves on), Escape the last one,
+// which is the one that answers "no" where there is a choice; a button's marked letter works
+// alone, since an alert has no field to type it into, and with Alt as everywhere.
+bool Alert::KeyShortcut(const String& text, const String& raw, uint32_t qualifiers) {
+    if (buttons.empty() || (qualifiers & QUAL_CTRL) != 0)
+        return false;
+    if (text == KEY_ESCAPE) {
+        buttons.back()->Click();
+        return true;
+    }
+    if (text == KEY_ENTER || text == "\r") {
+        auto* focused = dynamic_cast<Button*>(GetFocusChild());
+        (focused != nullptr ? focused : buttons.back())->Click();
+        return true;
+    }
+    return Button::PressMnemonic(GetTopView(), raw.empty() ? text.c_str() : raw.c_str());
 }
 
 void Alert::HandleMessage(Message* message) {

@@ -4,7 +4,8 @@
 // the invoker's message (if it has one) with the int32 "which", the button's index from the
 // left, and then the alert closes itself (it deletes itself, like every window that quits).
 // The text keeps its line breaks and blanks exactly as given. A label's underscore marks the
-// button's keyboard letter; Enter presses the focused button, Escape the last one.
+// button's keyboard letter, pressed by the letter alone or with Alt; Enter presses the
+// focused button, Escape the last one.
 // Threading: construct on any thread, then hand over with Go(); afterwards the alert belongs
 // to its own thread.
 #pragma once
@@ -46,6 +47,9 @@ public:
 
     void HandleMessage(Message* message) override;
     void DescribeAccessible(AccessibleNode* node) const override;
+
+protected:
+    bool KeyShortcut(const String& text, const String& raw, uint32_t qualifiers) override;
 
 private:
     class Content;

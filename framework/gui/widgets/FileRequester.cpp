@@ -48,6 +48,14 @@ String Normalised(const String& path) {
     return String(text);
 }
 
+// "~" and "~/..." are the home folder, as a shell reads them.
+String ExpandHome(const String& typed) {
+    const std::string& text = typed.str();
+    if (text == "~" || text.rfind("~/", 0) == 0)
+        return String(HomeFolder().str() + text.substr(1));
+    return typed;
+}
+
 String Join(const String& folder, const String& name) {
     return folder == "/" ? String("/" + name.str()) : String(folder.str() + "/" + name.str());
 }
@@ -132,6 +140,29 @@ void FileRequester::Build(const String& okLabel, const String& cancelLabel) {
     bottom->AddChild(cancelButton, 0.0f);
     layoutView = new LayoutView(GetBounds(), "layout_view", root, FOLLOW_ALL, WID_WILL_DRAW);
     AddChild(layoutView);
+    list->MakeFocus(true); // the arrows walk the folder at once
+}
+
+bool FileRequester::KeyShortcut(const String& text, const String&, uint32_t qualifiers) {
+    if ((qualifiers & (QUAL_CTRL | QUAL_ALT)) != 0)
+        return false;
+    if (text == KEY_ESCAPE) {
+        PostMessage(REQ_CANCEL, this); // as Cancel
+        return true;
+    }
+    if (GetFocusChild() != list)
+        return false;
+    if (text == KEY_BACKSPACE || text == "\x7f") {
+        PostMessage(REQ_UP, this); // as "Up"
+        return true;
+    }
+    // A path begins in the path field, as the user goes on typing it.
+    if (text == "/" || text == "~") {
+        pathField->SetValue(text);
+        pathField->MakeFocus(true);
+        return true;
+    }
+    return false;
 }
 
 void FileRequester::AddPlace(std::unique_ptr<RequesterPlace> place) {
@@ -307,7 +338,7 @@ void FileRequester::OpenSelected(bool fromOk) {
             chosen.push_back(PathOf(i));
     }
     if (chosen.empty() && mode == SAVE_REQ && fromOk) {
-        const String typed = pathField->GetValue();
+        const String typed = ExpandHome(pathField->GetValue());
         if (!typed.empty() && typed != folder)
             chosen.push_back(typed);
     }
@@ -343,7 +374,7 @@ void FileRequester::HandleMessage(Message* received) {
         break;
     }
     case REQ_PATH: {
-        const String typed = pathField->GetValue();
+        const String typed = ExpandHome(pathField->GetValue());
         struct stat info {};
         if (stat(Normalised(typed).c_str(), &info) == 0 && !S_ISDIR(info.st_mode) &&
             (nodeType & NODE_FILE) != 0) {

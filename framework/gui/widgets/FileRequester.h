@@ -2,7 +2,8 @@
 //
 // It lists one folder: folders first, then files, each sorted by name; hidden entries (a
 // leading ".") are not shown. A double click or Enter opens a folder or chooses a file; the
-// path field can be typed into (Enter goes there); "Up" goes to the parent folder. OK chooses
+// path field can be typed into (Enter goes there; "/" or "~" typed in the list begins a path
+// there); "Up" or Backspace in the list goes to the parent folder, Escape cancels. OK chooses
 // the selected entries, Cancel closes. The choice is sent to the target as a copy of the
 // requester's message (code FILE_REQUESTER_REPLY when none is given) with every chosen path
 // as a string value of "file/path". A folder that cannot be read shows an error line.
@@ -73,6 +74,10 @@ public:
     const RequesterPlace* GetShownPlace() const { return shownPlace; }
 
     void HandleMessage(Message* message) override;
+
+protected:
+    // Escape is Cancel; in the list Backspace is "Up", and "/" or "~" begins a typed path.
+    bool KeyShortcut(const String& text, const String& raw, uint32_t qualifiers) override;
 
 private:
     struct Entry;

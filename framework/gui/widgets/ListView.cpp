@@ -313,8 +313,14 @@ void ListView::PaintRows(const Geometry& g, const Rect& updateRect) {
             }
             x += columns[c].width;
         }
-        if (i == lastSelected && HasFocus())
-            look::DrawFocusMark(this, line);
+        if (i == lastSelected && HasFocus()) {
+            // Inside the row's edge, in its text's colour where it is selected (filled).
+            const Rect mark(line.left + 1, line.top + 1, line.right - 1, line.bottom - 1);
+            if (row.selected)
+                look::DrawFocusMark(this, mark, get_default_color(COL_SEL_MENU_TEXT));
+            else
+                look::DrawFocusMark(this, line);
+        }
     }
 }
 

@@ -52,7 +52,10 @@ void DrawSunkenFrame(View* view, const Rect& rect, bool focused) {
 }
 
 void DrawFocusMark(View* view, const Rect& rect) {
-    const Color32_s focus = get_default_color(COL_FOCUS);
+    DrawFocusMark(view, rect, get_default_color(COL_FOCUS));
+}
+
+void DrawFocusMark(View* view, const Rect& rect, const Color32_s& focus) {
     for (float x = rect.left; x <= rect.right; x += 2) {
         view->FillRect(Rect(x, rect.top, x, rect.top), focus);
         view->FillRect(Rect(x, rect.bottom, x, rect.bottom), focus);

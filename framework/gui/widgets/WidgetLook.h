@@ -35,6 +35,9 @@ void DrawBevel(View* view, const Rect& rect, bool raised);
 void DrawSunkenFrame(View* view, const Rect& rect, bool focused);
 // A dotted rectangle marking the keyboard focus.
 void DrawFocusMark(View* view, const Rect& rect);
+// The same in `colour`: on a filled background (a selected row) the focus colour is too
+// near the fill to be seen.
+void DrawFocusMark(View* view, const Rect& rect, const Color32_s& colour);
 // The height of one line of text in the view's font.
 float LineHeight(const View* view);
 // The baseline that centres one line of text vertically in `rect`.

@@ -116,5 +116,79 @@ TEST_F(FocusTest, FocusLossAndGainReachTheFocusedView) {
     window->Unlock();
 }
 
+TEST_F(FocusTest, AWindowHiddenWithTheKeyboardHandsItBackToTheOneBefore) {
+    window->Lock();
+    views[0]->MakeFocus(true);
+    window->Unlock();
+    Window* strip = Open({0, 0, 1279, 23}, "strip", WND_DOCK);
+    Show(strip);
+    Window* requester = Open({500, 100, 599, 199}, "requester");
+    Show(requester);
+    requester->MakeFocus(true);
+    Idle();
+    ASSERT_EQ(Desktop::Get().GetActiveWindow(), requester);
+    requester->Hide();
+    Idle();
+    EXPECT_EQ(Desktop::Get().GetActiveWindow(), window) << "not back to the window before";
+    display->PressKey("x");
+    Idle();
+    window->Lock();
+    EXPECT_EQ(views[0]->TakeEvents().back(), "key x q0");
+    window->Unlock();
+
+    // A window hidden without the keyboard takes nothing from the active one; the last
+    // window gone leaves the keyboard with nobody rather than with the strip.
+    strip->MakeFocus(true);
+    window->MakeFocus(true);
+    Idle();
+    requester->Show(true);
+    requester->Hide();
+    Idle();
+    EXPECT_EQ(Desktop::Get().GetActiveWindow(), window);
+    window->Hide();
+    Idle();
+    EXPECT_EQ(Desktop::Get().GetActiveWindow(), nullptr);
+}
+
+// Takes Ctrl+K as its own command; every other key goes on to the focused view.
+class ShortcutWindow : public Window {
+public:
+    using Window::Window;
+    std::vector<std::string> taken;
+
+protected:
+    bool KeyShortcut(const String& text, const String&, uint32_t qualifiers) override {
+        if (text != "k" || qualifiers != QUAL_CTRL)
+            return false;
+        taken.push_back(text.str());
+        return true;
+    }
+};
+
+TEST_F(FocusTest, AWindowsShortcutComesBeforeTheFocusedViewAndTheRestPassOn) {
+    auto* own = new ShortcutWindow({500, 100, 599, 199}, "own", "own");
+    windows.push_back(own);
+    auto* view = new RecordingView({0, 0, 99, 99}, "view");
+    own->AddChild(view);
+    Show(own);
+    own->MakeFocus(true);
+    own->Lock();
+    view->MakeFocus(true);
+    own->Unlock();
+    display->PressKey("k", QUAL_CTRL);
+    display->PressKey("k");
+    display->PressKey("j", QUAL_CTRL);
+    Idle();
+    own->Lock();
+    EXPECT_THAT(own->taken, ElementsAre("k"));
+    std::vector<std::string> keys;
+    for (const std::string& event : view->TakeEvents()) {
+        if (event.rfind("key ", 0) == 0)
+            keys.push_back(event);
+    }
+    EXPECT_THAT(keys, ElementsAre("key k q0", "key j q2"));
+    own->Unlock();
+}
+
 } // namespace
 } // namespace os::test

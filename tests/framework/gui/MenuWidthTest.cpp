@@ -44,6 +44,52 @@ TEST_F(GuiTest, AMenuWithAnAbout2700CharacterLabelIsAsWideAsTheScreenAndPainted)
     Idle();
 }
 
+std::unique_ptr<BitmapImage> SolidImage(int side, Color32_s colour) {
+    std::vector<uint8_t> pixels;
+    for (int i = 0; i < side * side; ++i)
+        pixels.insert(pixels.end(), {colour.red, colour.green, colour.blue, 255});
+    return std::make_unique<BitmapImage>(pixels.data(), IPoint(side, side), CS_RGBA32,
+                                         BITMAP_DRAWABLE);
+}
+
+// An item's image fills a square as high as the text's line before the label, whatever its
+// own size, and every label of the menu starts after that square. The pop-up draws its own
+// copy: the item's image may go while the menu is open.
+TEST_F(GuiTest, ItemImagesAreDrawnAtTheTextsHeightBeforeTheLabels) {
+    const Color32_s red{200, 0, 0, 255};
+    for (int factor : {1, 3}) {
+        SCOPED_TRACE(factor);
+        Menu menu({0, 0, 10, 10}, "", ITEMS_IN_COLUMN);
+        const int side = menu.GetImageSize();
+        ASSERT_GT(side, 4);
+        auto image = SolidImage(side * factor, red);
+        menu.AddItem("Terminal with a long name", new Message(1), "", image.get());
+        menu.AddItem("Plain", new Message(2));
+        menu.Open({0, 0});
+        image.reset();
+        Idle();
+        ASSERT_TRUE(menu.IsOpen());
+        std::unique_ptr<Bitmap> shot = display->Screenshot(menu.GetPopup()->GetSurface());
+        const int left = int(MenuView::BORDER + MenuView::PADDING_X);
+        const int top = int(MenuView::BORDER + MenuView::PADDING_Y);
+        const uint32_t background = Pixel(get_default_color(COL_MENU_BACKGROUND));
+        EXPECT_EQ(PixelAt(*shot, left, top), Pixel(red));
+        EXPECT_EQ(PixelAt(*shot, left + side - 1, top + side - 1), Pixel(red));
+        EXPECT_EQ(PixelAt(*shot, left + side, top + side / 2), background);
+        EXPECT_EQ(PixelAt(*shot, left + side / 2, top + side), background);
+        // The second row has no image, and its label starts where the first one's does.
+        const int secondTop = top + side + 2 * int(MenuView::PADDING_Y);
+        int inkedBefore = 0;
+        for (int y = secondTop; y < secondTop + side; ++y) {
+            for (int x = left; x < left + side + int(MenuView::IMAGE_GAP); ++x)
+                inkedBefore += PixelAt(*shot, x, y) != background;
+        }
+        EXPECT_EQ(inkedBefore, 0);
+        menu.Close();
+        Idle();
+    }
+}
+
 TEST(FitString, KeepsWhatFitsAndEndsTheRestInAnEllipsis) {
     const float size = 12;
     const String text = "Quick launch entry";

@@ -94,23 +94,37 @@ TEST_F(AlertTest, PressingAButtonSendsWhichAndClosesTheAlert) {
 }
 
 TEST_F(AlertTest, TheKeyboardAloneAnswers) {
+    struct Key {
+        const char* text;
+        uint32_t qualifiers = 0;
+    };
     struct Case {
-        const char* key;
-        uint32_t qualifiers;
+        const char* rule;
+        std::vector<Key> keys;
         int32_t which;
     };
-    for (const Case& c : {Case{os::KEY_ENTER, 0, 2}, Case{"k", os::QUAL_ALT, 0},
-                          Case{os::KEY_ESCAPE, 0, 2}, Case{os::KEY_TAB, 0, 0}}) {
+    const Case cases[] = {
+        {"ReturnPressesTheDefaultButton", {{os::KEY_ENTER}}, 2},
+        {"EscapePressesTheLastButton", {{os::KEY_ESCAPE}}, 2},
+        {"AltAndTheMarkedLetterPressItsButton", {{"k", os::QUAL_ALT}}, 0},
+        {"TheMarkedLetterAlonePressesItsButton", {{"d"}}, 1},
+        {"ShiftedItIsTheSameLetter", {{"D", os::QUAL_SHIFT}}, 1},
+        {"TabMovesOnFromTheDefaultAndSpacePresses", {{os::KEY_TAB}, {os::KEY_SPACE}}, 0},
+        {"TabMovesOnAndReturnPressesTheFocusedButton", {{os::KEY_TAB}, {os::KEY_ENTER}}, 0},
+        {"CtrlWithALetterAndUnmarkedLettersPressNothing",
+         {{"k", os::QUAL_CTRL}, {"x"}, {"c"}, {os::KEY_ESCAPE}},
+         2},
+    };
+    for (const Case& c : cases) {
         WatchedAlert::Reset();
         auto* alert = new WatchedAlert({"_Keep", "_Drop", "Cancel"});
         alert->Go(new os::Invoker(new os::Message(ANSWER), window));
         alert->MakeFocus(true);
         Idle();
-        Press(c.key, c.qualifiers);
-        if (c.key == std::string(os::KEY_TAB)) // Tab moves on from the default button
-            Press(os::KEY_SPACE);
-        EXPECT_EQ(WhichAnswer(), c.which) << c.key;
-        EXPECT_TRUE(WatchedAlert::WaitUntilGone()) << c.key;
+        for (const Key& key : c.keys)
+            Press(key.text, key.qualifiers);
+        EXPECT_EQ(WhichAnswer(), c.which) << c.rule;
+        EXPECT_TRUE(WatchedAlert::WaitUntilGone()) << c.rule;
     }
 }
 

@@ -5,6 +5,8 @@
 #include <atomic>
 
 #include "WidgetHarness.h"
+#include "framework/gui/GuiTestSupport.h"
+#include "graphics/Bitmap.h"
 #include "gui/DoubleClick.h"
 
 namespace widgets_test {
@@ -146,6 +148,32 @@ TEST_F(ListViewTest, ArrowKeysMoveAndShiftExtends) {
     EXPECT_GT(Scroll(), 0); // scrolled into view
     const Point last = RowPoint(99);
     EXPECT_LT(last.y, 200);
+}
+
+// The dotted mark of the focused row must show on the selection's fill, and go with the focus.
+TEST_F(ListViewTest, TheFocusedSelectedRowShowsItsMarkOnTheFill) {
+    Build(3);
+    Press(os::KEY_DOWN);
+    auto markAndFill = [&] {
+        window->Lock();
+        const float rowTop = 2 + list->GetRowHeight() + 2; // border, header
+        const Point origin = list->ConvertToWindow(Point(2, rowTop + 1));
+        const os::Bitmap& pixels = *window->GetBackBuffer();
+        // The mark's dots lie on every second pixel of the row's inner edge.
+        std::pair<uint32_t, uint32_t> found{
+            os::test::PixelAt(pixels, int(origin.x) + 3, int(origin.y)),
+            os::test::PixelAt(pixels, int(origin.x) + 2, int(origin.y))};
+        window->Unlock();
+        return found;
+    };
+    auto [mark, fill] = markAndFill();
+    EXPECT_NE(mark, fill) << "no mark to be seen on the selected row";
+    window->Lock();
+    list->MakeFocus(false);
+    window->Unlock();
+    Idle();
+    std::tie(mark, fill) = markAndFill();
+    EXPECT_EQ(mark, fill) << "the mark stayed when the focus went";
 }
 
 TEST_F(ListViewTest, TheScrollBarAndTheWheelScroll) {

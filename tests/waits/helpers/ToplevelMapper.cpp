@@ -1,5 +1,7 @@
 // A small program for the Wayland window wait tests: after DELAY_MS it shows a toplevel
-// window with the app id APP_ID, then stays until it is ended.
+// window with the app id APP_ID, then stays until it is ended. Started with an activation
+// token (XDG_ACTIVATION_TOKEN), it hands the token back for its window once it is shown, as
+// toolkits do, so that the compositor may give it the focus.
 //   toplevel_mapper APP_ID DELAY_MS
 #include <wayland-client.h>
 
@@ -9,6 +11,7 @@
 #include <ctime>
 
 #include "e2e_wayland/GreyBuffer.h"
+#include "xdg-activation-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
 namespace {
@@ -19,6 +22,7 @@ struct Globals {
     wl_compositor* compositor = nullptr;
     wl_shm* shm = nullptr;
     xdg_wm_base* shell = nullptr;
+    xdg_activation_v1* activation = nullptr;
     bool configured = false;
 };
 
@@ -32,6 +36,9 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     else if (!strcmp(interface, xdg_wm_base_interface.name))
         globals.shell =
             static_cast<xdg_wm_base*>(wl_registry_bind(registry, name, &xdg_wm_base_interface, 1));
+    else if (!strcmp(interface, xdg_activation_v1_interface.name))
+        globals.activation = static_cast<xdg_activation_v1*>(
+            wl_registry_bind(registry, name, &xdg_activation_v1_interface, 1));
 }
 const wl_registry_listener registryListener = {Global, [](void*, wl_registry*, uint32_t) {}};
 const xdg_wm_base_listener shellListener = {
@@ -76,6 +83,11 @@ int main(int argc, char** argv) {
     }
     wl_surface_attach(surface, GreyBuffer(globals.shm, WIDTH, HEIGHT), 0, 0);
     wl_surface_commit(surface);
+    const char* token = getenv("XDG_ACTIVATION_TOKEN");
+    if (token && *token && globals.activation) {
+        xdg_activation_v1_activate(globals.activation, token, surface);
+        wl_display_flush(display);
+    }
     while (wl_display_dispatch(display) >= 0) {
     }
     return 0;

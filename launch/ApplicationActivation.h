@@ -1,0 +1,36 @@
+// Starting an application whose desktop entry says DBusActivatable=true, as the desktop's
+// launchers do: Activate of org.freedesktop.Application on the session bus, at the object
+// and bus name its desktop ID gives. The bus starts the application when it is not running.
+//
+// Any thread may call these; ActivateApplication blocks until the answer, or its deadline.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/Types.h"
+#include "launch/Process.h"
+
+struct ApplicationBusAddress {
+    std::string busName;    // the desktop ID without ".desktop": "org.example.App"
+    std::string objectPath; // "/org/example/App": '.' as '/', '-' as '_'
+    friend bool operator==(const ApplicationBusAddress&, const ApplicationBusAddress&) = default;
+};
+
+// Nothing when the desktop ID is no well-known bus name (every activatable one is).
+std::optional<ApplicationBusAddress> BusAddressOf(const std::string& desktopId);
+
+// The platform data of the Activate call. Whoever makes an activation token or a startup id
+// for a start puts it in the request's environment once (XDG_ACTIVATION_TOKEN,
+// DESKTOP_STARTUP_ID), for a started child; an activated application gets the same values
+// here, as "activation-token" and "desktop-startup-id".
+std::vector<std::pair<std::string, std::string>> PlatformDataFor(const LaunchRequest& request);
+
+// How long an application may take to answer its activation, its start included.
+constexpr os::bigtime_t ACTIVATION_DEADLINE_MICROSECONDS = 10 * 1000 * 1000;
+
+// Calls Activate and waits for the answer. Empty when the application answered; else why
+// not (no session bus, no such name to start, an error reply, no answer in time).
+std::string ActivateApplication(const ApplicationBusAddress& address, const LaunchRequest& request);
