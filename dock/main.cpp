@@ -15,6 +15,7 @@
 #include <string>
 #include <system_error>
 
+#include "accessibility/AccessibilityBridge.h"
 #include "core/Log.h"
 #include "core/Translation.h"
 #include "dock/DockBusService.h"
@@ -233,6 +234,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const o
     ChooseMonitor(options.monitor);
     DockHost host(os::Desktop::Get().GetHomeMonitorFrame(), options.edge);
     std::unique_ptr<DockBusService> bus;
+    std::unique_ptr<os::AccessibilityBridge> accessibility;
     // Ended here, not by unwinding: taking apart a host whose looper never ran would wait
     // for it for ever.
     try {
@@ -243,6 +245,9 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const o
         }
         // Before the looper runs, so that the plug-ins' first state reaches the bus.
         bus = StartBusService(host);
+        // Screen readers know the Dock by the plug-in it is shipped for. Without a session
+        // bus the line above has said so already.
+        accessibility = os::AccessibilityBridge::Start("Dawnrun");
         // The strip and the plug-ins' views are on screen before the Dock says it is up, so
         // a script that waits for the line can look at them at once.
         host.Run();
@@ -270,6 +275,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const o
     // No command reaches the host while it is taken apart, and no state the service.
     host.GetApp()->SetStateObserver(nullptr);
     bus.reset();
+    accessibility.reset(); // no window is read while the host is taken apart
     if (status == 0)
         host.Shutdown();
     End(status); // never returns: the host is not taken apart after a lost display

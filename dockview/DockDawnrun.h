@@ -64,6 +64,10 @@ public:
     void MouseDown(const os::Point& position, uint32_t buttons) override;
     void MouseUp(const os::Point& position, uint32_t buttons, os::Message* dragData) override;
     os::Point GetPreferredSize(bool largest) const override;
+    // For a screen reader: a push button named after the plug-in, whose two actions open the
+    // quick-launch menu and the main menu at the icon, as the session bus's commands do.
+    void DescribeAccessible(os::AccessibleNode* node) const override;
+    bool PerformAccessible(const os::AccessibleRequest& request) override;
 
     // Builds a new quick-launch menu from the quick-launch list and makes it the current one.
     void SetQuickMenu();

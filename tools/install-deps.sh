@@ -28,6 +28,9 @@ test+=(x11-apps)
 # own autostart generator (in systemd).
 test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)
 
+# The screen-reader test: at-spi2's bus launcher and registry (at-spi2-core), the client
+# library a reader uses (python3-pyatspi, gir1.2-atspi-2.0) and gdbus's wait for a name.
+test+=(python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin)
 # Desktop entries the start tests hold against GLib's own launcher: a terminal program
 # (htop) and a D-Bus activatable one (dconf-editor), beside those of the packages above.
 test+=(htop dconf-editor)

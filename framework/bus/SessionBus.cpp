@@ -25,6 +25,14 @@ void DeleteHandler(void* handler) {
     delete static_cast<SessionBus::MessageHandler*>(handler);
 }
 
+int DispatchCall(sd_bus_message* call, void* handler, sd_bus_error*) {
+    return (*static_cast<SessionBus::CallHandler*>(handler))(call) ? 1 : 0;
+}
+
+void DeleteCallHandler(void* handler) {
+    delete static_cast<SessionBus::CallHandler*>(handler);
+}
+
 // The bus frees the handler with the slot: when a call's reply has been handled, or when the
 // bus itself goes.
 void HandOverToBus(sd_bus_slot* slot) {
@@ -63,6 +71,31 @@ std::unique_ptr<SessionBus> SessionBus::Open(String* why) {
         close(wake);
         if (why)
             *why = String("no session bus: ") + std::strerror(-result);
+        return nullptr;
+    }
+    return std::unique_ptr<SessionBus>(new SessionBus(bus, wake));
+}
+
+std::unique_ptr<SessionBus> SessionBus::OpenAddress(const String& address, String* why) {
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        if (why)
+            *why = String("no bus: ") + std::strerror(errno);
+        return nullptr;
+    }
+    sd_bus* bus = nullptr;
+    int result = sd_bus_new(&bus);
+    if (result >= 0)
+        result = sd_bus_set_address(bus, address.c_str());
+    if (result >= 0)
+        result = sd_bus_set_bus_client(bus, 1); // a bus daemon there, not a peer: say Hello
+    if (result >= 0)
+        result = sd_bus_start(bus);
+    if (result < 0) {
+        sd_bus_close_unref(bus);
+        close(wake);
+        if (why)
+            *why = String("no bus at ") + address + ": " + std::strerror(-result);
         return nullptr;
     }
     return std::unique_ptr<SessionBus>(new SessionBus(bus, wake));
@@ -130,6 +163,46 @@ status_t SessionBus::CallMethodWith(const char* destination, const char* path,
     }
     HandOverToBus(slot);
     Wake(); // the call may wait to be written, and its deadline is new
+    return OK;
+}
+
+status_t SessionBus::EmitSignal(const char* path, const char* interface, const char* member,
+                                const ArgumentWriter& arguments) {
+    std::lock_guard guard(lock);
+    sd_bus_message* signal = nullptr;
+    if (sd_bus_message_new_signal(bus, &signal, path, interface, member) < 0)
+        return E_ERROR;
+    int result = arguments(signal);
+    if (result >= 0)
+        result = sd_bus_send(bus, signal, nullptr);
+    sd_bus_message_unref(signal);
+    if (result < 0)
+        return E_ERROR;
+    Wake(); // the signal may wait to be written
+    return OK;
+}
+
+String SessionBus::GetUniqueName() {
+    std::lock_guard guard(lock);
+    // Asked only once the daemon has answered: before that sd-bus would wait for its Hello.
+    const char* name = nullptr;
+    if (sd_bus_is_ready(bus) <= 0 || sd_bus_get_unique_name(bus, &name) < 0 || !name)
+        return String();
+    return String(name);
+}
+
+status_t SessionBus::AddFallback(const char* prefix, CallHandler onCall) {
+    std::lock_guard guard(lock);
+    auto* handler = new CallHandler(std::move(onCall));
+    sd_bus_slot* slot = nullptr;
+    if (sd_bus_add_fallback(bus, &slot, prefix, DispatchCall, handler) < 0) {
+        delete handler;
+        return E_ERROR;
+    }
+    sd_bus_slot_set_destroy_callback(slot, DeleteCallHandler);
+    sd_bus_slot_set_floating(slot, 1);
+    sd_bus_slot_unref(slot);
+    Wake();
     return OK;
 }
 

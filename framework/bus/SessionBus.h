@@ -30,13 +30,19 @@ namespace os {
 class SessionBus {
 public:
     using MessageHandler = std::function<void(sd_bus_message* message)>;
-    // Appends a call's arguments (and may set its flags) with sd-bus's own functions;
-    // returns what they return, negative when the call cannot be made.
-    using ArgumentWriter = std::function<int(sd_bus_message* call)>;
+    // Appends a call's or a signal's arguments (and may set a call's flags) with sd-bus's
+    // own functions; returns what they return, negative when the message cannot go.
+    using ArgumentWriter = std::function<int(sd_bus_message* message)>;
+    // Answers a method call on an object below a path prefix; false when it has no such
+    // object or member, which sd-bus then answers itself.
+    using CallHandler = std::function<bool(sd_bus_message* call)>;
 
     // Connects to the session bus ($DBUS_SESSION_BUS_ADDRESS, else the user's bus in
     // $XDG_RUNTIME_DIR). Null, with the reason in `why`, when there is none to reach.
     static std::unique_ptr<SessionBus> Open(String* why = nullptr);
+    // Connects to the bus at `address` (D-Bus address syntax), such as the accessibility
+    // bus the session bus names. Null, with the reason in `why`, when it cannot be reached.
+    static std::unique_ptr<SessionBus> OpenAddress(const String& address, String* why = nullptr);
     ~SessionBus();
     SessionBus(const SessionBus&) = delete;
     SessionBus& operator=(const SessionBus&) = delete;
@@ -52,6 +58,15 @@ public:
     status_t CallMethodWith(const char* destination, const char* path, const char* interface,
                             const char* member, const ArgumentWriter& writeArguments,
                             bigtime_t timeout, MessageHandler onReply);
+    // Sends a signal from the object at `path`.
+    status_t EmitSignal(const char* path, const char* interface, const char* member,
+                        const ArgumentWriter& arguments);
+    // The connection's own name on the bus; empty until the bus daemon has named it, which it
+    // has once the first reply from it arrived.
+    String GetUniqueName();
+    // Hands every method call to an object at `prefix` or below it to `onCall`, on the bus
+    // thread, for as long as the bus lives.
+    status_t AddFallback(const char* prefix, CallHandler onCall);
     // Hands every message that matches `rule` (D-Bus match syntax) to `onMessage`, for as
     // long as the bus lives.
     status_t AddMatch(const String& rule, MessageHandler onMessage);

@@ -174,6 +174,14 @@ std::vector<Window*> Desktop::GetWindows() const {
     return result;
 }
 
+std::vector<Messenger> Desktop::GetWindowMessengers() const {
+    std::lock_guard guard(lock);
+    std::vector<Messenger> result;
+    for (const Entry& entry : windows)
+        result.push_back(entry.messenger);
+    return result;
+}
+
 Window* Desktop::FindWindow(const String& name) const {
     std::lock_guard guard(lock);
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {

@@ -82,6 +82,8 @@ public:
     // Observers; a window may go away at any time after the call, so lock it (and check
     // that it is still listed) before use, or use it only while it cannot quit.
     std::vector<Window*> GetWindows() const; // bottom first
+    // Addresses of every window, safe to send to whatever has become of them since.
+    std::vector<Messenger> GetWindowMessengers() const;
     Window* FindWindow(const String& name) const;
     Window* GetActiveWindow() const;
     Window* GetGrabWindow() const;

@@ -60,6 +60,8 @@ public:
     int GetHighlighted() const { return highlighted; }
     // The first item that can be chosen, as Down from nothing would reach it.
     void HighlightFirst();
+    void DescribeAccessible(AccessibleNode* node) const override;
+    bool PerformAccessible(const AccessibleRequest& request) override;
 
 private:
     void DrawItemImage(BitmapImage& image, const Point& topLeft, float side);

@@ -17,6 +17,8 @@ namespace os {
 
 class Bitmap;
 class Window;
+struct AccessibleNode;
+struct AccessibleRequest;
 class Painter;
 
 // Which edges of the parent a view's edges follow when the parent is resized.
@@ -71,6 +73,15 @@ public:
     // True when the view takes Tab and Shift+Tab itself (a text editor) instead of letting
     // them move the keyboard focus to the next or previous tab stop.
     virtual bool ConsumesTab() const { return false; }
+
+    // --- Accessibility (gui/AccessibleNode.h) ---------------------------------------
+    // What assistive technology is told about the view. The default is a panel with the
+    // view's extents and its focus and visibility; widgets call it, then add their role,
+    // name, actions and the parts they draw themselves. Child views follow the parts.
+    virtual void DescribeAccessible(AccessibleNode* node) const;
+    // Carries out a request for the view's node or one of its parts; false when it has no
+    // such action.
+    virtual bool PerformAccessible(const AccessibleRequest& request);
 
     // --- Tree ------------------------------------------------------------------------
     void AddChild(View* child, bool assignHandler = true); // takes ownership

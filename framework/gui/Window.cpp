@@ -6,6 +6,7 @@
 
 #include "graphics/Color.h"
 #include "graphics/Painter.h"
+#include "gui/AccessibleNode.h"
 #include "gui/Desktop.h"
 #include "gui/WindowMessages.h"
 
@@ -110,6 +111,7 @@ Window::Window(const Rect& frame, const String& name, const String& title, uint3
 }
 
 Window::~Window() {
+    AccessibleTree::Withdraw(this);
     {
         LooperLock guard(this);
         if (!detached)

@@ -100,6 +100,9 @@ public:
     virtual void FrameSized(const Point& delta);
     virtual void FrameMoved(const Point& delta);
     virtual void WindowActivated(bool isActive);
+    // The window's own accessible node (gui/AccessibleNode.h): a frame, a dialog or a
+    // pop-up's window, named by the title; its views become the node's children.
+    virtual void DescribeAccessible(AccessibleNode* node) const;
 
 protected:
     // Offered every key press before the focused view sees it (after Tab moved the focus);

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "core/Log.h"
+#include "gui/AccessibleNode.h"
 #include "gui/Desktop.h"
 #include "gui/DropMessage.h"
 #include "gui/Window.h"
@@ -45,13 +46,17 @@ void Window::DispatchMessage(Message* message, Handler* target) {
     // message to its target, sent as the menu closes).
     if (code != WM_SYNC)
         desktop->NoteDispatched();
-    if (target == this && IsWindowMessage(code))
+    if (target == this && code == AccessibleTree::REQUEST)
+        AccessibleTree::Perform(this, *message);
+    else if (target == this && IsWindowMessage(code))
         HandleWindowMessage(message);
     else if (target)
         CallHook(target, [&] { Looper::DispatchMessage(message, target); });
     // Whatever the message damaged reaches the screen before the next one is handled.
     if (!damage.empty() || !drawnDirectly.empty())
         Flush();
+    if (!detached) // a window that quits is withdrawn as it goes
+        AccessibleTree::Publish(this);
     if (code != WM_SYNC)
         desktop->NoteDispatched();
 }

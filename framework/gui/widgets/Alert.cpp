@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/Painter.h"
+#include "gui/AccessibleNode.h"
 #include "gui/widgets/AlertIcon.h"
 #include "gui/widgets/Button.h"
 #include "gui/widgets/WidgetLook.h"
@@ -63,6 +64,16 @@ public:
           picture(std::move(picture)),
           pictureScale(pictureScale > 0 && std::isfinite(pictureScale) ? pictureScale : 1) {
         SetFontSize(FONT_SIZE);
+    }
+
+    // The text, as a label that reads it all.
+    void DescribeAccessible(AccessibleNode* node) const override {
+        View::DescribeAccessible(node);
+        node->role = AccessibleRole::Label;
+        for (const String& line : lines)
+            node->text += (node->text.empty() ? "" : "\n") + line.str();
+        node->name = node->text;
+        node->hasText = true;
     }
 
     float PictureWidth() const {
@@ -206,6 +217,17 @@ void Alert::HandleMessage(Message* message) {
         invoker->Invoke(&extra);
     }
     Quit();
+}
+
+} // namespace os
+
+namespace os {
+
+// The text is read from the alert's label (its content view); said again as the alert's
+// description, a screen reader reads it twice.
+void Alert::DescribeAccessible(AccessibleNode* node) const {
+    Window::DescribeAccessible(node);
+    node->role = AccessibleRole::Alert;
 }
 
 } // namespace os

@@ -42,6 +42,7 @@ public:
     class Button* GetButton(int index) const; // observer; null when out of range
 
     void HandleMessage(Message* message) override;
+    void DescribeAccessible(AccessibleNode* node) const override;
 
 protected:
     bool KeyShortcut(const String& text, const String& raw, uint32_t qualifiers) override;

@@ -42,6 +42,8 @@ public:
     void KeyDown(const char* text, const char* rawText, uint32_t qualifiers) override;
     void Activated(bool isActive) override;
     Point GetPreferredSize(bool largest) const override;
+    void DescribeAccessible(AccessibleNode* node) const override;
+    bool PerformAccessible(const AccessibleRequest& request) override;
 
 private:
     void SetPressed(bool pressed);

@@ -37,6 +37,8 @@ public:
     static constexpr float MIN_COLUMN_WIDTH = 10;
     // A press this close to a column's right edge in the header grabs the edge.
     static constexpr float COLUMN_GRIP = 3;
+    // Cells' accessible parts count on from here, so they never meet a row's.
+    static constexpr int CELL_PART_STRIDE = 1 << 16;
 
     ListView(const Rect& frame, const String& name, uint32_t modeFlags = LISTVIEW_RENDER_BORDER,
              uint32_t resizeMask = FOLLOW_LEFT | FOLLOW_TOP, uint32_t flags = WID_WILL_DRAW);
@@ -91,6 +93,12 @@ public:
     void Activated(bool isActive) override;
     void FrameSized(const Point& delta) override;
     Point GetPreferredSize(bool largest) const override;
+    void DescribeAccessible(AccessibleNode* node) const override;
+    bool PerformAccessible(const AccessibleRequest& request) override;
+    // The accessible part of a cell; a row's part is its index.
+    static constexpr int CellPart(int row, int column) {
+        return (row + 1) * CELL_PART_STRIDE + column;
+    }
 
 private:
     struct Column {

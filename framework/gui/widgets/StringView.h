@@ -21,6 +21,7 @@ public:
     void Paint(const Rect& updateRect) override;
     // As tall as a text field, so a label lines up with the field beside it.
     Point GetPreferredSize(bool largest) const override;
+    void DescribeAccessible(AccessibleNode* node) const override;
 
 private:
     String text;

@@ -52,6 +52,8 @@ public:
     void Activated(bool isActive) override;
     void HandleMessage(Message* message) override;
     Point GetPreferredSize(bool largest) const override;
+    void DescribeAccessible(AccessibleNode* node) const override;
+    bool PerformAccessible(const AccessibleRequest& request) override;
 
 private:
     bool HandleEditingKey(const std::string& key, uint32_t qualifiers);
