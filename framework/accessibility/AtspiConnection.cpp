@@ -1,10 +1,10 @@
 #include "accessibility/AtspiConnection.h"
 
-#include "core/Log.h"
-
 #include <systemd/sd-bus.h>
 
 #include <cstdio>
+
+#include "core/Log.h"
 
 namespace os {
 
