@@ -11,3 +11,7 @@ find cli desktop dock dockview editors framework launch plugin -name '*.cpp' -o 
     --keyword=OS_TEXT --add-comments=TRANSLATORS: \
     --package-name=dawnrun --msgid-bugs-address=dawnrun@example.org --sort-by-file \
     --output="$out"
+# Name= and Comment= of the desktop entries, which the build translates with msgfmt --desktop.
+"$xgettext" --join-existing --language=Desktop --from-code=UTF-8 --sort-by-file \
+  --package-name=dawnrun --msgid-bugs-address=dawnrun@example.org \
+  --output="$out" data/*.desktop.in

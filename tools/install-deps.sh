@@ -14,7 +14,8 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-ut
       dbus-daemon xterm xserver-xephyr sway grim foot jq iproute2 tint2 lxpanel waybar)
 bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, strip repaints
-deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
+deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick appstream
+     desktop-file-utils)
 # kwin-wayland: window waits on KDE's window list, in a headless KWin.
 test+=(kwin-wayland)
 # The autostart test starts the installed entry as a session starts its autostart folder.
@@ -24,6 +25,9 @@ test+=(x11-apps)
 # Small packages whose autostart entries the import-autostart test holds against systemd's
 # own autostart generator (in systemd).
 test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)
+
+# The AppStream metadata, checked by its own validator.
+test+=(appstream)
 
 want=("${build[@]}")
 case "${1:-build}" in
