@@ -4,7 +4,7 @@
 set -eu
 xgettext=$1
 out=${2:-po/dawnrun.pot}
-find cli desktop dock dockview editors framework launch plugin -name '*.cpp' -o -name '*.h' |
+find cli desktop dock dockview editor editors framework launch plugin -name '*.cpp' -o -name '*.h' |
   LC_ALL=C sort |
   "$xgettext" --files-from=- --language=C++ --from-code=UTF-8 --keyword=Tr \
     --keyword=TrPlural:1,2 --keyword=TrFormat --keyword=TrPluralFormat:1,2 \

@@ -246,6 +246,13 @@ TEST_F(DockBusOnX11, EveryCommandAndPropertyThroughDawnrunAndBusctl) {
         ASSERT_TRUE(editor) << "no editor opened by busctl";
         x.AskToClose(*editor);
         ASSERT_TRUE(x.WaitForGone(*editor, WAIT));
+        // `edit` asks the running Dock too, and so returns at once.
+        call = Dawnrun({"edit", list});
+        EXPECT_EQ(call.status, 0) << call.output;
+        editor = x.WaitForTitle(title, WAIT);
+        ASSERT_TRUE(editor) << "no editor opened by dawnrun edit";
+        x.AskToClose(*editor);
+        ASSERT_TRUE(x.WaitForGone(*editor, WAIT));
     }
 
     // The entries as the menu has them.
@@ -315,6 +322,39 @@ TEST_F(DockBusOnX11, WithoutADockTheCommandsSaySoAndFail) {
                                       " (nothing owns " + BusName(x.GetDisplay()) +
                                       " on the session bus)\n")
             << words[0];
+    }
+}
+
+// Where no Dock runs, `dawnrun edit` becomes the editor program, which lasts as long as its
+// window and ends without a word however the window goes.
+TEST_F(DockBusOnX11, WithoutADockEditOpensAnEditorOfItsOwnThatEndsWithItsWindow) {
+    const struct {
+        const char* list;
+        const char* title;
+        const char* end; // "close": as a window manager asks; else a signal
+    } cases[] = {
+        {"startup", "Dawnrun Settings", "close"},
+        {"quick", "Quick Launch Settings", "close"},
+        {"startup", "Dawnrun Settings", "SIGTERM"},
+        {"quick", "Quick Launch Settings", "SIGINT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + ", ended by " + c.end);
+        int errors[2];
+        ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+        Process edit({DAWNRUN_CLI_BINARY, "edit", c.list}, environment, {{2, errors[1]}});
+        close(errors[1]);
+        LineReader said(errors[0]);
+        ASSERT_TRUE(edit.IsStarted());
+        std::optional<xcb_window_t> editor = x.WaitForTitle(c.title, WAIT);
+        ASSERT_TRUE(editor) << "no editor opened: " << said.ReadLine(1s).value_or("");
+        if (std::string(c.end) == "close")
+            x.AskToClose(*editor);
+        else
+            edit.Signal(std::string(c.end) == "SIGTERM" ? SIGTERM : SIGINT);
+        EXPECT_EQ(edit.Wait(WAIT), 0);
+        EXPECT_TRUE(x.WaitForGone(*editor, WAIT));
+        EXPECT_EQ(said.ReadLine(1s), std::nullopt) << "it said something on ending";
     }
 }
 

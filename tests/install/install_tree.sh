@@ -16,10 +16,10 @@ fail() { echo "install_tree: $*" >&2; exit 1; }
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/dock bin/dawnrun; do [[ -x $prefix/$f ]] || fail "missing $f"; done
+for f in bin/dock bin/dawnrun bin/dawnrun-editor; do [[ -x $prefix/$f ]] || fail "missing $f"; done
 plugin=$(find "$prefix" -name Dawnrun.so -path '*/dawnrun/plugins/*' | head -1)
 [[ -n $plugin ]] || fail "no Dawnrun.so in a dawnrun/plugins folder"
-for f in share/man/man1/dock.1 share/man/man1/dawnrun.1 \
+for f in share/man/man1/dock.1 share/man/man1/dawnrun.1 share/man/man1/dawnrun-editor.1 \
          share/bash-completion/completions/dawnrun etc/xdg/autostart/dawnrun-dock.desktop \
          share/applications/org.dawnrun.Dawnrun.desktop \
          share/metainfo/org.dawnrun.Dawnrun.metainfo.xml \
