@@ -26,8 +26,9 @@ test+=(x11-apps)
 # own autostart generator (in systemd).
 test+=(systemd at-spi2-core xdg-user-dirs xdg-user-dirs-gtk policykit-1-gnome lxpolkit)
 
-# The AppStream metadata, checked by its own validator.
-test+=(appstream)
+# The AppStream metadata, checked by its own validator; the shells whose completion is
+# tested.
+test+=(appstream zsh fish)
 
 want=("${build[@]}")
 case "${1:-build}" in

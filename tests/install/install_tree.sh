@@ -20,7 +20,8 @@ for f in bin/dock bin/dawnrun bin/dawnrun-editor; do [[ -x $prefix/$f ]] || fail
 plugin=$(find "$prefix" -name Dawnrun.so -path '*/dawnrun/plugins/*' | head -1)
 [[ -n $plugin ]] || fail "no Dawnrun.so in a dawnrun/plugins folder"
 for f in share/man/man1/dock.1 share/man/man1/dawnrun.1 share/man/man1/dawnrun-editor.1 \
-         share/bash-completion/completions/dawnrun etc/xdg/autostart/dawnrun-dock.desktop \
+         share/bash-completion/completions/dawnrun share/zsh/vendor-completions/_dawnrun \
+         share/fish/vendor_completions.d/dawnrun.fish etc/xdg/autostart/dawnrun-dock.desktop \
          share/applications/org.dawnrun.Dawnrun.desktop \
          share/metainfo/org.dawnrun.Dawnrun.metainfo.xml \
          share/icons/hicolor/scalable/apps/dawnrun.svg; do
