@@ -19,15 +19,22 @@
 #include <string>
 #include <system_error>
 
+#include "core/ProgramFolder.h"
 #include "core/Translation.h"
 #include "editors/DawnrunSettings.h"
 #include "editors/QuickLaunchSettings.h"
+#include "graphics/Image.h"
 #include "gui/Desktop.h"
+#include "storage/File.h"
 
 namespace {
 
 constexpr int EXIT_FAILED = 1;
 constexpr int EXIT_USAGE = 2;
+
+// The window's icon: the icon theme's, which the build and the install both put under the
+// share/ beside the program's bin/ folder.
+constexpr const char* ICON_FROM_BIN = "/../share/icons/hicolor/64x64/apps/dawnrun.png";
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "dawnrun-editor: %s\n", text.c_str());
@@ -47,6 +54,20 @@ public:
 private:
     int closedFd;
 };
+
+// Shows the icon in the window's title bar and task list. Without the file the window has
+// none, and works as well.
+void SetIcon() {
+    const std::string path = os::RunningProgramFolder() + ICON_FROM_BIN;
+    try {
+        os::File file(path);
+        os::BitmapImage icon(&file, os::BITMAP_DRAWABLE);
+        if (icon.GetSize().x > 0)
+            os::Desktop::Get().SetApplicationIcon(icon.GetBitmap());
+    } catch (const os::FileError& error) {
+        Say(os::TrFormat("no window icon: %s", error.what()));
+    }
+}
 
 template <class Editor> void Open(int closedFd) {
     auto* editor = new ProgramEditor<Editor>(closedFd);
@@ -75,6 +96,7 @@ int Run(const std::string& list, int signalFd, int closedFd) {
         Say(os::TrFormat("cannot open the display: %s", e.what()));
         return EXIT_FAILED;
     }
+    SetIcon();
     try {
         if (list == "startup")
             Open<DawnrunSettings>(closedFd);

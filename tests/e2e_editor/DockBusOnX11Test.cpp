@@ -348,6 +348,10 @@ TEST_F(DockBusOnX11, WithoutADockEditOpensAnEditorOfItsOwnThatEndsWithItsWindow)
         ASSERT_TRUE(edit.IsStarted());
         std::optional<xcb_window_t> editor = x.WaitForTitle(c.title, WAIT);
         ASSERT_TRUE(editor) << "no editor opened: " << said.ReadLine(1s).value_or("");
+        // The icon theme's picture in its title bar: _NET_WM_ICON starts with its size.
+        const std::string icon = x.GetProperty(*editor, "_NET_WM_ICON");
+        ASSERT_GE(icon.size(), 8u) << "no window icon";
+        EXPECT_EQ(icon.substr(0, 8), std::string("\x40\0\0\0\x40\0\0\0", 8)) << "not 64 x 64";
         if (std::string(c.end) == "close")
             x.AskToClose(*editor);
         else
