@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -342,7 +343,16 @@ TEST_F(DockBusOnX11, WithoutADockEditOpensAnEditorOfItsOwnThatEndsWithItsWindow)
         SCOPED_TRACE(std::string(c.list) + ", ended by " + c.end);
         int errors[2];
         ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
-        Process edit({DAWNRUN_CLI_BINARY, "edit", c.list}, environment, {{2, errors[1]}});
+        // A sanitizer build's leak checker would list the suppressions it used.
+        std::vector<std::string> quiet = environment;
+        auto leakOptions = std::find_if(quiet.begin(), quiet.end(), [](const std::string& entry) {
+            return entry.rfind("LSAN_OPTIONS=", 0) == 0;
+        });
+        if (leakOptions == quiet.end())
+            quiet.push_back("LSAN_OPTIONS=print_suppressions=0");
+        else
+            *leakOptions += ":print_suppressions=0";
+        Process edit({DAWNRUN_CLI_BINARY, "edit", c.list}, quiet, {{2, errors[1]}});
         close(errors[1]);
         LineReader said(errors[0]);
         ASSERT_TRUE(edit.IsStarted());
