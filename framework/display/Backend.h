@@ -194,7 +194,7 @@ public:
     virtual std::vector<DisplayMonitor> GetMonitors() const;
 };
 
-// The display the user asked for (dock --display).
+// The display the user asked for (dawnrun-dock --display).
 enum class DisplayChoice { Automatic, Headless, X11, Wayland };
 
 // Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 on

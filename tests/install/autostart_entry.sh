@@ -77,14 +77,14 @@ run_entry() {  # run_entry ENTRY PREFIX dex|shell
   else
     # Desktop-entry quoting is shell double quoting with fewer escapes: the shell reads it.
     eval "set -- $exec_line"
-    [[ $1 == "$prefix/bin/dock" ]] || fail "Exec= runs $1, not $prefix/bin/dock"
+    [[ $1 == "$prefix/bin/dawnrun-dock" ]] || fail "Exec= runs $1, not $prefix/bin/dawnrun-dock"
     "$@" >"$work/dock.out" 2>"$work/dock.err" &
   fi
   dock_pid=$!
   line=$(timeout 20 cat "$fifo") ||
     fail "the entry's dock did not start the list: $(cat "$work/dock.out" "$work/dock.err")"
   [[ $line == started ]] || fail "unexpected output from the started program: $line"
-  pid=$(pid_of_program "$prefix/bin/dock") || fail "no Dock of $prefix runs"
+  pid=$(pid_of_program "$prefix/bin/dawnrun-dock") || fail "no Dock of $prefix runs"
   xwininfo -name Dock >/dev/null 2>&1 || fail "the Dock of $prefix shows no strip on $DISPLAY"
   kill -TERM "$pid"
   wait "$dock_pid" || fail "the entry's dock ended with $? after SIGTERM"
@@ -104,17 +104,17 @@ for prefix in "$work/with space" "$work/two words \"quoted\""; do
     [[ -f $prefix/share/icons/hicolor/$size/apps/dawnrun.png ]] || fail "no $size icon in $prefix"
   done
   [[ -f $prefix/share/icons/hicolor/scalable/apps/dawnrun.svg ]] || fail "no scalable icon in $prefix"
-  [[ $(value TryExec "$entry") == "$prefix/bin/dock" ]] ||
-    fail "TryExec= names $(value TryExec "$entry"), not $prefix/bin/dock"
+  [[ $(value TryExec "$entry") == "$prefix/bin/dawnrun-dock" ]] ||
+    fail "TryExec= names $(value TryExec "$entry"), not $prefix/bin/dawnrun-dock"
   [[ $(value 'Name\[de\]' "$entry") == Dawnrun-Dock ]] || fail "no German Name= in $entry"
   if ((first)); then
     "$prefix/bin/dawnrun" add startup Probe /bin/sh "-c 'echo started > $fifo'"
     run_entry "$entry" "$prefix" dex
     # A package removed but its entry left behind: the session skips the entry.
-    mv "$prefix/bin/dock" "$work/dock.aside"
+    mv "$prefix/bin/dawnrun-dock" "$work/dock.aside"
     skipped=$(XDG_CONFIG_DIRS=$prefix/etc/xdg dex --autostart --dry-run 2>&1)
-    mv "$work/dock.aside" "$prefix/bin/dock"
-    [[ $skipped != *"$prefix/bin/dock"* ]] || fail "the entry runs a Dock that is gone: $skipped"
+    mv "$work/dock.aside" "$prefix/bin/dawnrun-dock"
+    [[ $skipped != *"$prefix/bin/dawnrun-dock"* ]] || fail "the entry runs a Dock that is gone: $skipped"
     first=0
   else
     run_entry "$entry" "$prefix" shell
@@ -124,6 +124,6 @@ done
 DESTDIR=$work/stage cmake --install "$build" --prefix /usr >/dev/null
 entry=$work/stage/etc/xdg/autostart/dawnrun-dock.desktop
 [[ -f $entry ]] || fail "a /usr install has no entry under /etc/xdg/autostart"
-[[ $(value Exec "$entry") == "/usr/bin/dock --quiet" ]] || fail "Exec= of the /usr entry: $(value Exec "$entry")"
-[[ $(value TryExec "$entry") == /usr/bin/dock ]] || fail "TryExec= of the /usr entry: $(value TryExec "$entry")"
+[[ $(value Exec "$entry") == "/usr/bin/dawnrun-dock --quiet" ]] || fail "Exec= of the /usr entry: $(value Exec "$entry")"
+[[ $(value TryExec "$entry") == /usr/bin/dawnrun-dock ]] || fail "TryExec= of the /usr entry: $(value TryExec "$entry")"
 echo "autostart_entry: ok"
