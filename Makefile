@@ -20,8 +20,8 @@ configure:
 # on Wayland when WAYLAND_DISPLAY is set, else on the X display DISPLAY names, headless when
 # neither is set.
 run: configure
-	@cmake --build $(BUILD) -j $(JOBS) --target dock
-	$(BUILD)/bin/dock $(if $(WAYLAND_DISPLAY)$(DISPLAY),,--headless) $(DOCK_ARGS)
+	@cmake --build $(BUILD) -j $(JOBS) --target dawnrun-dock
+	$(BUILD)/bin/dawnrun-dock $(if $(WAYLAND_DISPLAY)$(DISPLAY),,--headless) $(DOCK_ARGS)
 
 # Every test, stopping at the first failure: the normal build, the address + undefined-
 # behaviour sanitizer build, the thread-sanitizer build, a short run of each fuzz target, then

@@ -1,6 +1,6 @@
 // The Dock on a real X server (the DISPLAY given, Xvfb under run.sh), timed by the server's
 // own events:
-//   first frame:   from starting `dock` to the first pixels it paints on the screen (a
+//   first frame:   from starting `dawnrun-dock` to the first pixels it paints on the screen (a
 //                  Damage notification on the root window), once per round, each round a
 //                  fresh Dock;
 //   click to main: from an XTest press on the quick-launch menu's item to the main of the

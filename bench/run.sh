@@ -120,7 +120,7 @@ launcher=() # what starts the dock (the Wayland session's client runner)
 measure_dock() {  # label, extra dock arguments...
   local label=$1; shift
   mkdir -p "$work/home-$label"
-  HOME=$work/home-$label "${launcher[@]}" "$bin/dock" --quiet "$@" &
+  HOME=$work/home-$label "${launcher[@]}" "$bin/dawnrun-dock" --quiet "$@" &
   local pid=$!
   sleep "${SETTLE_SECONDS:-3}"
   local s0 c0; s0=$(threads_switches $pid); c0=$(cpu_ms $pid)
@@ -162,7 +162,7 @@ if command -v sway >/dev/null; then
   source tests/e2e_wayland/sway_session.sh
   mkdir "$work/sway"
   chmod 755 "$work" # the session's user (nobody, as root) must reach its folder
-  if sway_session_start "$work/sway" && sway_user_can_read "$bin/dock"; then
+  if sway_session_start "$work/sway" && sway_user_can_read "$bin/dawnrun-dock"; then
     echo "Idle and memory on headless sway (about 25 s) ..." >&2
     launcher=("${sway_run[@]}") # exec'd all the way down: the pid is the dock's
     measure_dock sway --display wayland

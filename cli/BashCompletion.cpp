@@ -1,43 +1,8 @@
 #include "cli/BashCompletion.h"
 
-#include <optional>
-
-#include "cli/CommandTable.h"
+#include "cli/CompletionTable.h"
 
 namespace {
-
-// Adds `word` to a blank-separated list of words.
-void AppendWord(std::string& words, const char* word) {
-    if (!words.empty())
-        words += ' ';
-    words += word;
-}
-
-const char* CompletionWord(Completion completion) {
-    switch (completion) {
-    case Completion::Nothing:
-        return "none";
-    case Completion::ListKind:
-        return "list";
-    case Completion::MenuKind:
-        return "menu";
-    case Completion::Program:
-        return "program";
-    case Completion::Path:
-        return "path";
-    case Completion::KeyOfList:
-        return "key";
-    case Completion::QuickKey:
-        return "quickkey";
-    case Completion::StartupKey:
-        return "startupkey";
-    case Completion::EntryOption:
-        return "option";
-    case Completion::CommandName:
-        return "command";
-    }
-    return "none";
-}
 
 // The helpers and the walk over the words do not depend on the table.
 const char* const FUNCTIONS = R"BASH(
@@ -199,64 +164,11 @@ _dawnrun() {
 complete -F _dawnrun dawnrun
 )BASH";
 
-// The positional words of a form of a command as bash assignments: their completions, the
-// position of the first one taken as it is (the options end there) and the first where the
-// entry options may begin ("" when none).
-std::string OperandAssignments(const std::vector<OperandRule>& rules, const std::string& indent) {
-    std::string completions, verbatim;
-    for (size_t at = 0; at < rules.size(); ++at) {
-        AppendWord(completions, CompletionWord(rules[at].completion));
-        if (rules[at].verbatim && verbatim.empty())
-            verbatim = std::to_string(at);
-    }
-    std::optional<size_t> entryOptionsFrom = EntryOptionsFrom(rules);
-    return indent + "operands=(" + completions + ")\n" + indent + "verbatim=" + verbatim + "\n" +
-           indent + "entry_from=" + (entryOptionsFrom ? std::to_string(*entryOptionsFrom) : "") +
-           "\n";
-}
-
-std::string TableFunction() {
-    std::string text = "# The options and positional words of each command; $2, an option that\n"
-                       "# brings positional words of its own, picks those.\n"
-                       "_dawnrun_table() {\n"
-                       "    case $1 in\n";
-    for (const CommandRule& command : AllCommands()) {
-        std::string options, valued, forms, formTests;
-        for (const OptionRule& option : command.options) {
-            // A hidden option is not offered, but its value is still known for one.
-            if (!option.hidden)
-                AppendWord(options, option.name);
-            if (option.value)
-                AppendWord(valued, option.name);
-            if (option.operands) {
-                AppendWord(forms, option.name);
-                formTests += "        [[ ${2:-} == " + std::string(option.name) + " ]] && {\n" +
-                             OperandAssignments(*option.operands, "            ") +
-                             "            return 0\n"
-                             "        }\n";
-            }
-        }
-        text += "    " + std::string(command.name) + ")\n";
-        text += "        options=\"" + options + "\"\n";
-        text += "        valued=\"" + valued + "\"\n";
-        text += "        forms=\"" + forms + "\"\n";
-        text += formTests + OperandAssignments(command.operands, "        ");
-        text += "        ;;\n";
-    }
-    text += "    *) return 1 ;;\n"
-            "    esac\n"
-            "}\n";
-    return text;
-}
-
 } // namespace
 
 std::string BashCompletionScript() {
-    std::string commands;
-    for (const CommandRule& command : AllCommands())
-        AppendWord(commands, command.name);
     return "# bash completion for dawnrun, written from its command table when dawnrun is built.\n"
            "# shellcheck shell=bash\n\n"
            "_dawnrun_commands=\"" +
-           commands + "\"\n\n" + TableFunction() + FUNCTIONS;
+           CommandNames() + "\"\n\n" + ShellTableFunction() + FUNCTIONS;
 }

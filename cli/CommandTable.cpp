@@ -206,6 +206,13 @@ const std::vector<CommandRule> COMMANDS = {
      OS_TEXT("Opens the Dock's editor of the start-up or the quick-launch list on this\n"
              "display. Exit status 1 when no Dock runs there.\n"),
      ShowCommand},
+    {"edit",
+     {LIST},
+     {},
+     OS_TEXT("Opens the editor of the start-up or the quick-launch list: the Dock's, as\n"
+             "'dawnrun show' does, when a Dock runs on this display, else a window of its\n"
+             "own (dawnrun-editor), and waits until that window is closed.\n"),
+     EditCommand},
     {"help",
      {{.name = "COMMAND", .optional = true, .completion = Completion::CommandName}},
      {},

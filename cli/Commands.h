@@ -23,3 +23,4 @@ int HelpCommand(const CommandLineArgs& args);
 int MenuCommand(const CommandLineArgs& args);
 int ReloadCommand(const CommandLineArgs& args);
 int ShowCommand(const CommandLineArgs& args);
+int EditCommand(const CommandLineArgs& args);

@@ -1,7 +1,8 @@
 // The commands that ask the running Dock of this display to do something: they call its
 // object on the session bus (dock/DockBusService.h) and wait for its answer, for at most
-// CALL_DEADLINE.
+// CALL_DEADLINE. `edit` runs the editor as a program of its own where no Dock runs.
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -11,12 +12,16 @@
 
 #include "bus/DockBusName.h"
 #include "cli/Commands.h"
+#include "core/ProgramFolder.h"
 #include "core/Translation.h"
 
 namespace {
 
 // The Dock answers at once (it hands the command on): a Dock that takes longer is stuck.
 constexpr uint64_t CALL_DEADLINE = 5 * 1000000; // microseconds
+
+// The list editors as a program of their own, in dawnrun's own folder.
+constexpr const char* EDITOR_PROGRAM = "dawnrun-editor";
 
 // A Dock this program may mean: the one of its Wayland display, else (a Dock that went to
 // XWayland, where the compositor offers no layer shell) the one of its X11 display, else the
@@ -96,29 +101,63 @@ std::string NoDockOn(const std::vector<OwnDock>& docks) {
     return os::TrFormat("no Dock runs on %s", text.c_str());
 }
 
-// Calls `member` of this display's Dock with the arguments `append` adds; returns 0 or
-// throws CliError saying why not.
-int CallDock(const char* member, const Arguments& append = {}) {
+// Calls `member` of this display's Dock with the arguments `append` adds. Done, or NoDock
+// when none runs there (also without a session bus, said in `why`), or Failed saying why.
+CallResult CallAnyDock(const char* member, const Arguments& append, std::string* why) {
     const std::vector<OwnDock> docks = OwnDocks();
     sd_bus* bus = nullptr;
     int opened = sd_bus_open_user(&bus);
-    if (opened < 0)
-        throw CliError(EXIT_REFUSED,
-                       os::TrFormat("no Dock runs on %s: no session bus (%s)",
-                                    docks.front().display.c_str(), std::strerror(-opened)));
-    std::string why;
+    if (opened < 0) {
+        *why = os::TrFormat("no Dock runs on %s: no session bus (%s)",
+                            docks.front().display.c_str(), std::strerror(-opened));
+        return CallResult::NoDock;
+    }
     CallResult result = CallResult::NoDock;
     for (const OwnDock& dock : docks) {
-        result = CallOne(bus, dock, member, append, &why);
+        result = CallOne(bus, dock, member, append, why);
         if (result != CallResult::NoDock)
             break;
     }
     sd_bus_flush_close_unref(bus);
     if (result == CallResult::NoDock)
-        throw CliError(EXIT_REFUSED, NoDockOn(docks));
-    if (result == CallResult::Failed)
+        *why = NoDockOn(docks);
+    return result;
+}
+
+// The same, returning 0 or throwing CliError saying why not.
+int CallDock(const char* member, const Arguments& append = {}) {
+    std::string why;
+    if (CallAnyDock(member, append, &why) != CallResult::Done)
         throw CliError(EXIT_REFUSED, why);
     return 0;
+}
+
+// "startup" or "quick", the operand of show and edit.
+std::string ListOperand(const CommandLineArgs& args) {
+    const std::string list = args.GetOperand(0);
+    if (list != "startup" && list != "quick")
+        throw CliError(EXIT_USAGE,
+                       os::TrFormat("no list '%s': the lists are startup and quick", list.c_str()));
+    return list;
+}
+
+Arguments AppendList(const std::string& list) {
+    return [list](sd_bus_message* call) {
+        return sd_bus_message_append_basic(call, 's', list.c_str());
+    };
+}
+
+// Becomes the editor program beside this one (the same bin folder, installed or built), so
+// that whoever started `dawnrun edit` waits for the editor's window. Returns only by
+// throwing.
+[[noreturn]] void BecomeEditor(const std::string& list) {
+    std::string folder = os::RunningProgramFolder();
+    std::string program = (folder.empty() ? "." : folder) + "/" + EDITOR_PROGRAM;
+    std::fflush(nullptr);
+    execl(program.c_str(), program.c_str(), list.c_str(), static_cast<char*>(nullptr));
+    throw CliError(EXIT_REFUSED,
+                   os::TrFormat("no Dock runs here, and its editor %s cannot be started: %s",
+                                program.c_str(), std::strerror(errno)));
 }
 
 } // namespace
@@ -139,11 +178,19 @@ int ReloadCommand(const CommandLineArgs&) {
 }
 
 int ShowCommand(const CommandLineArgs& args) {
-    const std::string list = args.GetOperand(0);
-    if (list != "startup" && list != "quick")
-        throw CliError(EXIT_USAGE,
-                       os::TrFormat("no list '%s': the lists are startup and quick", list.c_str()));
-    return CallDock("OpenEditor", [&](sd_bus_message* call) {
-        return sd_bus_message_append_basic(call, 's', list.c_str());
-    });
+    return CallDock("OpenEditor", AppendList(ListOperand(args)));
+}
+
+int EditCommand(const CommandLineArgs& args) {
+    const std::string list = ListOperand(args);
+    std::string why;
+    switch (CallAnyDock("OpenEditor", AppendList(list), &why)) {
+    case CallResult::Done:
+        return 0;
+    case CallResult::Failed:
+        throw CliError(EXIT_REFUSED, why);
+    case CallResult::NoDock:
+        break;
+    }
+    BecomeEditor(list);
 }

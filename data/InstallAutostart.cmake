@@ -52,8 +52,9 @@ endfunction()
 dawnrun_full_dir("${DAWNRUN_BINDIR}" bindir)
 dawnrun_full_dir("${DAWNRUN_DATADIR}" datadir)
 dawnrun_full_sysconfdir("${DAWNRUN_SYSCONFDIR}" sysconfdir)
-dawnrun_exec_argument("${bindir}/dock" DOCK_EXECUTABLE)
-dawnrun_string_value("${datadir}/icons/hicolor/24x24/apps/dawnrun.png" DAWNRUN_ICON)
+dawnrun_exec_argument("${bindir}/dawnrun-dock" DOCK_EXECUTABLE)
+# TryExec= is a plain string naming the file, not an Exec= argument.
+dawnrun_string_value("${bindir}/dawnrun-dock" DOCK_PROGRAM)
 
 file(READ "${DAWNRUN_AUTOSTART_TEMPLATE}" template)
 string(CONFIGURE "${template}" entry @ONLY)

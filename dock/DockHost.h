@@ -1,5 +1,5 @@
 // DockHost: the Dock without its command line. It owns the application looper, the strip
-// window and the loaded plug-ins; the `dock` program and in-process tests both drive it.
+// window and the loaded plug-ins; the `dawnrun-dock` program and in-process tests both drive it.
 //
 // Threading: construct, load and shut down from one thread (the program's main thread). The
 // application looper and the window run on their own threads; plug-in views live on the

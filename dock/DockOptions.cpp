@@ -78,9 +78,9 @@ std::optional<DockOptions> ParseDockOptions(int argc, char** argv, std::string* 
 }
 
 std::string DockUsage(const std::string& pluginFolder) {
-    return "usage: dock [--display wayland|x11|headless] [--headless] [--plugin FILE]...\n"
-           "            [--quiet] [--edge top|bottom] [--monitor NAME]\n"
-           "       dock --version | --help\n"
+    return "usage: dawnrun-dock [--display wayland|x11|headless] [--headless] [--plugin FILE]...\n"
+           "                    [--quiet] [--edge top|bottom] [--monitor NAME]\n"
+           "       dawnrun-dock --version | --help\n"
            "\n"
            "Shows a strip along one screen edge and loads dock plug-ins into it.\n"
            "\n"

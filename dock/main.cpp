@@ -299,7 +299,7 @@ int main(int argc, char** argv) {
     std::string error;
     std::optional<DockOptions> options = ParseDockOptions(argc, argv, &error);
     if (!options) {
-        Say(os::TrFormat("%s (see dock --help)", error.c_str()));
+        Say(os::TrFormat("%s (see dawnrun-dock --help)", error.c_str()));
         return 2;
     }
     if (options->help) {
@@ -307,7 +307,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::printf("dock %s\n", DOCK_VERSION);
+        std::printf("dawnrun-dock %s\n", DOCK_VERSION);
         return 0;
     }
 

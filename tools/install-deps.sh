@@ -14,7 +14,8 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-ut
       dbus-daemon xterm xserver-xephyr sway grim foot jq iproute2 tint2 lxpanel waybar)
 bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, strip repaints
-deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
+deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick appstream
+     desktop-file-utils)
 # The packages under a booted systemd: a Debian root of their own, namespaces to boot it in,
 # its notification socket read, its processes found.
 deb+=(mmdebstrap util-linux socat procps)
@@ -34,6 +35,9 @@ test+=(python3-pyatspi gir1.2-atspi-2.0 libglib2.0-bin)
 # Desktop entries the start tests hold against GLib's own launcher: a terminal program
 # (htop) and a D-Bus activatable one (dconf-editor), beside those of the packages above.
 test+=(htop dconf-editor)
+# The AppStream metadata, checked by its own validator; the shells whose completion is
+# tested.
+test+=(appstream zsh fish)
 
 want=("${build[@]}")
 case "${1:-build}" in

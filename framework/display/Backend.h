@@ -273,7 +273,7 @@ public:
 // One primary monitor, named "", covering a whole screen of `size`.
 std::vector<DisplayMonitor> WholeScreenMonitor(const IPoint& size);
 
-// The display the user asked for (dock --display).
+// The display the user asked for (dawnrun-dock --display).
 enum class DisplayChoice { Automatic, Headless, X11, Wayland };
 
 // Opens the display to use. Automatic: Wayland when $WAYLAND_DISPLAY is set, else X11 on

@@ -71,8 +71,8 @@ public:
     Rect GetScreenFrame() const;  // (0, 0) - (width - 1, height - 1)
     // The display's monitors, in the window system's pixels (see DisplayBackend::GetMonitors).
     std::vector<DisplayMonitor> GetMonitors() const;
-    // The monitor the application lives on: the strip's (dock --monitor), where its windows
-    // are centred. Empty, or a monitor that is not there (any more): the primary one.
+    // The monitor the application lives on: the strip's (dawnrun-dock --monitor), where its
+    // windows are centred. Empty, or a monitor that is not there (any more): the primary one.
     void SetHomeMonitor(const String& name);
     String GetHomeMonitor() const;
     Rect GetHomeMonitorFrame() const;

@@ -1,4 +1,5 @@
-// dawnrun's bash completion, as written from the command table, driven in a real bash.
+// dawnrun's completion for bash, zsh and fish, each as written from the command table and
+// driven in the real shell: the same words must be offered by all three.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -13,6 +14,58 @@ namespace {
 
 const std::string COMPLETION_FILE =
     std::string(DAWNRUN_BUILD_DIR) + "/share/bash-completion/dawnrun";
+const std::string ZSH_COMPLETION_FILE = std::string(DAWNRUN_BUILD_DIR) + "/share/zsh/_dawnrun";
+const std::string FISH_COMPLETION_FILE =
+    std::string(DAWNRUN_BUILD_DIR) + "/share/fish/dawnrun.fish";
+
+enum class Shell { Bash, Zsh, Fish };
+const Shell SHELLS[] = {Shell::Bash, Shell::Zsh, Shell::Fish};
+
+const char* Name(Shell shell) {
+    return shell == Shell::Bash ? "bash" : shell == Shell::Zsh ? "zsh" : "fish";
+}
+
+// Each shell's way to ask for the completion of its arguments (the words typed, the last one
+// completed) and print one reply a line.
+std::vector<std::string> ShellCommand(Shell shell) {
+    switch (shell) {
+    case Shell::Bash:
+        return {"bash", "--norc", "-c", R"(source "$COMPLETION"
+COMP_WORDS=("$@")
+COMP_CWORD=$(($# - 1))
+_dawnrun
+printf '%s\n' "${COMPREPLY[@]}")",
+                "bash"};
+    case Shell::Zsh:
+        // zsh's completion system matches the words offered against the word typed (the
+        // same prefix match as here by default) and completes paths (_files) and programs
+        // (_command_names, from $commands) itself: the walk says which it wants.
+        return {"zsh", "-f", "-c", R"(source "$COMPLETION"
+words=("$@")
+CURRENT=$#
+_dawnrun_candidates
+typed=${(Q)words[CURRENT]}
+for word in "${_dawnrun_reply[@]}"; do [[ $word == ${typed}* ]] && print -r -- "$word"; done
+if [[ $_dawnrun_want == program && $typed != */* && $typed != \~* ]]; then
+    for word in ${(k)commands}; do [[ $word == ${typed}* ]] && print -r -- "$word"; done
+elif [[ -n $_dawnrun_want ]]; then
+    print -r -- "<path>"
+fi
+true)",
+                "zsh"};
+    case Shell::Fish:
+        // fish completes a whole command line; what it prints after a tab is a description.
+        return {"fish", "--no-config", "-c",
+                R"(source $COMPLETION; complete -C (string join ' ' -- $argv) | cut -f1)"};
+    }
+    return {};
+}
+
+const std::string& CompletionFile(Shell shell) {
+    return shell == Shell::Bash  ? COMPLETION_FILE
+           : shell == Shell::Zsh ? ZSH_COMPLETION_FILE
+                                 : FISH_COMPLETION_FILE;
+}
 
 struct Ran {
     int status = -1;
@@ -62,26 +115,19 @@ protected:
         SaveList(ListKind::QuickLaunch, {{"Q", "/q", ""}});
     }
 
-    // The replies for the words of a command line, the last being the one completed.
-    std::vector<std::string> Complete(const std::vector<std::string>& words) {
-        const char* script = R"(source "$COMPLETION"
-COMP_WORDS=("$@")
-COMP_CWORD=$(($# - 1))
-_dawnrun
-printf '%s\n' "${COMPREPLY[@]}")";
-        std::vector<std::string> args = {"env",
-                                         "HOME=" + home.path,
+    // The replies of `shell` for the words of a command line, the last being the one
+    // completed.
+    std::vector<std::string> Complete(const std::vector<std::string>& words,
+                                      Shell shell = Shell::Bash) {
+        std::vector<std::string> args = {"env", "HOME=" + home.path,
                                          "PATH=" + std::string(DAWNRUN_BUILD_DIR) +
                                              "/bin:/usr/bin:/bin",
-                                         "COMPLETION=" + COMPLETION_FILE,
-                                         "bash",
-                                         "--norc",
-                                         "-c",
-                                         script,
-                                         "bash"};
+                                         "COMPLETION=" + CompletionFile(shell)};
+        std::vector<std::string> command = ShellCommand(shell);
+        args.insert(args.end(), command.begin(), command.end());
         args.insert(args.end(), words.begin(), words.end());
         Ran ran = RunCollecting(args, home.path);
-        EXPECT_EQ(ran.status, 0) << ran.out;
+        EXPECT_EQ(ran.status, 0) << Name(shell) << ": " << ran.out;
         std::vector<std::string> replies;
         std::istringstream lines(ran.out);
         for (std::string line; std::getline(lines, line);) {
@@ -156,9 +202,12 @@ TEST_F(CliCompletion, OffersWhatEachWordCanBe) {
          {"dawnrun", "add", "startup", "N", "/p", "--restart", ""},
          {"on-failure"}},
         {"reset takes a start-up key", {"dawnrun", "reset", ""}, {"0", "1"}},
+        {"edit takes a list", {"dawnrun", "edit", ""}, {"quick", "startup"}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(Complete(c.words), c.replies) << c.what;
+    for (Shell shell : SHELLS) {
+        for (const auto& c : cases)
+            EXPECT_EQ(Complete(c.words, shell), c.replies) << Name(shell) << ": " << c.what;
+    }
 }
 
 TEST_F(CliCompletion, PathsCompleteAsPaths) {
@@ -173,14 +222,34 @@ TEST_F(CliCompletion, PathsCompleteAsPaths) {
         {"typed in quotes", "'my f", {"my file"}},
         {"the home folder", "~/my", {"~/my dir/", "~/my file"}},
     };
-    for (const auto& c : cases) {
-        EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", "/bin/sh", c.word}), c.replies)
-            << "parameter: " << c.what;
-        if (c.word.find('/') != std::string::npos || c.word[0] == '~') {
-            EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", c.word}), c.replies)
-                << "program: " << c.what;
+    // zsh completes paths with its own _files: its walk only has to ask for them.
+    const Replies zshPaths = {"<path>"};
+    for (Shell shell : {Shell::Bash, Shell::Fish}) {
+        for (const auto& c : cases) {
+            EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", "/bin/sh", c.word}, shell),
+                      c.replies)
+                << Name(shell) << ": parameter: " << c.what;
+            if (c.word.find('/') != std::string::npos || c.word[0] == '~') {
+                EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", c.word}, shell), c.replies)
+                    << Name(shell) << ": program: " << c.what;
+            }
         }
     }
+    for (const auto& c : cases) {
+        EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", "/bin/sh", c.word}, Shell::Zsh),
+                  zshPaths)
+            << "zsh: parameter: " << c.what;
+        if (c.word.find('/') != std::string::npos || c.word[0] == '~') {
+            EXPECT_EQ(Complete({"dawnrun", "add", "startup", "N", c.word}, Shell::Zsh), zshPaths)
+                << "zsh: program: " << c.what;
+        }
+    }
+    EXPECT_EQ(Complete({"dawnrun", "set", "startup", "0", "--wait", "path", "su"}, Shell::Zsh),
+              zshPaths)
+        << "zsh: a wait's path";
+    EXPECT_EQ(Complete({"dawnrun", "set", "startup", "0", "--wait", "path", "su"}, Shell::Fish),
+              Replies{"sub/"})
+        << "fish: a wait's path";
 }
 
 TEST(CliCompletionScript, IsShellcheckClean) {

@@ -1,6 +1,6 @@
 // A Dock that cannot run as asked says so and ends with status 1 before it loads a plug-in:
 // a display that cannot be reached (never a quiet fall-back to headless) and a display that
-// another Dock holds. And `dock --version`.
+// another Dock holds. And `dawnrun-dock --version`.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -24,7 +24,7 @@ TEST(DockClaim, VersionIsTheProjectVersion) {
     testhome::TempFolder out;
     DockProcess dock({"--version"}, out.path);
     ASSERT_EQ(dock.Wait(), 0) << dock.Err();
-    EXPECT_EQ(dock.Out(), "dock " DOCK_VERSION "\n");
+    EXPECT_EQ(dock.Out(), "dawnrun-dock " DOCK_VERSION "\n");
 }
 
 TEST(DockClaim, ADisplayThatCannotBeReachedEndsTheDockAlsoWhenQuiet) {
@@ -59,7 +59,7 @@ TEST(DockClaim, WhyItEndsIsSaidInTheUsersLanguage) {
         {{"--plugin", DAWNRUN_PLUGIN_FILE},
          1,
          "dock: die Anzeige kann nicht geöffnet werden: keine Verbindung zum X-Server :9999"},
-        {{"--edge", "left"}, 2, "(siehe dock --help)\n"},
+        {{"--edge", "left"}, 2, "(siehe dawnrun-dock --help)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.front() + " " + c.args.back());

@@ -1,4 +1,4 @@
-// Runs the `dock` program as a child with its output in files, and waits for it with a
+// Runs the `dawnrun-dock` program as a child with its output in files, and waits for it with a
 // deadline (a pidfd, never a sleep).
 #pragma once
 

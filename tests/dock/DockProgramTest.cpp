@@ -1,4 +1,4 @@
-// The `dock` program from the outside: its help, plug-in files that are not plug-ins, and
+// The `dawnrun-dock` program from the outside: its help, plug-in files that are not plug-ins, and
 // ending on SIGTERM in the middle of a start-up run.
 #include <gtest/gtest.h>
 

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -219,6 +220,13 @@ TEST_F(DockBusOnX11, EveryCommandAndPropertyThroughDawnrunAndBusctl) {
         ASSERT_TRUE(editor) << "no editor opened by busctl";
         x.AskToClose(*editor);
         ASSERT_TRUE(x.WaitForGone(*editor, WAIT));
+        // `edit` asks the running Dock too, and so returns at once.
+        call = Dawnrun({"edit", list});
+        EXPECT_EQ(call.status, 0) << call.output;
+        editor = x.WaitForTitle(title, WAIT);
+        ASSERT_TRUE(editor) << "no editor opened by dawnrun edit";
+        x.AskToClose(*editor);
+        ASSERT_TRUE(x.WaitForGone(*editor, WAIT));
     }
 
     // The entries as the menu has them.
@@ -288,6 +296,52 @@ TEST_F(DockBusOnX11, WithoutADockTheCommandsSaySoAndFail) {
                                       " (nothing owns " + BusName(x.GetDisplay()) +
                                       " on the session bus)\n")
             << words[0];
+    }
+}
+
+// Where no Dock runs, `dawnrun edit` becomes the editor program, which lasts as long as its
+// window and ends without a word however the window goes.
+TEST_F(DockBusOnX11, WithoutADockEditOpensAnEditorOfItsOwnThatEndsWithItsWindow) {
+    const struct {
+        const char* list;
+        const char* title;
+        const char* end; // "close": as a window manager asks; else a signal
+    } cases[] = {
+        {"startup", "Dawnrun Settings", "close"},
+        {"quick", "Quick Launch Settings", "close"},
+        {"startup", "Dawnrun Settings", "SIGTERM"},
+        {"quick", "Quick Launch Settings", "SIGINT"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.list) + ", ended by " + c.end);
+        int errors[2];
+        ASSERT_EQ(pipe2(errors, O_CLOEXEC), 0);
+        // A sanitizer build's leak checker would list the suppressions it used.
+        std::vector<std::string> quiet = environment;
+        auto leakOptions = std::find_if(quiet.begin(), quiet.end(), [](const std::string& entry) {
+            return entry.rfind("LSAN_OPTIONS=", 0) == 0;
+        });
+        if (leakOptions == quiet.end())
+            quiet.push_back("LSAN_OPTIONS=print_suppressions=0");
+        else
+            *leakOptions += ":print_suppressions=0";
+        Process edit({DAWNRUN_CLI_BINARY, "edit", c.list}, quiet, {{2, errors[1]}});
+        close(errors[1]);
+        LineReader said(errors[0]);
+        ASSERT_TRUE(edit.IsStarted());
+        std::optional<xcb_window_t> editor = x.WaitForTitle(c.title, WAIT);
+        ASSERT_TRUE(editor) << "no editor opened: " << said.ReadLine(1s).value_or("");
+        // The icon theme's picture in its title bar: _NET_WM_ICON starts with its size.
+        const std::string icon = x.GetProperty(*editor, "_NET_WM_ICON");
+        ASSERT_GE(icon.size(), 8u) << "no window icon";
+        EXPECT_EQ(icon.substr(0, 8), std::string("\x40\0\0\0\x40\0\0\0", 8)) << "not 64 x 64";
+        if (std::string(c.end) == "close")
+            x.AskToClose(*editor);
+        else
+            edit.Signal(std::string(c.end) == "SIGTERM" ? SIGTERM : SIGINT);
+        EXPECT_EQ(edit.Wait(WAIT), 0);
+        EXPECT_TRUE(x.WaitForGone(*editor, WAIT));
+        EXPECT_EQ(said.ReadLine(1s), std::nullopt) << "it said something on ending";
     }
 }
 

@@ -14,9 +14,9 @@
 
 namespace e2e {
 
-// Starts `dock --plugin Dawnrun.so` with `environment`, its standard error into `errorFile`,
-// and waits until it says it runs on X11 and its strip is mapped. `process` then runs it and
-// `output` holds its standard output open (the Dock must never write into a closed pipe).
+// Starts `dawnrun-dock --plugin Dawnrun.so` with `environment`, its standard error into
+// `errorFile`, and waits until it says it runs on X11 and its strip is mapped. `process` then runs
+// it and `output` holds its standard output open (the Dock must never write into a closed pipe).
 // Returns the strip's window, or nothing with the reason in `why`.
 std::optional<xcb_window_t> StartDockOnX11(XSession& x, const std::vector<std::string>& environment,
                                            const std::string& errorFile,

@@ -67,6 +67,10 @@ public:
     std::vector<uint32_t> GetScreenPixels(const WindowBox& area) const;
     // What a window manager sends when the user closes a window.
     void AskToClose(xcb_window_t window) const;
+    // The first 4 KiB of the window's property `name`; empty when it has none.
+    std::string GetProperty(xcb_window_t window, const char* name) const {
+        return Property(window, Atom(name));
+    }
 
 private:
     // The next event (of any kind) before `deadline`; null at the deadline.

@@ -27,7 +27,7 @@ fail() {
 }
 
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
-  'for_window [app_id="dock"] floating enable' || fail "sway did not start"
+  'for_window [app_id="dawnrun-dock"] floating enable' || fail "sway did not start"
 sway_require_readable "$dock" "$plugin" "$input" "$dawnrun"
 
 # The session bus, as the session's user; its first line is its address.

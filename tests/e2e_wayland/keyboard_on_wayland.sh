@@ -30,7 +30,7 @@ fail() {
 }
 
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
-  'for_window [app_id="dock"] floating enable' || fail "sway did not start"
+  'for_window [app_id="dawnrun-dock"] floating enable' || fail "sway did not start"
 sway_require_readable "$dock" "$plugin" "$input" "$dawnrun"
 
 mkfifo "$work/bus.address"

@@ -291,7 +291,7 @@ TEST_P(DockUnderWindowManager, StripMenusAndWindowsStayWhereTheyBelong) {
             std::optional<xcb_window_t> editor = WaitForWindow("Dawnrun Settings");
             ASSERT_TRUE(editor) << "the start-up editor did not open";
             EXPECT_EQ(desktop->GetBytes(*editor, "WM_CLASS"),
-                      std::string("dawnrun_settings\0dock\0", 22));
+                      std::string("dawnrun_settings\0dawnrun-dock\0", 30));
             EXPECT_EQ(desktop->GetValues(*editor, "_NET_WM_PID").size(), 1u);
             EXPECT_FALSE(desktop->GetBytes(*editor, "WM_CLIENT_MACHINE").empty());
             std::vector<uint32_t> icon = desktop->GetValues(*editor, "_NET_WM_ICON");

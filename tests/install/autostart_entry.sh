@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installed autostart entry starts the Dock of the prefix it was installed to, on the
 # user's X display: two prefixes (one with a space in its name, one with a quote as well)
-# each get an entry that passes desktop-file-validate, with an icon that is there, and whose
-# Exec= line, unchanged, starts that prefix's Dock on a private X server. The first is found
+# each get an entry that passes desktop-file-validate, names its icon by the theme name the
+# prefix installs, is skipped once that prefix's Dock is gone (TryExec=), says its name in
+# German too, and whose Exec= line, unchanged, starts that prefix's Dock on a private X server. The first is found
 # and started as a session starts its autostart folder (dex -a); the second one's quoting is
 # read as GLib-based sessions read it (dex cannot parse an escaped quote). A /usr install
 # staged with DESTDIR puts the entry under /etc/xdg/autostart.
@@ -76,14 +77,14 @@ run_entry() {  # run_entry ENTRY PREFIX dex|shell
   else
     # Desktop-entry quoting is shell double quoting with fewer escapes: the shell reads it.
     eval "set -- $exec_line"
-    [[ $1 == "$prefix/bin/dock" ]] || fail "Exec= runs $1, not $prefix/bin/dock"
+    [[ $1 == "$prefix/bin/dawnrun-dock" ]] || fail "Exec= runs $1, not $prefix/bin/dawnrun-dock"
     "$@" >"$work/dock.out" 2>"$work/dock.err" &
   fi
   dock_pid=$!
   line=$(timeout 20 cat "$fifo") ||
     fail "the entry's dock did not start the list: $(cat "$work/dock.out" "$work/dock.err")"
   [[ $line == started ]] || fail "unexpected output from the started program: $line"
-  pid=$(pid_of_program "$prefix/bin/dock") || fail "no Dock of $prefix runs"
+  pid=$(pid_of_program "$prefix/bin/dawnrun-dock") || fail "no Dock of $prefix runs"
   xwininfo -name Dock >/dev/null 2>&1 || fail "the Dock of $prefix shows no strip on $DISPLAY"
   kill -TERM "$pid"
   wait "$dock_pid" || fail "the entry's dock ended with $? after SIGTERM"
@@ -98,11 +99,22 @@ for prefix in "$work/with space" "$work/two words \"quoted\""; do
   [[ -f $entry ]] || fail "no autostart entry in $prefix"
   desktop-file-validate "$entry" || fail "$entry does not validate"
   cmp -s "$entry" "$prefix/share/dawnrun/dawnrun-dock.desktop" || fail "the share copy differs"
-  icon=$(value Icon "$entry")
-  [[ $icon == "$prefix/"* && -f $icon ]] || fail "Icon=$icon is not the prefix's installed icon"
+  [[ $(value Icon "$entry") == dawnrun ]] || fail "Icon= is not the theme name: $(value Icon "$entry")"
+  for size in 16x16 24x24 32x32 48x48 64x64 128x128 256x256; do
+    [[ -f $prefix/share/icons/hicolor/$size/apps/dawnrun.png ]] || fail "no $size icon in $prefix"
+  done
+  [[ -f $prefix/share/icons/hicolor/scalable/apps/dawnrun.svg ]] || fail "no scalable icon in $prefix"
+  [[ $(value TryExec "$entry") == "$prefix/bin/dawnrun-dock" ]] ||
+    fail "TryExec= names $(value TryExec "$entry"), not $prefix/bin/dawnrun-dock"
+  [[ $(value 'Name\[de\]' "$entry") == Dawnrun-Dock ]] || fail "no German Name= in $entry"
   if ((first)); then
     "$prefix/bin/dawnrun" add startup Probe /bin/sh "-c 'echo started > $fifo'"
     run_entry "$entry" "$prefix" dex
+    # A package removed but its entry left behind: the session skips the entry.
+    mv "$prefix/bin/dawnrun-dock" "$work/dock.aside"
+    skipped=$(XDG_CONFIG_DIRS=$prefix/etc/xdg dex --autostart --dry-run 2>&1)
+    mv "$work/dock.aside" "$prefix/bin/dawnrun-dock"
+    [[ $skipped != *"$prefix/bin/dawnrun-dock"* ]] || fail "the entry runs a Dock that is gone: $skipped"
     first=0
   else
     run_entry "$entry" "$prefix" shell
@@ -112,7 +124,6 @@ done
 DESTDIR=$work/stage cmake --install "$build" --prefix /usr >/dev/null
 entry=$work/stage/etc/xdg/autostart/dawnrun-dock.desktop
 [[ -f $entry ]] || fail "a /usr install has no entry under /etc/xdg/autostart"
-[[ $(value Exec "$entry") == "/usr/bin/dock --quiet" ]] || fail "Exec= of the /usr entry: $(value Exec "$entry")"
-[[ $(value Icon "$entry") == /usr/share/icons/hicolor/24x24/apps/dawnrun.png ]] ||
-  fail "Icon= of the /usr entry: $(value Icon "$entry")"
+[[ $(value Exec "$entry") == "/usr/bin/dawnrun-dock --quiet" ]] || fail "Exec= of the /usr entry: $(value Exec "$entry")"
+[[ $(value TryExec "$entry") == /usr/bin/dawnrun-dock ]] || fail "TryExec= of the /usr entry: $(value TryExec "$entry")"
 echo "autostart_entry: ok"

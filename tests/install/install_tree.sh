@@ -16,11 +16,15 @@ fail() { echo "install_tree: $*" >&2; exit 1; }
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-for f in bin/dock bin/dawnrun; do [[ -x $prefix/$f ]] || fail "missing $f"; done
+for f in bin/dawnrun-dock bin/dawnrun bin/dawnrun-editor; do [[ -x $prefix/$f ]] || fail "missing $f"; done
 plugin=$(find "$prefix" -name Dawnrun.so -path '*/dawnrun/plugins/*' | head -1)
 [[ -n $plugin ]] || fail "no Dawnrun.so in a dawnrun/plugins folder"
-for f in share/man/man1/dock.1 share/man/man1/dawnrun.1 \
-         share/bash-completion/completions/dawnrun etc/xdg/autostart/dawnrun-dock.desktop; do
+for f in share/man/man1/dawnrun-dock.1 share/man/man1/dawnrun.1 share/man/man1/dawnrun-editor.1 \
+         share/bash-completion/completions/dawnrun share/zsh/vendor-completions/_dawnrun \
+         share/fish/vendor_completions.d/dawnrun.fish etc/xdg/autostart/dawnrun-dock.desktop \
+         share/applications/org.dawnrun.Dawnrun.desktop \
+         share/metainfo/org.dawnrun.Dawnrun.metainfo.xml \
+         share/icons/hicolor/scalable/apps/dawnrun.svg; do
   [[ -f $prefix/$f ]] || fail "missing $f"
 done
 
@@ -38,7 +42,7 @@ mkfifo "$fifo"
 "$prefix/bin/dawnrun" add startup Probe /bin/sh "-c 'echo started > $fifo'"
 "$prefix/bin/dawnrun" list startup | grep -q "Probe" || fail "dawnrun list does not show the entry"
 
-"$prefix/bin/dock" --headless >"$work/dock.out" 2>"$work/dock.err" &
+"$prefix/bin/dawnrun-dock" --headless >"$work/dock.out" 2>"$work/dock.err" &
 dock_pid=$!
 line=$(timeout 20 cat "$fifo") || fail "the installed dock did not start the start-up list: $(cat "$work/dock.err")"
 [[ $line == started ]] || fail "unexpected output from the started program: $line"

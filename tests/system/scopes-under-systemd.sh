@@ -178,7 +178,7 @@ as_user dawnrun add quick Launched /usr/local/bin/launch-probe 3600 >/dev/null
 # Type=dbus: started once the Dock owns its name; it runs the start-up list as it starts.
 dock_name=org.dawnrun.Dock.headless
 as_user systemd-run --user --quiet --unit=dawnrun-dock --property=Type=dbus \
-  --property=BusName=$dock_name /usr/bin/dock --headless ||
+  --property=BusName=$dock_name /usr/bin/dawnrun-dock --headless ||
   fail "the Dock did not start: $(in_root journalctl --no-pager -n 30 --output=cat)"
 as_user busctl --user call $dock_name /org/dawnrun/Dock org.dawnrun.Dock StartQuickLaunch u 0 ||
   fail "the Dock took no quick launch"

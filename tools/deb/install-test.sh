@@ -48,7 +48,7 @@ dawnrun add startup Probe /bin/sh "-c 'echo started > $fifo'" >/dev/null
 dawnrun list startup | grep -q Probe || fail "the installed dawnrun does not list its entry"
 
 # The installed Dock finds the installed plug-in by itself and starts the start-up list.
-/usr/bin/dock --headless >"$work/dock.out" 2>"$work/dock.err" &
+/usr/bin/dawnrun-dock --headless >"$work/dock.out" 2>"$work/dock.err" &
 dock_pid=$!
 line=$(timeout 30 cat "$fifo") || fail "the installed Dock did not start the list: $(cat "$work/dock.err")"
 [[ $line == started ]] || fail "unexpected output of the started program: $line"
@@ -60,7 +60,7 @@ dock_pid=
 # autostart run (dex -a) over the installed entry, and the Dock's strip along the top edge.
 entry=/etc/xdg/autostart/dawnrun-dock.desktop
 [[ -f $entry ]] || fail "no autostart entry at $entry"
-grep -qx 'Exec=/usr/bin/dock --quiet' "$entry" || fail "the autostart entry does not run /usr/bin/dock: $(grep ^Exec= "$entry")"
+grep -qx 'Exec=/usr/bin/dawnrun-dock --quiet' "$entry" || fail "the autostart entry does not run /usr/bin/dawnrun-dock: $(grep ^Exec= "$entry")"
 session=$work/session
 mkdir -p "$session/autostart"
 # Only this entry: the machine's other autostart entries are not the test's to run.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Fails when lintian reports an error or a warning on the built packages.
+# Fails when lintian reports an error or a warning on the built packages, or when the
+# package's AppStream metadata or desktop entries do not pass their own validators.
 #   tools/deb/lint-packages.sh DEBDIR
 set -euo pipefail
 debs=$(realpath "${1:-build-deb}")
@@ -10,3 +11,11 @@ if grep -q '^[EW]:' <<<"$report"; then
   exit 1
 fi
 echo "lintian: no errors and no warnings"
+
+# The files as the package installs them.
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+dpkg-deb -x "$(ls "$debs"/dawnrun_*.deb)" "$tree"
+appstreamcli validate --no-net "$tree"/usr/share/metainfo/*.metainfo.xml
+desktop-file-validate "$tree"/usr/share/applications/*.desktop "$tree"/etc/xdg/autostart/*.desktop
+echo "appstream and desktop entries: valid"

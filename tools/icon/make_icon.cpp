@@ -1,20 +1,23 @@
 // Draws the Dawnrun dock icon: two green circular arrows chasing each other on a transparent
 // 24 x 24 canvas, or the same drawing on a larger one for desktops that draw everything
-// larger. Not part of the build; run it by hand after changing the drawing:
+// larger, as a PNG, or as an SVG (the scalable icon of the icon theme).
 //
-//   g++ -std=c++20 -O2 -Wall -Wextra tools/icon/make_icon.cpp
-//       $(pkg-config --cflags --libs cairo) -o /tmp/make_icon  (one line)
-//   /tmp/make_icon resources/icon24x24.png
-//   /tmp/make_icon resources/icon48x48.png 48
+// The build runs it for the icon theme's sizes (data/CMakeLists.txt). The two PNGs the
+// plug-in carries in resources/ are made by hand after changing the drawing:
+//
+//   build/bin/dawnrun-make-icon resources/icon24x24.png
+//   build/bin/dawnrun-make-icon resources/icon48x48.png 48
 //
 // The shapes are laid out on the pixel grid of a 24 px icon: the strokes are wide enough to
 // survive the size, and a dark rim keeps them readable over light and dark dock backgrounds.
-// A larger canvas scales the whole drawing, so both sizes show the same icon.
+// A larger canvas scales the whole drawing, so every size shows the same icon.
+#include <cairo-svg.h>
 #include <cairo.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -77,17 +80,12 @@ void DrawBody(cairo_t* cr, const Arrow& arrow, cairo_pattern_t* green) {
     cairo_fill(cr);
 }
 
-} // namespace
+bool EndsWith(const char* text, const char* suffix) {
+    size_t length = std::strlen(text), suffixLength = std::strlen(suffix);
+    return length >= suffixLength && std::strcmp(text + length - suffixLength, suffix) == 0;
+}
 
-int main(int argc, char** argv) {
-    int size = argc == 3 ? std::atoi(argv[2]) : kDesignSize;
-    if (argc < 2 || argc > 3 || size < 1 || size > kLargestSize) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png [SIZE (1 to %d, default %d)]\n", argv[0],
-                     kLargestSize, kDesignSize);
-        return 2;
-    }
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
-    cairo_t* cr = cairo_create(surface);
+void Draw(cairo_t* cr, int size) {
     cairo_scale(cr, double(size) / kDesignSize, double(size) / kDesignSize);
     cairo_pattern_t* green = cairo_pattern_create_linear(0, 3, 0, 21);
     cairo_pattern_add_color_stop_rgb(green, 0.0, 0.55, 0.90, 0.40);
@@ -98,11 +96,44 @@ int main(int argc, char** argv) {
         DrawRim(cr, arrow);
     for (const Arrow& arrow : kArrows)
         DrawBody(cr, arrow, green);
-
     cairo_pattern_destroy(green);
+}
+
+// The SVG's document unit is the pixel, so that the icon theme reads it as a size-by-size
+// picture.
+cairo_status_t WriteSvg(const char* path, int size) {
+    cairo_surface_t* surface = cairo_svg_surface_create(path, size, size);
+    cairo_svg_surface_set_document_unit(surface, CAIRO_SVG_UNIT_PX);
+    cairo_t* cr = cairo_create(surface);
+    Draw(cr, size);
     cairo_destroy(cr);
-    cairo_status_t status = cairo_surface_write_to_png(surface, argv[1]);
+    cairo_surface_finish(surface);
+    cairo_status_t status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
+    return status;
+}
+
+cairo_status_t WritePng(const char* path, int size) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+    cairo_t* cr = cairo_create(surface);
+    Draw(cr, size);
+    cairo_destroy(cr);
+    cairo_status_t status = cairo_surface_write_to_png(surface, path);
+    cairo_surface_destroy(surface);
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int size = argc == 3 ? std::atoi(argv[2]) : kDesignSize;
+    if (argc < 2 || argc > 3 || size < 1 || size > kLargestSize) {
+        std::fprintf(stderr, "usage: %s OUTPUT.png|OUTPUT.svg [SIZE (1 to %d, default %d)]\n",
+                     argv[0], kLargestSize, kDesignSize);
+        return 2;
+    }
+    cairo_status_t status =
+        EndsWith(argv[1], ".svg") ? WriteSvg(argv[1], size) : WritePng(argv[1], size);
     if (status != CAIRO_STATUS_SUCCESS) {
         std::fprintf(stderr, "%s: %s\n", argv[1], cairo_status_to_string(status));
         return 1;

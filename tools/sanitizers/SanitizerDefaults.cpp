@@ -1,5 +1,5 @@
-// Linked into the sanitizer builds of `dock` and into every test program. They paint text and
-// read the X keyboard, so Pango, fontconfig and libxkbcommon-x11 run in them: Pango's helper
+// Linked into the sanitizer builds of `dawnrun-dock` and into every test program. They paint text
+// and read the X keyboard, so Pango, fontconfig and libxkbcommon-x11 run in them: Pango's helper
 // threads hand results over with glib's futex locks, which the thread checker cannot see;
 // fontconfig links its patterns by encoded offsets, which the leak checker cannot follow;
 // libxkbcommon-x11 copies the X server's atom names with strndup, rightly, as they are not
