@@ -8,7 +8,7 @@ DOCK_ARGS ?=
 
 .PHONY: all configure run test bench fuzz install deb deb-test clean format
 
-# Builds everything into $(BUILD): the framework, Dawnrun.so, dock, dawnrun and the tests.
+# Builds everything into $(BUILD): the framework, Dawnrun.so, dawnrun-dock, dawnrun and the tests.
 all: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
