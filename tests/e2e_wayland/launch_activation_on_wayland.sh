@@ -84,4 +84,7 @@ token=$(sed -n 's/^XDG_ACTIVATION_TOKEN=//p' "$env_file")
 [[ -n $token && $token != stale-token ]] || fail "the program got the token \"$token\""
 grep -qx "DESKTOP_STARTUP_ID=$token" "$env_file" ||
   fail "the program's DESKTOP_STARTUP_ID is not its token: $(grep STARTUP "$env_file")"
+if [[ -n ${DAWNRUN_E2E_ARTIFACTS:-} ]] && client grim "$work/home/activated.png"; then
+  cp "$work/home/activated.png" "$DAWNRUN_E2E_ARTIFACTS/wayland-activated.png"
+fi
 echo "e2e: ok"
