@@ -12,6 +12,7 @@
 #include <fstream>
 
 #include "DockOnX11.h"
+#include "DockSessionTest.h"
 #include "PrivateBus.h"
 #include "Processes.h"
 #include "ScreenLayout.h"
@@ -41,46 +42,10 @@ Outcome RunWithOutput(const std::vector<std::string>& arguments,
     return outcome;
 }
 
-class DockBusOnX11 : public ::testing::Test {
+class DockBusOnX11 : public DockSessionTest {
 protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "dbus-daemon", "busctl"})
-            if (FindProgram(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-        char pattern[] = "/tmp/dawnrun-e2e-bus-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work = pattern;
-        home = work + "/home";
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        std::string why;
-        ASSERT_TRUE(bus.Start(&why)) << why;
-        ASSERT_TRUE(x.Start("1024x768x24", &why)) << why;
-        environment =
-            EnvironmentWith({"HOME=" + home, "DISPLAY=" + x.GetDisplay(),
-                             "DBUS_SESSION_BUS_ADDRESS=" + bus.GetAddress(), "WAYLAND_DISPLAY="});
-        started = LineReader::OpenFifo(work + "/started");
-        ASSERT_TRUE(started.has_value());
-    }
-    void TearDown() override {
-        StopDockOnX11(dock, work + "/dock.err");
-        if (!work.empty())
-            std::filesystem::remove_all(work);
-    }
+    DockBusOnX11() : DockSessionTest({"bus", "1024x768x24", true, {"xdotool", "busctl"}}) {}
 
-    void StartDock() {
-        std::string why;
-        std::optional<xcb_window_t> found =
-            StartDockOnX11(x, environment, work + "/dock.err", dock, dockOut, &why);
-        ASSERT_TRUE(found) << why;
-        strip = *found;
-    }
-    // A program that says `name` on the FIFO when it starts.
-    std::string MakeProgram(const std::string& name) {
-        const std::string path = work + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\necho " << name << " > " << work << "/started\n";
-        chmod(path.c_str(), 0755);
-        return path;
-    }
     Outcome Dawnrun(const std::vector<std::string>& words) {
         std::vector<std::string> arguments = {DAWNRUN_CLI_BINARY};
         arguments.insert(arguments.end(), words.begin(), words.end());
@@ -97,19 +62,6 @@ protected:
     static std::string BusName(const std::string& display) {
         return "org.dawnrun.Dock.x11_" + display.substr(1); // ":N"
     }
-    void Screenshot(const std::string& name) {
-        SaveScreenOfX11(x, environment, std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_bus",
-                        name);
-    }
-
-    std::string work, home;
-    PrivateBus bus;
-    XSession x;
-    std::vector<std::string> environment;
-    std::optional<LineReader> started;
-    std::unique_ptr<Process> dock;
-    std::optional<LineReader> dockOut;
-    xcb_window_t strip = 0;
 };
 
 TEST_F(DockBusOnX11, BothMenusOpenAtTheIconWithTheKeyboardInThem) {

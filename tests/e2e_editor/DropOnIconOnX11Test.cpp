@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "DockOnX11.h"
+#include "DockSessionTest.h"
 #include "Processes.h"
 #include "SaveWatch.h"
 #include "ScreenLayout.h"
@@ -26,61 +27,20 @@ using namespace std::chrono_literals;
 constexpr milliseconds WAIT = 20s;
 constexpr milliseconds TOOL_WAIT = 10s;
 
-class DropOnIconOnX11 : public ::testing::Test {
+class DropOnIconOnX11 : public DockSessionTest {
 protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool"})
-            if (FindProgram(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-        char pattern[] = "/tmp/dawnrun-e2e-drop-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work = pattern;
-        home = work + "/home";
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        std::string why;
-        ASSERT_TRUE(x.Start("1024x768x24", &why)) << why;
-        environment = EnvironmentWith({"HOME=" + home, "DISPLAY=" + x.GetDisplay()});
-        started = LineReader::OpenFifo(work + "/started");
-        ASSERT_TRUE(started.has_value());
-    }
-    void TearDown() override {
-        StopDockOnX11(dock, work + "/dock.err");
-        if (!work.empty())
-            std::filesystem::remove_all(work);
-    }
+    DropOnIconOnX11() : DockSessionTest({"drop", "1024x768x24", false, {"xdotool"}}) {}
 
     void StartDock() {
-        std::string why;
-        std::optional<xcb_window_t> found =
-            StartDockOnX11(x, environment, work + "/dock.err", dock, dockOut, &why);
-        ASSERT_TRUE(found) << why;
-        strip = *found;
+        ASSERT_NO_FATAL_FAILURE(DockSessionTest::StartDock());
         icon = DockIconCenter(x.GetBox(strip));
-    }
-    // A program that says its name on the FIFO when it starts.
-    std::string MakeProgram(const std::string& name) {
-        const std::string path = work + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\necho " << name << " > " << work << "/started\n";
-        chmod(path.c_str(), 0755);
-        return path;
     }
     std::string Quick() {
         std::string output;
         RunProgram({DAWNRUN_CLI_BINARY, "list", "quick"}, environment, TOOL_WAIT, &output);
         return output;
     }
-    void Screenshot(const std::string& name) {
-        SaveScreenOfX11(x, environment, std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_drop",
-                        name);
-    }
 
-    std::string work, home;
-    XSession x;
-    std::vector<std::string> environment;
-    std::optional<LineReader> started;
-    std::unique_ptr<Process> dock;
-    std::optional<LineReader> dockOut;
-    xcb_window_t strip = 0;
     Spot icon;
 };
 

@@ -10,6 +10,7 @@
 #include <fstream>
 
 #include "DockOnX11.h"
+#include "DockSessionTest.h"
 #include "PrivateBus.h"
 #include "Processes.h"
 #include "SaveWatch.h"
@@ -22,42 +23,10 @@ using namespace std::chrono_literals;
 constexpr milliseconds WAIT = 20s;
 constexpr milliseconds TOOL_WAIT = 10s;
 
-class KeyboardOnX11 : public ::testing::Test {
+class KeyboardOnX11 : public DockSessionTest {
 protected:
-    void SetUp() override {
-        for (const char* tool : {"Xvfb", "xdotool", "dbus-daemon"})
-            if (FindProgram(tool).empty())
-                GTEST_SKIP() << tool << " is not installed";
-        char pattern[] = "/tmp/dawnrun-e2e-keys-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        work = pattern;
-        home = work + "/home";
-        ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
-        std::string why;
-        ASSERT_TRUE(bus.Start(&why)) << why;
-        ASSERT_TRUE(x.Start("1280x800x24", &why)) << why;
-        environment =
-            EnvironmentWith({"HOME=" + home, "DISPLAY=" + x.GetDisplay(),
-                             "DBUS_SESSION_BUS_ADDRESS=" + bus.GetAddress(), "WAYLAND_DISPLAY="});
-        started = LineReader::OpenFifo(work + "/started");
-        ASSERT_TRUE(started.has_value());
-    }
-    void TearDown() override {
-        StopDockOnX11(dock, work + "/dock.err");
-        if (!work.empty())
-            std::filesystem::remove_all(work);
-    }
+    KeyboardOnX11() : DockSessionTest({"keys", "1280x800x24", true, {"xdotool"}}) {}
 
-    void StartDock() {
-        std::string why;
-        ASSERT_TRUE(StartDockOnX11(x, environment, work + "/dock.err", dock, dockOut, &why)) << why;
-    }
-    std::string MakeProgram(const std::string& name) {
-        const std::string path = work + "/" + name;
-        std::ofstream(path) << "#!/bin/sh\necho " << name << " > " << work << "/started\n";
-        chmod(path.c_str(), 0755);
-        return path;
-    }
     void Add(const char* list, const std::string& name) {
         ASSERT_EQ(RunProgram({DAWNRUN_CLI_BINARY, "add", list, name, MakeProgram(name)},
                              environment, TOOL_WAIT),
@@ -105,18 +74,6 @@ protected:
         }
         return window;
     }
-    void Screenshot(const std::string& name) {
-        SaveScreenOfX11(x, environment, std::string(DAWNRUN_BUILD_DIR) + "/screenshots/e2e_keys",
-                        name);
-    }
-
-    std::string work, home;
-    PrivateBus bus;
-    XSession x;
-    std::vector<std::string> environment;
-    std::optional<LineReader> started;
-    std::unique_ptr<Process> dock;
-    std::optional<LineReader> dockOut;
 };
 
 TEST_F(KeyboardOnX11, TheQuickLaunchMenuAnswersItsKeys) {
