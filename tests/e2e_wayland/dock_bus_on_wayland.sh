@@ -11,40 +11,19 @@ dock=$1 dawnrun=$2 plugin=$3 input=$4
 source "$(dirname "$0")/sway_session.sh"
 sway_require sway swaymsg grim jq dbus-daemon busctl
 
-work=$(mktemp -d)
-sway_pid='' dock_pid='' events_pid='' bus_pid=''
-cleanup() {
-  for pid in $dock_pid $events_pid $bus_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
-  sway_show_logs "$work"
-  exit 1
-}
+sway_test_begin dock_pid events_pid bus_pid
 
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
   'for_window [app_id="dawnrun-dock"] floating enable' || fail "sway did not start"
 sway_require_readable "$dock" "$plugin" "$input" "$dawnrun"
 
-# The session bus, as the session's user; its first line is its address.
-mkfifo "$work/bus.address"
-"${sway_run[@]}" dbus-daemon --session --nofork --print-address=1 >"$work/bus.address" &
-bus_pid=$!
-read -r -t 30 address <"$work/bus.address" || fail "the bus daemon gave no address"
-client() { sway_client env DBUS_SESSION_BUS_ADDRESS="$address" "$@"; }
+sway_bus_start
 call() {  # METHOD [SIGNATURE ARGUMENT...]: on the Dock's object, through busctl
   client busctl --address="$address" call "$name" /org/dawnrun/Dock org.dawnrun.Dock "$@"
 }
 name=org.dawnrun.Dock.wayland_${socket#wayland-}
 
-mkfifo "$work/events"
-"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
-events_pid=$!
-exec 5<"$work/events"
+sway_window_events_start
 wait_window() {  # TITLE: waits for a new window of that title
   local line
   while read -r -t 30 line <&5; do
@@ -70,6 +49,7 @@ if out=$(client "$dawnrun" menu quick 2>&1); then fail "dawnrun menu quick succe
 
 mkfifo "$work/dock.out"
 client "$dock" --plugin "$plugin" >"$work/dock.out" 2>"$work/dock.err" &
+# shellcheck disable=SC2034 # ended by sway_test_end
 dock_pid=$!
 exec 4<"$work/dock.out"
 up=''

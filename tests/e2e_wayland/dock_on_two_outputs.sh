@@ -18,19 +18,7 @@ sway_require sway swaymsg grim jq convert
 # shellcheck source=../e2e/strip_pixels.sh
 source "$(dirname "$0")/../e2e/strip_pixels.sh"
 
-work=$(mktemp -d)
-sway_pid='' dock_pid='' bar_pid=''
-cleanup() {
-  for pid in $dock_pid $bar_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
-  sway_show_logs "$work"
-  exit 1
-}
+sway_test_begin dock_pid bar_pid
 
 sway_session_start "$work" 'output HEADLESS-2 resolution 1024x600 position 1280,0' ||
   fail "sway did not start"
@@ -105,6 +93,7 @@ if command -v waybar >/dev/null; then
   mkfifo "$work/bar.out"
   "${sway_run[@]}" waybar -c "$work/home/bar/config" -s "$work/home/bar/style.css" \
     >"$work/bar.out" 2>&1 &
+  # shellcheck disable=SC2034 # ended by sway_test_end
   bar_pid=$!
   exec 5<"$work/bar.out"
   configured=''

@@ -20,15 +20,7 @@ sway_require sway swaymsg grim foot jq convert
 # shellcheck source=../e2e/strip_pixels.sh
 source "$(dirname "$0")/../e2e/strip_pixels.sh"
 
-work=$(mktemp -d)
-sway_pid='' dock_pid='' events_pid='' foot_pid='' drag_pid=''
-cleanup() {
-  for pid in $dock_pid $foot_pid $drag_pid $events_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+sway_test_begin dock_pid foot_pid drag_pid events_pid
 fail() {
   echo "e2e: $*" >&2
   # What the screen showed, for whoever looks into the failure.
@@ -56,10 +48,7 @@ chmod 666 "$work/quick" "$work/started" "$work/synced"
 exec 8<>"$work/quick" 9<>"$work/started" 3<>"$work/synced"
 
 # Window events, one JSON object a line; the first awaited event proves the subscription.
-mkfifo "$work/events"
-"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
-events_pid=$!
-exec 5<"$work/events"
+sway_window_events_start
 wait_window() {  # new|close TITLE-OR-APP-ID: waits for that window event
   local line
   # A new window may get its title in an event of its own, right after the "new" one.
@@ -84,6 +73,7 @@ sway_input_start "$input"
 
 # A terminal first: once the strip is up, it must sit below it.
 "${sway_run[@]}" foot sh >/dev/null 2>&1 &
+# shellcheck disable=SC2034 # ended by sway_test_end
 foot_pid=$!
 wait_window new foot || fail "foot did not open a window"
 

@@ -15,15 +15,7 @@ dock=$1 plugin=$2 input=$3 shot=$4
 source "$(dirname "$0")/sway_session.sh"
 sway_require sway swaymsg grim convert compare
 
-work=$(mktemp -d)
-sway_pid='' dock_pid=''
-cleanup() {
-  for pid in $dock_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+sway_test_begin dock_pid
 # The screenshots, for whoever looks at them (sharpness is best judged by eye, zoomed).
 keep_screenshots() {
   if [[ -n ${DAWNRUN_E2E_ARTIFACTS:-} ]]; then

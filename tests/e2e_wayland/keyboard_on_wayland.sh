@@ -14,35 +14,15 @@ dock=$1 dawnrun=$2 plugin=$3 input=$4
 source "$(dirname "$0")/sway_session.sh"
 sway_require sway swaymsg jq dbus-daemon
 
-work=$(mktemp -d)
-sway_pid='' dock_pid='' events_pid='' bus_pid=''
-cleanup() {
-  for pid in $dock_pid $events_pid $bus_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
-  sway_show_logs "$work"
-  exit 1
-}
+sway_test_begin dock_pid events_pid bus_pid
 
 sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
   'for_window [app_id="dawnrun-dock"] floating enable' || fail "sway did not start"
 sway_require_readable "$dock" "$plugin" "$input" "$dawnrun"
 
-mkfifo "$work/bus.address"
-"${sway_run[@]}" dbus-daemon --session --nofork --print-address=1 >"$work/bus.address" &
-bus_pid=$!
-read -r -t 30 address <"$work/bus.address" || fail "the bus daemon gave no address"
-client() { sway_client env DBUS_SESSION_BUS_ADDRESS="$address" "$@"; }
+sway_bus_start
 
-mkfifo "$work/events"
-"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
-events_pid=$!
-exec 5<"$work/events"
+sway_window_events_start
 wait_window() {  # CHANGE TITLE: waits for sway's window event CHANGE (focus, close) of TITLE
   local line
   while read -r -t 30 line <&5; do

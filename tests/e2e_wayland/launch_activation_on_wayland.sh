@@ -11,20 +11,7 @@ dock=$1 dawnrun=$2 plugin=$3 input=$4 mapper=$5
 source "$(dirname "$0")/sway_session.sh"
 sway_require sway swaymsg jq
 
-work=$(mktemp -d)
-sway_pid='' dock_pid='' events_pid='' other_pid=''
-cleanup() {
-  for pid in $dock_pid $other_pid $events_pid $sway_pid; do kill "$pid" 2>/dev/null || true; done
-  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "e2e: $*" >&2
-  sway_show_logs "$work"
-  exit 1
-}
+sway_test_begin dock_pid other_pid events_pid
 
 # New windows of the launched program's app id do not take the focus on their own: only a
 # token the compositor accepts gives it to them.
@@ -34,10 +21,7 @@ sway_session_start "$work" 'seat seat0 xcursor_theme default 24' \
 sway_require_readable "$dock" "$plugin" "$input" "$dawnrun" "$mapper"
 client() { sway_client "$@"; }
 
-mkfifo "$work/events"
-"${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
-events_pid=$!
-exec 5<"$work/events"
+sway_window_events_start
 wait_window() { # CHANGE APP-ID: waits for that window event
   local line
   while read -r -t 30 line <&5; do

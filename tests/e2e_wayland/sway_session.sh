@@ -21,6 +21,14 @@
 #       session (INPUT_PID is its pid) and waits for its word that it is ready; do_input
 #       COMMAND... then sends it each COMMAND and waits for its "ok". Both end the test
 #       through the caller's fail().
+#   sway_test_begin PID_NAME...                  makes the test's folder $work, and arranges that
+#       on exit the processes whose pids the variables PID_NAME... hold end in that order,
+#       then sway and the input client, and the folder goes; defines a fail MESSAGE that
+#       shows the logs and ends the test (a test that shows more defines its own after).
+#   sway_bus_start                               a session bus as the session's user: bus_pid
+#       and address; client then runs COMMAND as a client that uses it.
+#   sway_window_events_start                     sway's window events, one JSON object a line,
+#       on descriptor 5 (events_pid is the subscriber's pid).
 # sway refuses to run as root: as root, sway and every client of it run as nobody, which
 # owns the runtime folder (mode 0700, as the protocol wants) and the home folder. As anyone
 # else they run as the caller; sway_uid is the session's user either way.
@@ -114,4 +122,45 @@ sway_show_logs() {
   [[ -f $1/dock.err ]] && sed 's/^/e2e: dock stderr: /' "$1/dock.err" >&2
   [[ -f $1/sway.log ]] && tail -n 20 "$1/sway.log" | sed 's/^/e2e: sway: /' >&2
   return 0
+}
+
+sway_test_begin() {
+  work=$(mktemp -d)
+  sway_pid=''
+  sway_test_pids=("$@")
+  local name
+  for name in "$@"; do printf -v "$name" '%s' ''; done
+  trap sway_test_end EXIT
+  fail() {
+    echo "e2e: $*" >&2
+    sway_show_logs "$work"
+    exit 1
+  }
+}
+
+sway_test_end() {
+  local name
+  for name in "${sway_test_pids[@]}"; do
+    if [[ -n ${!name:-} ]]; then kill "${!name}" 2>/dev/null || true; fi
+  done
+  if [[ -n ${sway_pid:-} ]]; then kill "$sway_pid" 2>/dev/null || true; fi
+  if [[ -n ${INPUT_PID:-} ]]; then kill "$INPUT_PID" 2>/dev/null || true; fi
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+
+sway_bus_start() {
+  # Its first line is its address.
+  mkfifo "$work/bus.address"
+  "${sway_run[@]}" dbus-daemon --session --nofork --print-address=1 >"$work/bus.address" &
+  bus_pid=$!
+  read -r -t 30 address <"$work/bus.address" || fail "the bus daemon gave no address"
+  client() { sway_client env DBUS_SESSION_BUS_ADDRESS="$address" "$@"; }
+}
+
+sway_window_events_start() {
+  mkfifo "$work/events"
+  "${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
+  events_pid=$!
+  exec 5<"$work/events"
 }
