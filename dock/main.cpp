@@ -16,6 +16,7 @@
 #include <system_error>
 
 #include "accessibility/AccessibilityBridge.h"
+#include "core/EndSignals.h"
 #include "core/Log.h"
 #include "core/Translation.h"
 #include "dock/DockBusService.h"
@@ -157,15 +158,14 @@ int LoadPlugins(DockHost& host, const DockOptions& options) {
 
 // Blocks until a signal or the loss of the display; returns the exit status.
 int WaitForEnd(int signalFd, DisplayLoss& loss) {
-    pollfd fds[2] = {{signalFd, POLLIN, 0}, {loss.eventFd, POLLIN, 0}};
-    while (poll(fds, 2, -1) < 0) {
-        if (errno != EINTR) {
-            Say(os::TrFormat("cannot wait for signals: %s",
-                             std::generic_category().message(errno).c_str()));
-            return 1;
-        }
+    pollfd told = {signalFd, POLLIN, 0};
+    pollfd lost = {loss.eventFd, POLLIN, 0};
+    if (!os::WaitForEither(told, lost)) {
+        Say(os::TrFormat("cannot wait for signals: %s",
+                         std::generic_category().message(errno).c_str()));
+        return 1;
     }
-    if (fds[1].revents & POLLIN) {
+    if (lost.revents & POLLIN) {
         std::lock_guard<std::mutex> hold(loss.lock);
         Say(os::TrFormat("the display went away (%s); ending", loss.reason.c_str()));
         return 1;
@@ -284,14 +284,8 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const o
 } // namespace
 
 int main(int argc, char** argv) {
-    // Blocked before any thread exists, so every thread inherits the mask and the signals
-    // arrive only through the signalfd below.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    // Before any thread exists, so that the signals arrive only through the signalfd below.
+    const sigset_t endSignals = os::BlockEndSignals();
     os::UseUserLanguage();
     // No program the Dock starts may take the launch that started the Dock for its own.
     const os::OwnLaunch own = os::TakeOwnLaunch();

@@ -19,6 +19,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/EndSignals.h"
 #include "core/ProgramFolder.h"
 #include "core/Translation.h"
 #include "editors/DawnrunSettings.h"
@@ -78,12 +79,11 @@ template <class Editor> void Open(int closedFd) {
 
 // Blocks until the window is gone or a signal asks to end; returns the exit status.
 int WaitForEnd(int signalFd, int closedFd) {
-    pollfd fds[2] = {{signalFd, POLLIN, 0}, {closedFd, POLLIN, 0}};
-    while (poll(fds, 2, -1) < 0) {
-        if (errno != EINTR) {
-            Say(os::TrFormat("cannot wait for signals: %s", std::strerror(errno)));
-            return EXIT_FAILED;
-        }
+    pollfd told = {signalFd, POLLIN, 0};
+    pollfd closed = {closedFd, POLLIN, 0};
+    if (!os::WaitForEither(told, closed)) {
+        Say(os::TrFormat("cannot wait for signals: %s", std::strerror(errno)));
+        return EXIT_FAILED;
     }
     return 0;
 }
@@ -115,13 +115,8 @@ int Run(const std::string& list, int signalFd, int closedFd) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // Blocked before any thread exists, so that they arrive only through the signalfd.
-    sigset_t endSignals;
-    sigemptyset(&endSignals);
-    sigaddset(&endSignals, SIGINT);
-    sigaddset(&endSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &endSignals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
+    // Before any thread exists, so that the signals arrive only through the signalfd below.
+    const sigset_t endSignals = os::BlockEndSignals();
     os::UseUserLanguage();
 
     const std::string list = argc == 2 ? argv[1] : "";
