@@ -54,6 +54,23 @@ OperandWords DescribeOperands(const std::vector<OperandRule>& rules) {
     return words;
 }
 
+OptionWords DescribeOptions(const std::vector<OptionRule>& options) {
+    OptionWords words;
+    for (const OptionRule& option : options) {
+        if (!option.hidden) {
+            AppendWord(words.offered, option.name);
+            words.offeredRules.push_back(&option);
+        }
+        if (option.value)
+            AppendWord(words.valued, option.name);
+        if (option.operands) {
+            AppendWord(words.forms, option.name);
+            words.formRules.push_back(&option);
+        }
+    }
+    return words;
+}
+
 namespace {
 
 std::string OperandAssignments(const std::vector<OperandRule>& rules, const std::string& indent) {
@@ -70,26 +87,17 @@ std::string ShellTableFunction() {
                        "_dawnrun_table() {\n"
                        "    case $1 in\n";
     for (const CommandRule& command : AllCommands()) {
-        std::string options, valued, forms, formTests;
-        for (const OptionRule& option : command.options) {
-            // A hidden option is not offered, but its value is still known for one.
-            if (!option.hidden)
-                AppendWord(options, option.name);
-            if (option.value)
-                AppendWord(valued, option.name);
-            if (option.operands) {
-                AppendWord(forms, option.name);
-                formTests += "        [[ ${2:-} == " + std::string(option.name) + " ]] && {\n" +
-                             OperandAssignments(*option.operands, "            ") +
-                             "            return 0\n"
-                             "        }\n";
-            }
-        }
+        const OptionWords words = DescribeOptions(command.options);
         text += "    " + std::string(command.name) + ")\n";
-        text += "        options=\"" + options + "\"\n";
-        text += "        valued=\"" + valued + "\"\n";
-        text += "        forms=\"" + forms + "\"\n";
-        text += formTests + OperandAssignments(command.operands, "        ");
+        text += "        options=\"" + words.offered + "\"\n";
+        text += "        valued=\"" + words.valued + "\"\n";
+        text += "        forms=\"" + words.forms + "\"\n";
+        for (const OptionRule* form : words.formRules)
+            text += "        [[ ${2:-} == " + std::string(form->name) + " ]] && {\n" +
+                    OperandAssignments(*form->operands, "            ") +
+                    "            return 0\n"
+                    "        }\n";
+        text += OperandAssignments(command.operands, "        ");
         text += "        ;;\n";
     }
     text += "    *) return 1 ;;\n"

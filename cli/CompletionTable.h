@@ -27,6 +27,19 @@ struct OperandWords {
 };
 OperandWords DescribeOperands(const std::vector<OperandRule>& rules);
 
+// The options of a command as every completion table lists them: the names offered (a
+// hidden option is not, but its value is still known for one), those that take a value and
+// those that bring positional words of their own (forms), with the rules of the offered
+// options and of the forms, in the table's order.
+struct OptionWords {
+    std::string offered; // blank-separated names
+    std::string valued;
+    std::string forms;
+    std::vector<const OptionRule*> offeredRules;
+    std::vector<const OptionRule*> formRules;
+};
+OptionWords DescribeOptions(const std::vector<OptionRule>& options);
+
 // `_dawnrun_table COMMAND [OPTION]`, in the syntax bash and zsh share: it sets options,
 // valued, forms, operands (an array, indexed from 0), verbatim and entry_from for the
 // command, or for the form an option of it brings; status 1 for no such command.

@@ -34,29 +34,21 @@ std::string TableFunction() {
     std::string text = "function __dawnrun_table --argument-names command form\n"
                        "    switch $command\n";
     for (const CommandRule& command : AllCommands()) {
-        std::string options, valued, forms, helps, formTests;
-        for (const OptionRule& option : command.options) {
-            // A hidden option is not offered, but its value is still known for one.
-            if (!option.hidden) {
-                AppendWord(options, option.name);
-                helps += " " + Quoted(FirstLine(option.help));
-            }
-            if (option.value)
-                AppendWord(valued, option.name);
-            if (option.operands)
-                AppendWord(forms, option.name);
-            if (option.operands)
-                formTests += "        if test \"$form\" = " + std::string(option.name) + "\n" +
-                             OperandAssignments(*option.operands, "            ") +
-                             "            return 0\n"
-                             "        end\n";
-        }
+        const OptionWords words = DescribeOptions(command.options);
+        std::string helps;
+        for (const OptionRule* option : words.offeredRules)
+            helps += " " + Quoted(FirstLine(option->help));
         text += "    case " + std::string(command.name) + "\n";
-        text += "        set -g __dawnrun_options " + options + "\n";
+        text += "        set -g __dawnrun_options " + words.offered + "\n";
         text += "        set -g __dawnrun_option_help" + helps + "\n";
-        text += "        set -g __dawnrun_valued " + valued + "\n";
-        text += "        set -g __dawnrun_forms " + forms + "\n";
-        text += formTests + OperandAssignments(command.operands, "        ");
+        text += "        set -g __dawnrun_valued " + words.valued + "\n";
+        text += "        set -g __dawnrun_forms " + words.forms + "\n";
+        for (const OptionRule* form : words.formRules)
+            text += "        if test \"$form\" = " + std::string(form->name) + "\n" +
+                    OperandAssignments(*form->operands, "            ") +
+                    "            return 0\n"
+                    "        end\n";
+        text += OperandAssignments(command.operands, "        ");
     }
     text += "    case '*'\n"
             "        return 1\n"
