@@ -5,6 +5,7 @@
 #include "CliRunner.h"
 #include "desktop/DesktopWorld.h"
 #include "launch/ListFile.h"
+#include "launch/RecordWatch.h"
 #include "launch/StartRecord.h"
 
 namespace {
@@ -44,16 +45,6 @@ TEST_F(CliDesktop, AddsAnApplicationByDesktopIdOrFile) {
     world.environment.Set("LANGUAGE", "de");
     EXPECT_EQ(Run({"add", "quick", "--desktop", "org.example.Editor"}).status, 0);
     EXPECT_EQ(ListFile::Load(ListKind::QuickLaunch).Get(2).name, "Bearbeiter");
-}
-
-// The start of the last quick launch, as the record holds it.
-RecordEvent LastStart() {
-    std::vector<RecordEvent> events = ReadRecord();
-    for (auto event = events.rbegin(); event != events.rend(); ++event) {
-        if (event->kind == RecordEventKind::Start || event->kind == RecordEventKind::NotStarted)
-            return *event;
-    }
-    return {};
 }
 
 // An entry made from a desktop entry is started from that entry while it is installed, from

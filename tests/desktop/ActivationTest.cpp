@@ -10,6 +10,7 @@
 #include "cli/CliRunner.h"
 #include "desktop/DesktopWorld.h"
 #include "launch/ListFile.h"
+#include "launch/RecordWatch.h"
 #include "launch/StartRecord.h"
 #include "waits/PrivateServers.h"
 
@@ -79,16 +80,6 @@ TEST_F(Activation, TheBusStartsTheApplicationAndItGetsThePlatformData) {
 
     std::string problem = ActivateApplication({"org.example.Nobody", "/org/example/Nobody"}, {});
     EXPECT_NE(problem.find("ServiceUnknown"), std::string::npos) << problem;
-}
-
-// The start of the last quick launch, as the record holds it.
-RecordEvent LastStart() {
-    std::vector<RecordEvent> events = ReadRecord();
-    for (auto event = events.rbegin(); event != events.rend(); ++event) {
-        if (event->kind == RecordEventKind::Start || event->kind == RecordEventKind::NotStarted)
-            return *event;
-    }
-    return {};
 }
 
 TEST_F(Activation, AQuickLaunchActivatesOrFallsBackToTheExecLine) {

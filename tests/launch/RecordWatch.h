@@ -42,3 +42,14 @@ inline int CountEvents(const std::vector<RecordEvent>& events, RecordEventKind k
         count += event.kind == kind ? 1 : 0;
     return count;
 }
+
+// The last start the record holds, or the last failure to start: what a test learns of the
+// launch it just made; empty when there is none.
+inline RecordEvent LastStart() {
+    std::vector<RecordEvent> events = ReadRecord();
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        if (event->kind == RecordEventKind::Start || event->kind == RecordEventKind::NotStarted)
+            return *event;
+    }
+    return {};
+}
