@@ -1,6 +1,6 @@
 // Menus worked from the keyboard alone: moving, type-ahead, the number keys, and a menu that
 // no press opened.
-#include "GuiTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include "gui/Menu.h"
 #include "gui/MenuWindow.h"
@@ -10,13 +10,6 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-
-class Target : public View {
-public:
-    Target() : View({0, 0, 9, 9}, "target") {}
-    void HandleMessage(Message* message) override { codes.push_back(message->GetCode()); }
-    std::vector<int> codes;
-};
 
 struct KeyCase {
     const char* rule;
@@ -34,19 +27,8 @@ std::ostream& operator<<(std::ostream& out, const KeyCase& c) {
 const char* const LABELS[] = {"Firefox", "Files", nullptr, "Gimp", "Terminal", "Thunderbird"};
 constexpr int DISABLED = 4;
 
-class MenuKeys : public GuiTest, public ::testing::WithParamInterface<KeyCase> {
+class MenuKeys : public MenuHostTest, public ::testing::WithParamInterface<KeyCase> {
 protected:
-    void SetUp() override {
-        GuiTest::SetUp();
-        host = Open({0, 0, 99, 99}, "host");
-        target = new Target;
-        host->AddChild(target);
-        Show(host);
-    }
-    void TearDown() override {
-        menu.reset();
-        GuiTest::TearDown();
-    }
     void Build(const std::vector<const char*>& labels) {
         menu = std::make_unique<Menu>(Rect(0, 0, 10, 10), "", ITEMS_IN_COLUMN);
         for (size_t i = 0; i < labels.size(); ++i) {
@@ -72,10 +54,6 @@ protected:
         host->Unlock();
         return codes;
     }
-
-    Window* host = nullptr;
-    Target* target = nullptr;
-    std::unique_ptr<Menu> menu;
 };
 
 TEST_P(MenuKeys, ChooseWhatTheKeysReach) {

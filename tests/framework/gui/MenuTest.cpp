@@ -1,5 +1,5 @@
 // Menus: items as data, and the pop-up: opening, choosing, closing, keys, the grab.
-#include "GuiTestSupport.h"
+#include "MenuTestSupport.h"
 
 #include "gui/DoubleClick.h"
 #include "gui/Menu.h"
@@ -9,18 +9,6 @@ namespace os::test {
 namespace {
 
 using ::testing::ElementsAre;
-
-// Collects the codes of the messages that reach it, with the thread they arrive on.
-class Target : public View {
-public:
-    Target() : View({0, 0, 9, 9}, "target") {}
-    void HandleMessage(Message* message) override {
-        codes.push_back(message->GetCode());
-        thread = get_thread_id();
-    }
-    std::vector<int> codes;
-    thread_id thread = -1;
-};
 
 TEST(MenuItems, HoldLabelsAndMessagesInOrder) {
     Menu menu({0, 0, 10, 10}, "", ITEMS_IN_COLUMN);
@@ -48,24 +36,16 @@ TEST(MenuItems, AnItemPastTheEndIsRefusedAndStaysTheCallers) {
     EXPECT_EQ(menu.GetItemCount(), 0);
 }
 
-class MenuTest : public GuiTest {
+class MenuTest : public MenuHostTest {
 protected:
     void SetUp() override {
-        GuiTest::SetUp();
-        host = Open({0, 0, 99, 99}, "host");
-        target = new Target;
-        host->AddChild(target);
-        Show(host);
+        MenuHostTest::SetUp();
         menu = std::make_unique<Menu>(Rect(0, 0, 10, 10), "", ITEMS_IN_COLUMN, 7, 0x17);
         menu->AddItem("Website...", new Message(0));
         menu->AddItem("About...", new Message(1));
         menu->AddItem(new MenuSeparator);
         menu->AddItem("Settings...", new Message(3));
         menu->SetTargetForItems(target);
-    }
-    void TearDown() override {
-        menu.reset();
-        GuiTest::TearDown();
     }
     std::vector<int> Codes() {
         Idle();
@@ -100,10 +80,6 @@ protected:
         float halfItem = ItemCentre(0).y - PopupFrame().top - MenuView::BORDER;
         return {below.x, below.y - halfItem - MenuView::SEPARATOR_HEIGHT / 2};
     }
-
-    Window* host = nullptr;
-    Target* target = nullptr;
-    std::unique_ptr<Menu> menu;
 };
 
 TEST_F(MenuTest, OpensAtThePointAboveEverythingAndGrabs) {
