@@ -25,12 +25,7 @@ name=org.dawnrun.Dock.wayland_${socket#wayland-}
 
 sway_window_events_start
 wait_window() {  # TITLE: waits for a new window of that title
-  local line
-  while read -r -t 30 line <&5; do
-    jq -e --arg who "$1" '(.change | IN("new", "title")) and .container.name == $who' \
-      <<<"$line" >/dev/null && return 0
-  done
-  return 1
+  sway_wait_window '(.change | IN("new", "title")) and .container.name == $who' --arg who "$1"
 }
 
 sway_input_start "$input"

@@ -50,16 +50,12 @@ exec 8<>"$work/quick" 9<>"$work/started" 3<>"$work/synced"
 # Window events, one JSON object a line; the first awaited event proves the subscription.
 sway_window_events_start
 wait_window() {  # new|close TITLE-OR-APP-ID: waits for that window event
-  local line
   # A new window may get its title in an event of its own, right after the "new" one.
   local changes='["new", "title"]'
   [[ $1 == close ]] && changes='["close"]'
-  while read -r -t 30 line <&5; do
-    jq -e --argjson changes "$changes" --arg who "$2" \
-      '(.change | IN($changes[])) and (.container.name == $who or .container.app_id == $who)' \
-      <<<"$line" >/dev/null && return 0
-  done
-  return 1
+  sway_wait_window \
+    '(.change | IN($changes[])) and (.container.name == $who or .container.app_id == $who)' \
+    --argjson changes "$changes" --arg who "$2"
 }
 tree_rect() {  # TITLE-OR-APP-ID: "x y width height" of that window
   client swaymsg -t get_tree | jq -r --arg who "$1" '.. | objects |

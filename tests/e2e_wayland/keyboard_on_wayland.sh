@@ -24,12 +24,7 @@ sway_bus_start
 
 sway_window_events_start
 wait_window() {  # CHANGE TITLE: waits for sway's window event CHANGE (focus, close) of TITLE
-  local line
-  while read -r -t 30 line <&5; do
-    jq -e --arg change "$1" --arg who "$2" '.change == $change and .container.name == $who' \
-      <<<"$line" >/dev/null && return 0
-  done
-  return 1
+  sway_wait_window '.change == $change and .container.name == $who' --arg change "$1" --arg who "$2"
 }
 
 sway_input_start "$input"

@@ -23,12 +23,8 @@ client() { sway_client "$@"; }
 
 sway_window_events_start
 wait_window() { # CHANGE APP-ID: waits for that window event
-  local line
-  while read -r -t 30 line <&5; do
-    jq -e --arg change "$1" --arg who "$2" '.change == $change and .container.app_id == $who' \
-      <<<"$line" >/dev/null && return 0
-  done
-  return 1
+  sway_wait_window '.change == $change and .container.app_id == $who' --arg change "$1" \
+    --arg who "$2"
 }
 # The app id of the window that has the keyboard: the strip, which a press gave it, must
 # have let it go for the window activated.

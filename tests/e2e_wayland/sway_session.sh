@@ -29,6 +29,8 @@
 #       and address; client then runs COMMAND as a client that uses it.
 #   sway_window_events_start                     sway's window events, one JSON object a line,
 #       on descriptor 5 (events_pid is the subscriber's pid).
+#   sway_wait_window FILTER [JQ_ARGUMENT...]     waits up to 30 s a line for the next window
+#       event of descriptor 5 that the jq FILTER holds of (--arg NAME VALUE... for it).
 # sway refuses to run as root: as root, sway and every client of it run as nobody, which
 # owns the runtime folder (mode 0700, as the protocol wants) and the home folder. As anyone
 # else they run as the caller; sway_uid is the session's user either way.
@@ -163,4 +165,13 @@ sway_window_events_start() {
   "${sway_run[@]}" swaymsg -m -t subscribe '["window"]' >"$work/events" &
   events_pid=$!
   exec 5<"$work/events"
+}
+
+sway_wait_window() {
+  local filter=$1 line
+  shift
+  while read -r -t 30 line <&5; do
+    jq -e "$@" "$filter" <<<"$line" >/dev/null && return 0
+  done
+  return 1
 }
