@@ -28,9 +28,7 @@ protected:
                   std::string("[D-BUS Service]\nName=") + APP_NAME + "\nExec=" + ACTIVATABLE_APP +
                       " " + APP_NAME + " " + APP_PATH + " " + activated + "\n");
         std::string address;
-        daemon = StartAndReadLine(
-            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=FD"}, "FD",
-            address);
+        daemon = StartSessionBus(address);
         if (daemon < 0 || address.empty())
             GTEST_SKIP() << "no dbus-daemon to run";
         world.environment.Set("DBUS_SESSION_BUS_ADDRESS", address);

@@ -48,9 +48,7 @@ bool WaitForText(const std::string& path, const std::function<std::string()>& re
 TEST(DockLog, WithoutAUserManagerItSaysOnceWhereItsProgramsRun) {
     TempHome home;
     std::string address;
-    pid_t daemon = StartAndReadLine(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=FD"}, "FD",
-        address);
+    pid_t daemon = StartSessionBus(address);
     ASSERT_GT(daemon, 0);
     ASSERT_FALSE(address.empty());
     const std::string ran = home.path + "/ran";

@@ -202,9 +202,7 @@ protected:
 
 TEST_F(NoUserManager, ASessionBusWithoutSystemdIsSaidOnceAndTheProgramsRunOn) {
     std::string address;
-    daemon = StartAndReadLine(
-        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=FD"}, "FD",
-        address);
+    daemon = StartSessionBus(address);
     ASSERT_GT(daemon, 0);
     ASSERT_FALSE(address.empty());
     setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);

@@ -14,9 +14,7 @@ class BusWaits : public testing::Test {
 protected:
     void SetUp() override {
         std::string address;
-        daemon = StartAndReadLine(
-            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=FD"}, "FD",
-            address);
+        daemon = StartSessionBus(address);
         if (daemon < 0 || address.empty())
             GTEST_SKIP() << "no dbus-daemon to run";
         if (const char* old = getenv("DBUS_SESSION_BUS_ADDRESS"))

@@ -52,6 +52,14 @@ inline pid_t StartAndReadLine(std::vector<std::string> argv, const std::string& 
     return pid;
 }
 
+// A session bus of the test's own (dbus-daemon --session): its pid, and its address in
+// `address` (empty when it gave none).
+inline pid_t StartSessionBus(std::string& address) {
+    return StartAndReadLine(
+        {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address=FD"}, "FD",
+        address);
+}
+
 inline void EndServer(pid_t pid) {
     if (pid > 0) {
         kill(pid, SIGTERM);
