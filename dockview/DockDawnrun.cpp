@@ -13,6 +13,7 @@
 #include "launch/ListFile.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
+#include "launch/RecordWriter.h"
 #include "launch/RunRecorder.h"
 #include "storage/File.h"
 #include "storage/FileWatch.h"
@@ -66,6 +67,8 @@ DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
 
 DockDawnrun::~DockDawnrun() {
     watch.reset(); // no message may arrive for a view that is going
+    // The Dock ends without running the exit handlers, which would write what is queued.
+    FlushRecord();
 }
 
 std::unique_ptr<os::Menu> DockDawnrun::NewMenu() {

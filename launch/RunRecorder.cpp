@@ -11,6 +11,7 @@
 #include "core/Translation.h"
 #include "launch/CommandLine.h"
 #include "launch/JournalStream.h"
+#include "launch/RecordWriter.h"
 #include "launch/Restarter.h"
 
 namespace {
@@ -33,6 +34,20 @@ std::string NotStartedText(const std::string& program, int status) {
                                                 : os::Tr(": cannot be executed"));
 }
 
+// This process's identity does not change while it runs; reading it from /proc at every
+// quick launch would stand between the click and the start.
+std::string OwnIdentity() {
+    static std::mutex lock;
+    static pid_t known = 0;
+    static std::string identity;
+    std::lock_guard guard(lock);
+    if (known != getpid() || identity.empty()) {
+        identity = ProcessIdentity(getpid());
+        known = getpid();
+    }
+    return identity;
+}
+
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
                      std::shared_ptr<EndMark> end) {
     if (!end)
@@ -50,7 +65,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
             end->changed.wait(guard, [&] { return end->startRecorded; });
         }
         if (exit.known)
-            AppendRecord(OutcomeEvent(program, pid, exit), program.recordFolder);
+            PostRecord(OutcomeEvent(program, pid, exit), program.recordFolder);
         {
             std::lock_guard guard(end->lock);
             end->recorded = true;
@@ -71,7 +86,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         event.value = -1;
         event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
     }
-    AppendRecord(event, program.recordFolder);
+    PostRecord(event, program.recordFolder);
     std::lock_guard guard(end->lock);
     end->startRecorded = true;
     end->changed.notify_all();
@@ -110,10 +125,10 @@ RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildE
 }
 
 RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId()), list(list) {
-    RecordEvent event = Event(ProcessIdentity(getpid()), "", RecordEventKind::Run);
+    RecordEvent event = Event(OwnIdentity(), "", RecordEventKind::Run);
     event.pid = getpid();
     event.text = begunBy;
-    AppendRecord(event, folder);
+    PostRecord(event, folder);
 }
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
@@ -157,7 +172,7 @@ void RunRecorder::RecordStillRunning() {
         if (program.reported || recorded)
             continue;
         program.reported = true;
-        AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid), folder);
+        PostRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid), folder);
     }
 }
 
@@ -194,24 +209,24 @@ void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_
     event.value = waitedMicroseconds / 1000;
     if (why)
         event.text = why;
-    AppendRecord(event, folder);
+    PostRecord(event, folder);
 }
 
 void RunRecorder::RecordSkip(const os::String& key, const os::String& name, const char* reason) {
     RecordEvent event = Event(key, name, RecordEventKind::Skipped);
     event.text = reason;
-    AppendRecord(event, folder);
+    PostRecord(event, folder);
 }
 
 void RunRecorder::RecordPlanned(const os::String& key, const os::String& name) {
-    AppendRecord(Event(key, name, RecordEventKind::Planned), folder);
+    PostRecord(Event(key, name, RecordEventKind::Planned), folder);
 }
 
 void RunRecorder::RecordEnd(bool finished) {
     RecordEvent event = Event("", "", RecordEventKind::RunEnded);
     event.pid = getpid();
     event.value = finished ? 1 : 0;
-    AppendRecord(event, folder);
+    PostRecord(event, folder);
 }
 
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {
