@@ -21,18 +21,22 @@ public:
         return *writer;
     }
 
-    void Post(RecordEvent event, const os::String& folder) {
-        if (event.time == 0)
-            event.time = RecordTimeNow(); // when it happened, not when it is written
+    void Post(std::vector<RecordEvent> events, const os::String& folder) {
+        for (RecordEvent& event : events) {
+            if (event.time == 0)
+                event.time = RecordTimeNow(); // when it happened, not when it is written
+        }
         std::unique_lock guard(lock);
         if (!Queues()) {
             // No queue then, so writing at once keeps the order.
             guard.unlock();
-            AppendRecord(std::move(event), folder);
+            for (RecordEvent& event : events)
+                AppendRecord(std::move(event), folder);
             return;
         }
-        pending.push_back(Pending{std::move(event), folder});
-        ++posted;
+        for (RecordEvent& event : events)
+            pending.push_back(Pending{std::move(event), folder});
+        posted += events.size();
         wake.notify_one();
     }
 
@@ -117,8 +121,14 @@ private:
 } // namespace
 
 void PostRecord(RecordEvent event, const std::optional<os::String>& folder) {
-    if (folder)
-        RecordWriter::Get().Post(std::move(event), *folder);
+    std::vector<RecordEvent> events;
+    events.push_back(std::move(event));
+    PostRecords(std::move(events), folder);
+}
+
+void PostRecords(std::vector<RecordEvent> events, const std::optional<os::String>& folder) {
+    if (folder && !events.empty())
+        RecordWriter::Get().Post(std::move(events), *folder);
 }
 
 void FlushRecord() {

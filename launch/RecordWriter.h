@@ -11,11 +11,14 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "core/String.h"
 #include "launch/StartRecord.h"
 
 // Stamps the event now (when it has no time yet) and queues it for `folder`'s record.
 void PostRecord(RecordEvent event, const std::optional<os::String>& folder);
+// The same for events of one moment, queued together (one wake of the writer for all).
+void PostRecords(std::vector<RecordEvent> events, const std::optional<os::String>& folder);
 // Waits until every event posted before this call has been written (or counted as lost).
 void FlushRecord();

@@ -48,8 +48,16 @@ std::string OwnIdentity() {
     return identity;
 }
 
+void MarkStartRecorded(EndMark& end) {
+    std::lock_guard guard(end.lock);
+    end.startRecorded = true;
+    end.changed.notify_all();
+}
+
+// `held`: where the start's event waits to be posted with the run's others (its EndMark's
+// startRecorded is then set by whoever posts them); nullptr posts it now.
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
-                     std::shared_ptr<EndMark> end) {
+                     std::shared_ptr<EndMark> end, std::vector<RecordEvent>* held = nullptr) {
     if (!end)
         end = std::make_shared<EndMark>();
     end->starter = std::this_thread::get_id();
@@ -76,7 +84,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->handled = true;
         end->changed.notify_all();
     };
-    pid_t pid = StartEntryProgram(program.path, program.parameter, recordExit, journal);
+    pid_t pid = StartEntryProgram(program.path, program.parameter, std::move(recordExit), journal);
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
@@ -86,10 +94,12 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         event.value = -1;
         event.text = os::TrFormat("could not start %s", program.commandLine.c_str());
     }
+    if (held) {
+        held->push_back(std::move(event));
+        return pid;
+    }
     PostRecord(event, program.recordFolder);
-    std::lock_guard guard(end->lock);
-    end->startRecorded = true;
-    end->changed.notify_all();
+    MarkStartRecorded(*end);
     return pid;
 }
 
@@ -124,11 +134,33 @@ RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildE
     return event;
 }
 
-RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId()), list(list) {
+RunRecorder::RunRecorder(const char* list, const char* begunBy, Posting posting)
+    : runId(NewRunId()), list(list), holding(posting == Posting::AtTheEnd) {
     RecordEvent event = Event(OwnIdentity(), "", RecordEventKind::Run);
     event.pid = getpid();
     event.text = begunBy;
-    PostRecord(event, folder);
+    Record(std::move(event));
+}
+
+RunRecorder::~RunRecorder() {
+    PostHeld(); // a program's end is never written before its start
+}
+
+void RunRecorder::Record(RecordEvent event) {
+    if (holding)
+        held.push_back(std::move(event));
+    else
+        PostRecord(std::move(event), folder);
+}
+
+void RunRecorder::PostHeld() {
+    if (!holding)
+        return;
+    holding = false;
+    PostRecords(std::move(held), folder);
+    held.clear();
+    for (Started& program : started)
+        MarkStartRecorded(*program.end);
 }
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
@@ -156,9 +188,11 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                 onExit(pid, exit);
         };
     }
-    pid_t pid = StartAndRecord(program, std::move(onExit), end);
+    pid_t pid = StartAndRecord(program, std::move(onExit), end, holding ? &held : nullptr);
     if (pid >= 0)
         started.push_back(Started{program, pid, end});
+    else if (holding)
+        MarkStartRecorded(*end); // no reaper waits for it
     return pid;
 }
 
@@ -172,7 +206,7 @@ void RunRecorder::RecordStillRunning() {
         if (program.reported || recorded)
             continue;
         program.reported = true;
-        PostRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid), folder);
+        Record(ProgramEvent(program.program, RecordEventKind::Running, program.pid));
     }
 }
 
@@ -209,24 +243,25 @@ void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_
     event.value = waitedMicroseconds / 1000;
     if (why)
         event.text = why;
-    PostRecord(event, folder);
+    Record(std::move(event));
 }
 
 void RunRecorder::RecordSkip(const os::String& key, const os::String& name, const char* reason) {
     RecordEvent event = Event(key, name, RecordEventKind::Skipped);
     event.text = reason;
-    PostRecord(event, folder);
+    Record(std::move(event));
 }
 
 void RunRecorder::RecordPlanned(const os::String& key, const os::String& name) {
-    PostRecord(Event(key, name, RecordEventKind::Planned), folder);
+    Record(Event(key, name, RecordEventKind::Planned));
 }
 
 void RunRecorder::RecordEnd(bool finished) {
     RecordEvent event = Event("", "", RecordEventKind::RunEnded);
     event.pid = getpid();
     event.value = finished ? 1 : 0;
-    PostRecord(event, folder);
+    Record(std::move(event));
+    PostHeld();
 }
 
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {
@@ -235,7 +270,9 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
                        ExitCallback onExit) {
-    RunRecorder run("quick", begunBy);
+    // Its three events go to the writer together, after the start: the caller (a click)
+    // waits for the spawn alone.
+    RunRecorder run("quick", begunBy, RunRecorder::Posting::AtTheEnd);
     pid_t pid = run.Start(key, entry, std::move(onExit));
     run.RecordEnd(true);
     return pid;
