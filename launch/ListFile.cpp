@@ -207,11 +207,14 @@ std::vector<StoredEntry> ListFile::WalkStored(int maxEntries) const {
 }
 
 std::vector<os::String> ListFile::UnlistedKeys() const {
-    const long long walked = (long long)Walk().size();
+    return UnlistedKeys(Walk().size());
+}
+
+std::vector<os::String> ListFile::UnlistedKeys(size_t walked) const {
     std::vector<os::String> unlisted;
     for (const os::String& key : content.GetNames()) {
         std::optional<long long> position = EntryPosition(key.str());
-        if (position && *position >= walked && HoldsText(Get(key)))
+        if (position && *position >= (long long)walked && HoldsText(Get(key)))
             unlisted.push_back(key);
     }
     return unlisted;
