@@ -113,14 +113,17 @@ if [[ -x $bin/bench_paint ]]; then
   single "  same, 40 rows" "$(value list_scroll/40 "$work/paint")" us
 fi
 
-echo "Start-up pacing (30 entries, about 30 s) ..." >&2
+echo "Start-up pacing of the plug-in's run (30 entries, about 30 s) ..." >&2
 section "start-up pacing"
 "$bin/bench_pacing" 30 >"$work/pacing"
-gap=$(value pacing_max_gap_us "$work/pacing")
-single "pacing: largest gap to due time" "$gap" us "<= 5000" "$(verdict "$gap" 5000)"
-single "pacing: mean gap" "$(value pacing_mean_gap_us "$work/pacing")" us
-single "pacing: mean gap, first 10" "$(value pacing_first10_mean_us "$work/pacing")" us
-single "pacing: mean gap, last 10" "$(value pacing_last10_mean_us "$work/pacing")" us
+pacing_verdict() {  # VALUE GOAL: met / not met, or "taken under load"
+  if [[ $(value pacing_calm "$work/pacing") != 1 ]]; then echo "taken under load"; else verdict "$1" "$2"; fi
+}
+gap=$(value pacing_max_error_us "$work/pacing")
+single "pacing: largest error of a start (to main)" "$gap" us "<= 5000" "$(pacing_verdict "$gap" 5000)"
+single "pacing: median error" "$(value pacing_median_error_us "$work/pacing")" us
+single "pacing: mean error, first 10" "$(value pacing_first10_mean_us "$work/pacing")" us
+single "pacing: mean error, last 10" "$(value pacing_last10_mean_us "$work/pacing")" us
 
 echo "Waits (36 rounds, about 25 s) ..." >&2
 section "waits"
@@ -139,24 +142,43 @@ single "  pidfd wake-up alone" "$(wait_median pidfd_wakeup_alone)" us
 threads_switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches/ { s += $2 } END { print s + 0 }'; }
 cpu_ms() { awk -v hz="$(getconf CLK_TCK)" '{ print int(($14 + $15) * 1000 / hz) }' /proc/"$1"/stat; }
 rss_kb() { awk '/^VmRSS/ { print $2 }' /proc/"$1"/status; }
+pss_kb() { awk '/^Pss:/ { print $2 }' /proc/"$1"/smaps_rollup 2>/dev/null; }
+# The lists a Dock in use holds: ten quick-launch entries and a start-up list of twenty,
+# run (one second apart) before the idle time is measured.
+fill_lists() {  # HOME
+  local i
+  for i in $(seq 0 9); do
+    HOME=$1 "$bin/dawnrun" add quick "Program $i" /bin/true "--option=$i" >/dev/null
+  done
+  for i in $(seq 0 19); do
+    HOME=$1 "$bin/dawnrun" add startup "Start $i" /bin/true "--option=$i" >/dev/null
+  done
+}
 launcher=() # what starts the dock (the Wayland session's client runner)
 measure_dock() {  # label, extra dock arguments...
   local label=$1; shift
   mkdir -p "$work/home-$label"
+  local settle=${SETTLE_SECONDS:-3}
+  if [[ ${WITH_LISTS:-0} == 1 ]]; then
+    fill_lists "$work/home-$label"
+    settle=$((settle + 20)) # the start-up run's twenty starts are over
+  fi
   HOME=$work/home-$label "${launcher[@]}" "$bin/dock" --quiet "$@" &
   local pid=$!
-  sleep "${SETTLE_SECONDS:-3}"
+  sleep "$settle"
   local s0 c0; s0=$(threads_switches $pid); c0=$(cpu_ms $pid)
   sleep 20
   local s1 c1; s1=$(threads_switches $pid); c1=$(cpu_ms $pid)
   single "idle wake-ups over 20 s ($label)" $((s1 - s0)) "" "0" "$(verdict $((s1 - s0)) 0)"
   single "idle CPU over 20 s ($label)" $((c1 - c0)) ms
   single "resident size ($label)" "$(rss_kb $pid)" kB
+  single "  proportional set size, PSS ($label)" "$(pss_kb $pid)" kB
   kill -TERM $pid; wait $pid || true
 }
-echo "Idle and memory, headless (about 25 s) ..." >&2
+echo "Idle and memory, headless (about 25 s, and 45 s with lists) ..." >&2
 section "idle, headless"
-measure_dock headless --headless
+measure_dock headless-no-lists --headless
+WITH_LISTS=1 measure_dock headless-with-lists --headless
 
 # The same after a start-up run whose every wait has ended: met (exit, path) or timed out
 # (a bus name nobody owns, a window on a headless Dock).
@@ -173,8 +195,8 @@ if command -v Xvfb >/dev/null; then
   Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" 2>/dev/null &
   read -r number <"$work/display"
   export DISPLAY=:$number
-  echo "Idle and memory on Xvfb (about 25 s) ..." >&2
-  measure_dock xvfb
+  echo "Idle and memory on Xvfb, with lists (about 45 s) ..." >&2
+  WITH_LISTS=1 measure_dock xvfb-with-lists
   echo "First frame and click to main on Xvfb ($runs runs of 10 rounds) ..." >&2
   section "Xvfb"
   "$bin/bench_xvfb" "$runs" 10 >"$work/xvfb"

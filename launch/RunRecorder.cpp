@@ -48,6 +48,12 @@ std::string OwnIdentity() {
     return identity;
 }
 
+RecordedProgram WithoutParameter(RecordedProgram program) {
+    program.parameter = os::String();
+    program.commandLine = os::String();
+    return program;
+}
+
 void MarkStartRecorded(EndMark& end) {
     std::lock_guard guard(end.lock);
     end.startRecorded = true;
@@ -63,7 +69,10 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
     end->starter = std::this_thread::get_id();
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
-    auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
+    // The end's event needs the program's names and path, not its parameter: a long list's
+    // parameters are not held twice over while its programs run.
+    auto recordExit = [program = WithoutParameter(program), onExit = std::move(onExit),
+                       end](pid_t pid, const ChildExit& exit) {
         // A program that ends at once is reaped while its start is being written: its end
         // goes after it, or the record would read as if it had started after it ended.
         // (Called on the starting thread itself only for a child the kernel reaped, whose
@@ -190,7 +199,7 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
     }
     pid_t pid = StartAndRecord(program, std::move(onExit), end, holding ? &held : nullptr);
     if (pid >= 0)
-        started.push_back(Started{program, pid, end});
+        started.push_back(Started{WithoutParameter(std::move(program)), pid, end});
     else if (holding)
         MarkStartRecorded(*end); // no reaper waits for it
     return pid;

@@ -98,7 +98,7 @@ public:
 
 private:
     struct Started {
-        RecordedProgram program;
+        RecordedProgram program; // without its parameter: what its "running" event needs
         pid_t pid;
         std::shared_ptr<EndMark> end;
         bool reported = false;
