@@ -1,0 +1,53 @@
+#include "cli/SessionModule.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+
+#include "cli/CommandLineArgs.h"
+#include "core/ProgramFolder.h"
+#include "core/Translation.h"
+#include "launch/waits/BusWait.h"
+
+namespace {
+
+const SessionFunctions& Load() {
+    std::string folder = os::RunningProgramFolder();
+    std::string path = (folder.empty() ? "." : folder) + "/" + DAWNRUN_SESSION_MODULE_FROM_BIN;
+    // Never closed: sd-bus keeps per-thread state that must outlive every call.
+    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!module)
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("cannot reach the session's services: %s", dlerror()));
+    auto entry =
+        reinterpret_cast<decltype(&dawnrun_session_functions)>(dlsym(module, SESSION_MODULE_ENTRY));
+    if (!entry)
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("cannot reach the session's services: %s has no entry point %s",
+                                    path.c_str(), SESSION_MODULE_ENTRY));
+    return *entry();
+}
+
+// What a bus wait is when the module cannot be had: one that never holds, so the entry
+// waits until its timeout, as it does where there is no session bus.
+class UnreachableBus : public ReadinessCondition {
+public:
+    int GetFd() const override { return -1; }
+    bool Holds() override { return false; }
+};
+
+} // namespace
+
+const SessionFunctions& SessionModule() {
+    static const SessionFunctions& functions = Load();
+    return functions;
+}
+
+std::unique_ptr<ReadinessCondition> MakeBusWait(const std::string& name) {
+    try {
+        return SessionModule().makeBusWait(name);
+    } catch (const CliError& error) {
+        std::fprintf(stderr, "dawnrun: %s\n", error.what());
+        return std::make_unique<UnreachableBus>();
+    }
+}

@@ -1,0 +1,15 @@
+// The module that dawnrun loads to speak to the session through libsystemd.
+#include "cli/DockCall.h"
+#include "cli/SessionModule.h"
+#include "launch/waits/BusWait.h"
+
+namespace {
+
+const SessionFunctions FUNCTIONS = {CallDockOverBus, MakeBusWait};
+
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) const SessionFunctions*
+dawnrun_session_functions() {
+    return &FUNCTIONS;
+}
