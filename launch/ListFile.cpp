@@ -177,10 +177,18 @@ LaunchEntry ListFile::Get(int position) const {
 
 LaunchEntry ListFile::Get(const os::String& key) const {
     LaunchEntry entry;
-    content.FindString(key.c_str(), &entry.name, 0);
-    content.FindString(key.c_str(), &entry.path, 1);
-    content.FindString(key.c_str(), &entry.parameter, 2);
-    entry.options = ReadStoredOptions(content, key.c_str());
+    std::vector<os::String> values;
+    if (content.FindStrings(key.c_str(), &values) != os::OK)
+        return entry;
+    constexpr size_t NAME = 0, PATH = 1, PARAMETER = 2;
+    for (auto [index, value] : {std::pair{NAME, &entry.name}, std::pair{PATH, &entry.path},
+                                std::pair{PARAMETER, &entry.parameter}}) {
+        if (index < values.size())
+            *value = std::move(values[index]);
+    }
+    if (values.size() > size_t(FIRST_OPTION_INDEX))
+        entry.options =
+            ReadOptions(std::vector<os::String>(values.begin() + FIRST_OPTION_INDEX, values.end()));
     return entry;
 }
 
