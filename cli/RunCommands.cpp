@@ -11,6 +11,7 @@
 #include "launch/Process.h"
 #include "launch/RecordedStartupRun.h"
 #include "launch/RunRecorder.h"
+#include "launch/ScopeMove.h"
 #include "launch/StartupRun.h"
 
 namespace {
@@ -84,6 +85,9 @@ void PrintDryRun(const std::vector<RunStep>& steps) {
 
 // How long `run` waits at its end for the reaper to record programs that have ended.
 constexpr os::bigtime_t ENDED_PROGRAMS_TIMEOUT_MICROSECONDS = 5000000;
+// How long `run` and `launch` wait at their end for their programs' moves into scopes of
+// their own, which would go with this process.
+constexpr os::bigtime_t SCOPE_MOVES_TIMEOUT_MICROSECONDS = 3000000;
 
 } // namespace
 
@@ -109,6 +113,7 @@ int RunCommand(const CommandLineArgs& args) {
     // goes; the reaper writes its end within moments.
     recorded.WaitForEndedPrograms(ENDED_PROGRAMS_TIMEOUT_MICROSECONDS);
     recorded.Ended(finished);
+    WaitForScopeMoves(SCOPE_MOVES_TIMEOUT_MICROSECONDS);
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
@@ -138,6 +143,9 @@ int LaunchCommand(const CommandLineArgs& args) {
     std::unique_lock guard(ending->lock);
     ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),
                            [&] { return ending->exit.has_value(); });
+    guard.unlock();
+    WaitForScopeMoves(SCOPE_MOVES_TIMEOUT_MICROSECONDS);
+    guard.lock();
     if (ending->exit) {
         RecordedProgram program;
         program.path = entry.path;

@@ -2,11 +2,14 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstdio>
+#include <mutex>
 
 #include "cli/CommandLineArgs.h"
 #include "core/ProgramFolder.h"
 #include "core/Translation.h"
+#include "launch/ScopeMove.h"
 #include "launch/waits/BusWait.h"
 
 namespace {
@@ -38,9 +41,27 @@ public:
 
 } // namespace
 
+// Set once the module is loaded; a process that started no program has no moves to wait for.
+static std::atomic<bool> sessionModuleLoaded{false};
+
 const SessionFunctions& SessionModule() {
     static const SessionFunctions& functions = Load();
+    sessionModuleLoaded = true;
     return functions;
+}
+
+void MoveIntoScope(pid_t pid, const std::string& applicationId, const std::string& entryName) {
+    try {
+        SessionModule().moveIntoScope(pid, applicationId, entryName);
+    } catch (const CliError& error) {
+        // The program runs where it was started, as where no user manager is there.
+        static std::once_flag said;
+        std::call_once(said, [&] { std::fprintf(stderr, "dawnrun: %s\n", error.what()); });
+    }
+}
+
+bool WaitForScopeMoves(os::bigtime_t timeout) {
+    return !sessionModuleLoaded || SessionModule().waitForScopeMoves(timeout);
 }
 
 std::unique_ptr<ReadinessCondition> MakeBusWait(const std::string& name) {

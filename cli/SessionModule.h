@@ -1,5 +1,6 @@
 // The part of dawnrun that speaks to the session through libsystemd: the calls to the
-// running Dock on the session bus and the start-up walk's bus waits. libsystemd and the six
+// running Dock on the session bus, the start-up walk's bus waits and the moves of started
+// programs into scopes of their own. libsystemd and the six
 // libraries it brings would cost every command their loading; they are in a module of
 // their own, which only the commands that use them load (as DesktopModule.h does for GIO).
 #pragma once
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Types.h"
 #include "launch/ReadinessCondition.h"
 
 // How a call to this display's Dock went; `refusal` says why it failed, in the user's words.
@@ -20,6 +22,10 @@ struct SessionFunctions {
     // when that is not null.
     DockCallOutcome (*callDock)(const char* member, const char* argument);
     std::unique_ptr<ReadinessCondition> (*makeBusWait)(const std::string& name);
+    // As launch/ScopeMove.h's.
+    void (*moveIntoScope)(pid_t pid, const std::string& applicationId,
+                          const std::string& entryName);
+    bool (*waitForScopeMoves)(os::bigtime_t timeout);
 };
 
 // The module's entry point, and the one symbol it exports.

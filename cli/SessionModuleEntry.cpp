@@ -1,11 +1,12 @@
 // The module that dawnrun loads to speak to the session through libsystemd.
 #include "cli/DockCall.h"
 #include "cli/SessionModule.h"
+#include "launch/ScopeMove.h"
 #include "launch/waits/BusWait.h"
 
 namespace {
 
-const SessionFunctions FUNCTIONS = {CallDockOverBus, MakeBusWait};
+const SessionFunctions FUNCTIONS = {CallDockOverBus, MakeBusWait, MoveIntoScope, WaitForScopeMoves};
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "cli/ListEditing.h"
 #include "cli/Output.h"
 #include "core/Translation.h"
+#include "launch/ProcessCgroup.h"
 #include "launch/RunHistory.h"
 #include "launch/SkipRules.h"
 
@@ -21,6 +22,11 @@ std::string LocalTime(os::bigtime_t microseconds) {
 
 std::string PidText(pid_t pid) {
     return pid > 0 ? std::to_string(pid) : "";
+}
+
+// The unit a program still running is in: its own scope, or the unit of whoever started it.
+std::string ScopeText(const EntryOutcome& entry) {
+    return entry.endKnown ? "" : ControlGroupUnitOfStarted(entry.pid, entry.startedAt);
 }
 
 // What is to be said of the run as a whole, besides its entries: cut short, still going,
@@ -71,8 +77,8 @@ void PrintRun(const RecordedRun& run, bool terminal) {
     for (const EntryOutcome& entry : run.entries)
         rows.push_back({entry.key, entry.name, PidText(entry.pid), DescribeOutcome(entry)});
     if (!terminal) {
-        // The lines stay rows of entries for scripts; what is said of the run goes to
-        // standard error.
+        // The lines stay rows of entries for scripts, in the columns they have always had
+        // (the scope is in --json); what is said of the run goes to standard error.
         for (const std::string& note : RunNotes(run))
             fprintf(stderr, "dawnrun: %s\n",
                     os::TrFormat("run %s: %s", run.id.c_str(), note.c_str()).c_str());
@@ -92,10 +98,12 @@ void PrintRun(const RecordedRun& run, bool terminal) {
         stdout);
     for (const std::string& note : RunNotes(run))
         printf("  %s\n", note.c_str());
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].push_back(ScopeText(run.entries[i]));
     if (rows.empty())
         fputs(os::Tr("  (nothing started)\n"), stdout);
     else
-        PrintTable({"KEY", "NAME", "PID", "OUTCOME"}, rows);
+        PrintTable({"KEY", "NAME", "PID", "OUTCOME", "SCOPE"}, rows);
 }
 
 void PrintJsonRuns(const std::vector<const RecordedRun*>& runs) {
@@ -105,10 +113,11 @@ void PrintJsonRuns(const std::vector<const RecordedRun*>& runs) {
             rows.push_back({run->id, run->list, run->begunBy, LocalTime(run->time), entry.key,
                             entry.name, entry.commandLine, PidText(entry.pid),
                             DescribeOutcome(entry), entry.failed ? "true" : "false",
-                            RunStateWord(run->state), run->Incomplete() ? "true" : "false"});
+                            RunStateWord(run->state), run->Incomplete() ? "true" : "false",
+                            ScopeText(entry)});
     }
     PrintJson({"run", "list", "begun-by", "time", "key", "name", "command", "pid", "outcome",
-               "failed", "run-state", "incomplete"},
+               "failed", "run-state", "incomplete", "scope"},
               rows, stdout, {9, 11});
 }
 

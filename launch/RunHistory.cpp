@@ -27,6 +27,7 @@ void Apply(EntryOutcome& entry, const RecordEvent& event) {
         break;
     case RecordEventKind::Start:
         entry.pid = event.pid;
+        entry.startedAt = event.time;
         entry.commandLine = event.text;
         entry.outcome = os::Tr("started");
         entry.failed = false;

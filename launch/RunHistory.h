@@ -11,8 +11,9 @@
 struct EntryOutcome {
     os::String key, name, commandLine;
     pid_t pid = 0;
-    std::string outcome; // "running", "exited with status 3", "skipped (once)", ...
-    std::string wait;    // "wait met after 812 ms", "wait timed out after 30000 ms", ""
+    os::bigtime_t startedAt = 0; // when the record says `pid` was started
+    std::string outcome;         // "running", "exited with status 3", "skipped (once)", ...
+    std::string wait;            // "wait met after 812 ms", "wait timed out after 30000 ms", ""
     int restarts = 0;
     bool restartGivenUp = false;
     bool failed = false;

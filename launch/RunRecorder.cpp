@@ -13,6 +13,8 @@
 #include "launch/JournalStream.h"
 #include "launch/RecordWriter.h"
 #include "launch/Restarter.h"
+#include "launch/ScopeMove.h"
+#include "launch/ScopeName.h"
 
 namespace {
 
@@ -94,6 +96,8 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->changed.notify_all();
     };
     pid_t pid = StartEntryProgram(program.path, program.parameter, std::move(recordExit), journal);
+    if (pid > 0)
+        MoveIntoScope(pid, ScopeApplicationId("", program.path.str()), program.name.str());
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);

@@ -15,6 +15,9 @@ test=(googletest libgtest-dev libgmock-dev xvfb xdotool x11-utils x11-xserver-ut
 bench=(libbenchmark-dev libxcb-damage0-dev libxcb-xtest0-dev)
 test+=(xsettingsd libxcb-damage0-dev) # colour tests: a dark XSETTINGS theme, strip repaints
 deb=(dpkg-dev debhelper lintian dex xvfb openbox xdotool x11-utils imagemagick)
+# The packages under a booted systemd: a Debian root of their own, namespaces to boot it in,
+# its notification socket read, its processes found.
+deb+=(mmdebstrap util-linux socat procps)
 # kwin-wayland: window waits on KDE's window list, in a headless KWin.
 test+=(kwin-wayland)
 # The autostart test starts the installed entry as a session starts its autostart folder.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs the whole suite in each build flavour, stopping at the first failure:
 # the normal build, address + undefined-behaviour sanitizers, the thread sanitizer, a short
-# run of every fuzz target, and the Debian packages built, installed and removed again.
+# run of every fuzz target, and the Debian packages built, installed and removed again, then
+# installed into a booted throwaway Debian root (tests/system).
 # DAWNRUN_TEST_FLAVOURS picks a subset, e.g. "normal asan".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -53,11 +54,15 @@ for flavour in $flavours; do
     deb)
       if [[ $(id -u) -eq 0 ]]; then
         make --no-print-directory deb-test && passed=$((passed + 1))
+        # The installed packages under a booted systemd, in a Debian root of their own that
+        # is made once per build tree (in build/).
+        tests/system/scopes-under-systemd.sh build-deb build/debian-root && passed=$((passed + 1))
       else
         # Built and checked as anyone; installed and removed again only by root.
         make --no-print-directory deb && passed=$((passed + 1))
         echo "deb: skipped the install test (installing packages needs root)"
-        skipped=$((skipped + 1))
+        echo "deb: skipped the scopes under a booted systemd (booting one needs root)"
+        skipped=$((skipped + 2))
       fi ;;
     *) echo "unknown test flavour: $flavour" >&2; exit 2 ;;
   esac

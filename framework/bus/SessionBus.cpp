@@ -94,15 +94,29 @@ void SessionBus::Wake() const {
 status_t SessionBus::CallMethod(const char* destination, const char* path, const char* interface,
                                 const char* member, const std::vector<String>& arguments,
                                 bigtime_t timeout, MessageHandler onReply) {
+    auto writeStrings = [&arguments](sd_bus_message* call) {
+        for (const String& argument : arguments) {
+            int result = sd_bus_message_append_basic(call, 's', argument.c_str());
+            if (result < 0)
+                return result;
+        }
+        return 0;
+    };
+    return CallMethodWith(destination, path, interface, member, writeStrings, timeout,
+                          std::move(onReply));
+}
+
+status_t SessionBus::CallMethodWith(const char* destination, const char* path,
+                                    const char* interface, const char* member,
+                                    const ArgumentWriter& writeArguments, bigtime_t timeout,
+                                    MessageHandler onReply) {
     std::lock_guard guard(lock);
     sd_bus_message* call = nullptr;
     if (sd_bus_message_new_method_call(bus, &call, destination, path, interface, member) < 0)
         return E_ERROR;
-    for (const String& argument : arguments) {
-        if (sd_bus_message_append_basic(call, 's', argument.c_str()) < 0) {
-            sd_bus_message_unref(call);
-            return E_BAD_VALUE;
-        }
+    if (writeArguments(call) < 0) {
+        sd_bus_message_unref(call);
+        return E_BAD_VALUE;
     }
     auto* handler = new MessageHandler(std::move(onReply));
     sd_bus_slot* slot = nullptr;

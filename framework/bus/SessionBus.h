@@ -30,6 +30,9 @@ namespace os {
 class SessionBus {
 public:
     using MessageHandler = std::function<void(sd_bus_message* message)>;
+    // Appends a call's arguments (and may set its flags) with sd-bus's own functions;
+    // returns what they return, negative when the call cannot be made.
+    using ArgumentWriter = std::function<int(sd_bus_message* call)>;
 
     // Connects to the session bus ($DBUS_SESSION_BUS_ADDRESS, else the user's bus in
     // $XDG_RUNTIME_DIR). Null, with the reason in `why`, when there is none to reach.
@@ -44,6 +47,11 @@ public:
     status_t CallMethod(const char* destination, const char* path, const char* interface,
                         const char* member, const std::vector<String>& arguments, bigtime_t timeout,
                         MessageHandler onReply);
+    // The same for arguments of any type, written by `writeArguments`; E_BAD_VALUE when it
+    // fails.
+    status_t CallMethodWith(const char* destination, const char* path, const char* interface,
+                            const char* member, const ArgumentWriter& writeArguments,
+                            bigtime_t timeout, MessageHandler onReply);
     // Hands every message that matches `rule` (D-Bus match syntax) to `onMessage`, for as
     // long as the bus lives.
     status_t AddMatch(const String& rule, MessageHandler onMessage);
