@@ -1,9 +1,10 @@
 // Start-up pacing of the real plug-in: Dawnrun.so loaded as the Dock loads it, its start-up
 // run begun as "Launch all" begins it, over a list of COUNT entries of the reporting child
 // (one second apart, the list's default). For each start, the error of the moment its
-// program reached main against its due time, both taken from the first start (the walk's
-// own time 0 is not seen from outside): the median and the largest error, and the mean
-// error of the first and of the last ten, which shows any drift. Usage: bench_pacing COUNT
+// program reached main against its due time; the walk's own time 0 is not seen from
+// outside, so it is taken as the one that puts the median start on time. Then the median
+// and the largest error, and the mean error of the first and of the last ten, which shows
+// any drift. Usage: bench_pacing COUNT
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -58,9 +59,13 @@ int main(int argc, char** argv) {
         reached.push_back(Microseconds(channel.Read().mainReached));
     bool calm = load.End();
 
+    std::vector<double> offsets;
+    for (size_t i = 0; i < reached.size(); ++i)
+        offsets.push_back(reached[i] - due[i]);
+    const double timeZero = Quantile(offsets, 0.5);
     std::vector<double> errors, magnitudes;
-    for (size_t i = 0; i < reached.size(); ++i) {
-        errors.push_back((reached[i] - reached[0]) - (due[i] - due[0]));
+    for (double offset : offsets) {
+        errors.push_back(offset - timeZero);
         magnitudes.push_back(std::fabs(errors.back()));
     }
     size_t ten = std::min<size_t>(10, errors.size());

@@ -49,6 +49,15 @@ load_now() {
   [[ -r /proc/pressure/cpu ]] && psi=", cpu pressure $(awk '/^some/ { sub("avg10=", "", $2); print $2 "%" }' /proc/pressure/cpu)"
   echo "load $(cut -d' ' -f1-3 /proc/loadavg)$psi"
 }
+# The "some" CPU stall total of /proc/pressure/cpu in microseconds (empty without it), and
+# whether the time since a given total and moment ran calm (bench/Load.h's 5%).
+stall_total() { [[ -r /proc/pressure/cpu ]] && awk '/^some/ { sub("total=", "", $5); print $5 }' /proc/pressure/cpu; }
+now_us() { echo $(($(date +%s%N) / 1000)); }
+ran_calm() {  # STALL_TOTAL_BEFORE MICROSECONDS_BEFORE
+  [[ -n $1 ]] || return 0
+  awk -v s0="$1" -v s1="$(stall_total)" -v t0="$2" -v t1="$(now_us)" \
+    'BEGIN { exit (t1 > t0 && (s1 - s0) / (t1 - t0) <= 0.05) ? 0 : 1 }'
+}
 # A section's heading row: what ran and the load around it.
 section() { add_row "-- $1 ($(load_now))" "" "" "" "" "" "" ""; }
 # "met" when a single value is at most its goal.
@@ -127,12 +136,15 @@ single "pacing: mean error, last 10" "$(value pacing_last10_mean_us "$work/pacin
 
 echo "Waits (36 rounds, about 25 s) ..." >&2
 section "waits"
+stall0=$(stall_total); time0=$(now_us)
 "$bin/bench_waits" 9 >"$work/waits"
+waits_calm=1; ran_calm "$stall0" "$time0" || waits_calm=0
 wait_median() { awk -v n="$1" '$1 == n { print $2 }' "$work/waits"; }
 wait_quartiles() { awk -v n="$1" '$1 == n { printf "%s-%s", $3, $4 }' "$work/waits"; }
 for kind in path exit; do
   median=$(wait_median "${kind}_wait_to_next_start")
-  single "$kind wait: true to next start" "$median" us "<= 5000" "$(verdict "$median" 5000)"
+  wait_verdict=$([[ $waits_calm == 1 ]] && verdict "$median" 5000 || echo "taken under load")
+  single "$kind wait: true to next start" "$median" us "<= 5000" "$wait_verdict"
   single "  quartiles" "$(wait_quartiles "${kind}_wait_to_next_start")" us
 done
 single "  inotify wake-up alone" "$(wait_median inotify_wakeup_alone)" us
