@@ -192,6 +192,21 @@ section "idle, headless"
 measure_dock headless-no-lists --headless
 WITH_LISTS=1 measure_dock headless-with-lists --headless
 
+# A Dock in the middle of the run of a start-up list of 4 MiB (1000 entries with a parameter
+# of 4000 bytes each; the run would last 1000 s): what it holds while the run lasts.
+echo "Memory during the run of a 4 MiB start-up list (about 30 s) ..." >&2
+mkdir -p "$work/home-big-list"
+long=$(printf 'x%.0s' $(seq 4000))
+for i in $(seq 0 999); do
+  HOME=$work/home-big-list "$bin/dawnrun" add startup "Start $i" /bin/true "--option=$long" >/dev/null
+done
+HOME=$work/home-big-list "$bin/dock" --quiet --headless &
+big=$!
+sleep 12
+single "resident size during a 4 MiB list's run (headless)" "$(rss_kb $big)" kB
+single "  proportional set size, PSS" "$(pss_kb $big)" kB
+kill -TERM $big; wait $big || true
+
 # The same after a start-up run whose every wait has ended: met (exit, path) or timed out
 # (a bus name nobody owns, a window on a headless Dock).
 echo "Idle after waits, headless (about 30 s) ..." >&2
