@@ -48,6 +48,8 @@ ChildReaper::~ChildReaper() {
     uint64_t one = 1;
     (void)!write(wakeFd, &one, sizeof one);
     thread.join();
+    for (std::function<void()>& task : tasks)
+        task(); // handed over but never run: run here, so that nothing is left undone
     for (Child& child : incoming)
         close(child.pidfd);
     close(wakeFd);
@@ -88,6 +90,19 @@ void ChildReaper::WaitOnItsOwn(pid_t pid, os::bigtime_t startTime, ExitCallback 
     }
 }
 
+void ChildReaper::RunOnThread(std::function<void()> task) {
+    if (wakeFd < 0) {
+        task();
+        return;
+    }
+    {
+        std::lock_guard guard(lock);
+        tasks.push_back(std::move(task));
+    }
+    uint64_t one = 1;
+    (void)!write(wakeFd, &one, sizeof one);
+}
+
 void ChildReaper::Enqueue(Child child) {
     {
         std::lock_guard guard(lock);
@@ -119,12 +134,18 @@ void ChildReaper::Loop() {
         if (fds[0].revents != 0) {
             uint64_t count;
             (void)!read(wakeFd, &count, sizeof count);
-            std::lock_guard guard(lock);
-            if (stopping)
-                break;
-            for (Child& child : incoming)
-                watched.push_back(std::move(child));
-            incoming.clear();
+            std::vector<std::function<void()>> due;
+            {
+                std::lock_guard guard(lock);
+                if (stopping)
+                    break;
+                for (Child& child : incoming)
+                    watched.push_back(std::move(child));
+                incoming.clear();
+                due.swap(tasks);
+            }
+            for (std::function<void()>& task : due)
+                task();
         }
     }
     for (Child& child : watched)

@@ -21,7 +21,7 @@ public:
         return *writer;
     }
 
-    void Post(std::vector<RecordEvent> events, const os::String& folder) {
+    void Post(std::vector<RecordEvent> events, const os::String& folder, bool wakeNow) {
         for (RecordEvent& event : events) {
             if (event.time == 0)
                 event.time = RecordTimeNow(); // when it happened, not when it is written
@@ -37,14 +37,18 @@ public:
         for (RecordEvent& event : events)
             pending.push_back(Pending{std::move(event), folder});
         posted += events.size();
-        wake.notify_one();
+        if (wakeNow)
+            wake.notify_one();
     }
+
+    void Wake() { wake.notify_one(); }
 
     void Flush() {
         std::unique_lock guard(lock);
         if (!StartedHere())
             return;
         const uint64_t target = posted;
+        wake.notify_one(); // what was posted quietly is waited for now
         written.wait(guard, [&] { return done >= target || drained; });
     }
 
@@ -126,9 +130,14 @@ void PostRecord(RecordEvent event, const std::optional<os::String>& folder) {
     PostRecords(std::move(events), folder);
 }
 
-void PostRecords(std::vector<RecordEvent> events, const std::optional<os::String>& folder) {
+void PostRecords(std::vector<RecordEvent> events, const std::optional<os::String>& folder,
+                 bool wake) {
     if (folder && !events.empty())
-        RecordWriter::Get().Post(std::move(events), *folder);
+        RecordWriter::Get().Post(std::move(events), *folder, wake);
+}
+
+void WakeRecordWriter() {
+    RecordWriter::Get().Wake();
 }
 
 void FlushRecord() {

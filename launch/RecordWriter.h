@@ -19,6 +19,11 @@
 // Stamps the event now (when it has no time yet) and queues it for `folder`'s record.
 void PostRecord(RecordEvent event, const std::optional<os::String>& folder);
 // The same for events of one moment, queued together (one wake of the writer for all).
-void PostRecords(std::vector<RecordEvent> events, const std::optional<os::String>& folder);
+// `wake` false leaves the writer asleep: the caller has it woken soon by WakeRecordWriter()
+// from another thread (a quick launch hands that to the reaper's thread, which its start has
+// woken anyway), so that the click's thread does not pay for a second wake.
+void PostRecords(std::vector<RecordEvent> events, const std::optional<os::String>& folder,
+                 bool wake = true);
+void WakeRecordWriter();
 // Waits until every event posted before this call has been written (or counted as lost).
 void FlushRecord();

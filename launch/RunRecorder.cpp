@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/Translation.h"
+#include "launch/ChildReaper.h"
 #include "launch/CommandLine.h"
 #include "launch/JournalStream.h"
 #include "launch/RecordWriter.h"
@@ -170,7 +171,9 @@ void RunRecorder::PostHeld() {
     if (!holding)
         return;
     holding = false;
-    PostRecords(std::move(held), folder);
+    // The reaper's thread, which the start has just woken, wakes the writer.
+    PostRecords(std::move(held), folder, false);
+    ChildReaper::Get().RunOnThread(WakeRecordWriter);
     held.clear();
     for (Started& program : started)
         MarkStartRecorded(*program.end);

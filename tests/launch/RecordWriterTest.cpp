@@ -3,10 +3,15 @@
 // posted together after its start, still reads as it happened.
 #include "launch/RecordWriter.h"
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 #include <vector>
@@ -122,6 +127,52 @@ TEST_F(RecordWriting, AQuickLaunchReadsInTheOrderItHappened) {
         EXPECT_LT(start, runEnd) << program;
         EXPECT_NE(runEnd, events.end()) << program;
     }
+}
+
+// The record file's lines as another process reads them: without this process's flush.
+std::vector<RecordEvent> ReadFileAsAnotherProcess(const std::string& path) {
+    std::vector<RecordEvent> events;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (std::optional<RecordEvent> event = ParseRecordLine(line))
+            events.push_back(*event);
+    }
+    return events;
+}
+
+// A quick launch leaves the writer asleep and has the reaper's thread wake it: what another
+// process reads (`dawnrun status` beside the Dock) must still come, with no flush here.
+TEST_F(RecordWriting, AQuickLaunchReachesTheFileWithoutAFlush) {
+    PostRecord(Numbered("before", 0), StateFolder()); // the writer runs, and is asleep again
+    FlushRecord();
+    int watch = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    ASSERT_GE(watch, 0);
+    inotify_add_watch(watch, home.State().c_str(), IN_MODIFY | IN_CREATE);
+    LaunchEntry entry{"Sleeper", "/bin/sleep", "30"}; // running while the record is read
+    pid_t pid = StartQuickLaunch("0", entry, "test");
+    ASSERT_GT(pid, 0);
+    auto written = [&] {
+        std::vector<RecordEvent> events = ReadFileAsAnotherProcess(home.Record());
+        return std::any_of(events.begin(), events.end(), [&](const RecordEvent& e) {
+            return e.kind == RecordEventKind::RunEnded;
+        });
+    };
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool arrived = written();
+    while (!arrived && std::chrono::steady_clock::now() < deadline) {
+        pollfd ready{watch, POLLIN, 0};
+        poll(&ready, 1,
+             int(std::chrono::duration_cast<std::chrono::milliseconds>(
+                     deadline - std::chrono::steady_clock::now())
+                     .count()));
+        char events[4096];
+        while (read(watch, events, sizeof events) > 0) {
+        }
+        arrived = written();
+    }
+    close(watch);
+    kill(pid, SIGKILL);
+    EXPECT_TRUE(arrived) << "the quick launch's events stayed queued";
 }
 
 } // namespace
