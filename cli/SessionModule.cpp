@@ -3,12 +3,16 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <mutex>
 
 #include "cli/CommandLineArgs.h"
 #include "core/ProgramFolder.h"
 #include "core/Translation.h"
+#include "launch/ChildReaper.h"
 #include "launch/ScopeMove.h"
 #include "launch/waits/BusWait.h"
 
@@ -61,6 +65,13 @@ void MoveIntoScope(pid_t pid, const std::string& applicationId, const std::strin
 }
 
 bool WaitForScopeMoves(os::bigtime_t timeout) {
+    // The start paths hand their moves to the reaper's thread: what it still holds goes
+    // first (its tasks run in order).
+    auto handedOver = std::make_shared<std::promise<void>>();
+    std::future<void> done = handedOver->get_future();
+    ChildReaper::Get().RunOnThread([handedOver] { handedOver->set_value(); });
+    if (done.wait_for(std::chrono::microseconds(timeout)) != std::future_status::ready)
+        return false;
     return !sessionModuleLoaded || SessionModule().waitForScopeMoves(timeout);
 }
 

@@ -97,8 +97,12 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->changed.notify_all();
     };
     pid_t pid = StartEntryProgram(program.path, program.parameter, std::move(recordExit), journal);
+    // Handed to the reaper's thread, which the start has just woken: the scope mover's wake
+    // is not paid for on the starter's (a click's) time.
     if (pid > 0)
-        MoveIntoScope(pid, ScopeApplicationId("", program.path.str()), program.name.str());
+        ChildReaper::Get().RunOnThread(
+            [pid, application = ScopeApplicationId("", program.path.str()),
+             name = program.name.str()] { MoveIntoScope(pid, application, name); });
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
