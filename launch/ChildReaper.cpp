@@ -95,21 +95,36 @@ void ChildReaper::RunOnThread(std::function<void()> task) {
         task();
         return;
     }
+    bool wakeNeeded;
     {
         std::lock_guard guard(lock);
+        wakeNeeded = NothingHandedOver();
         tasks.push_back(std::move(task));
     }
+    if (wakeNeeded)
+        Wake();
+}
+
+bool ChildReaper::NothingHandedOver() const {
+    return incoming.empty() && tasks.empty();
+}
+
+// A wake already written and not yet taken in (something is handed over) brings the thread
+// to the lock, where it takes all that is there: a second write would only cost the caller.
+void ChildReaper::Wake() {
     uint64_t one = 1;
     (void)!write(wakeFd, &one, sizeof one);
 }
 
 void ChildReaper::Enqueue(Child child) {
+    bool wakeNeeded;
     {
         std::lock_guard guard(lock);
+        wakeNeeded = NothingHandedOver();
         incoming.push_back(std::move(child));
     }
-    uint64_t one = 1;
-    (void)!write(wakeFd, &one, sizeof one);
+    if (wakeNeeded)
+        Wake();
 }
 
 void ChildReaper::Loop() {

@@ -45,6 +45,8 @@ private:
     // one child with waitpid(pid).
     static void WaitOnItsOwn(pid_t pid, os::bigtime_t startTime, ExitCallback onExit);
     void Enqueue(Child child);
+    bool NothingHandedOver() const; // with lock held
+    void Wake();
     void Loop();
     static void Reap(Child& child);
 

@@ -43,10 +43,11 @@ std::string OwnIdentity() {
     static std::mutex lock;
     static pid_t known = 0;
     static std::string identity;
+    const pid_t self = getpid();
     std::lock_guard guard(lock);
-    if (known != getpid() || identity.empty()) {
-        identity = ProcessIdentity(getpid());
-        known = getpid();
+    if (known != self || identity.empty()) {
+        identity = ProcessIdentity(self);
+        known = self;
     }
     return identity;
 }
