@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "BackgroundRun.h"
@@ -113,8 +115,12 @@ TEST_F(CliStatus, ARunCutShortNamesTheEntriesItNeverStarted) {
                   .status,
               0);
     BackgroundRun run(home, {"run"});
-    ASSERT_TRUE(run.WaitFor(
-        [](const std::vector<RecordEvent>& events) { return HasStartOf(events, "A"); }));
+    // A's end is written after its start, by the run's record writer: waited for itself.
+    ASSERT_TRUE(run.WaitFor([](const std::vector<RecordEvent>& events) {
+        return std::any_of(events.begin(), events.end(), [](const RecordEvent& event) {
+            return event.kind == RecordEventKind::Exited && event.name == "A";
+        });
+    }));
     std::string pid = std::to_string(run.Pid());
     CliResult going = Run({"status"});
     EXPECT_EQ(going.status, 0) << going.err;
