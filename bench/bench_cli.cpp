@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Load.h"
 #include "PluginHost.h"
 #include "Statistics.h"
 #include "launch/ListFile.h"
@@ -96,21 +97,26 @@ int main(int argc, char** argv) {
         {"dawnrun_path", {dawnrun, "path"}, listHome, {}},
     };
     std::vector<Runs> times(sides.size(), Runs(runs));
+    Calm calm(runs);
     std::mt19937 shuffle(20261222);
     std::vector<size_t> order = {0, 1, 2, 3};
     for (int run = 0; run < runs; ++run) {
         for (int round = 0; round < rounds; ++round) {
             std::shuffle(order.begin(), order.end(), shuffle);
+            RoundLoad load;
+            load.Begin();
             for (size_t i : order) {
                 times[i][run].push_back(TimeRun(sides[i].words, sides[i].home));
                 if (!sides[i].undo.empty())
                     TimeRun(sides[i].undo, sides[i].home);
             }
+            calm[run].push_back(load.End());
         }
     }
     for (size_t i = 0; i < sides.size(); ++i) {
-        PrintSpread(std::string(sides[i].name), SpreadOf(times[i]));
-        PrintSpread(std::string(sides[i].name) + "_ratio", SpreadOf(Ratios(times[i], times[0])));
+        PrintSpread(std::string(sides[i].name), SpreadOf(times[i], calm));
+        PrintSpread(std::string(sides[i].name) + "_ratio",
+                    SpreadOf(Ratios(times[i], times[0]), calm));
     }
     return 0;
 }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "Ballast.h"
+#include "Load.h"
 #include "PluginHost.h"
 #include "ReportChannel.h"
 #include "Statistics.h"
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
     // times[side][run][round], for each of the three moments.
     using Table = std::vector<Runs>;
     Table toMain(sides.size(), Runs(runs)), toReturn = toMain, toReaped = toMain;
+    Calm calm(runs);
     std::mt19937 shuffle(20261222);
     std::vector<size_t> order(sides.size());
     for (size_t i = 0; i < order.size(); ++i)
@@ -139,23 +141,27 @@ int main(int argc, char** argv) {
     for (int run = 0; run < runs; ++run) {
         for (int round = 0; round < rounds; ++round) {
             std::shuffle(order.begin(), order.end(), shuffle);
+            RoundLoad load;
+            load.Begin();
             for (size_t i : order) {
                 Timing t = TimeSide(sides[i], channel);
                 toMain[i][run].push_back(t.toMain);
                 toReturn[i][run].push_back(t.toReturn);
                 toReaped[i][run].push_back(t.toReaped);
             }
+            calm[run].push_back(load.End());
         }
     }
     std::string size = "/";
     size += std::to_string(resident) + "MB";
     for (size_t i = 0; i < sides.size(); ++i) {
-        PrintSpread(sides[i].name + "/main" + size, SpreadOf(toMain[i]));
-        PrintSpread(sides[i].name + "/return" + size, SpreadOf(toReturn[i]));
-        PrintSpread(sides[i].name + "/reaped" + size, SpreadOf(toReaped[i]));
-        PrintSpread(sides[i].name + "/main_ratio" + size, SpreadOf(Ratios(toMain[i], toMain[0])));
+        PrintSpread(sides[i].name + "/main" + size, SpreadOf(toMain[i], calm));
+        PrintSpread(sides[i].name + "/return" + size, SpreadOf(toReturn[i], calm));
+        PrintSpread(sides[i].name + "/reaped" + size, SpreadOf(toReaped[i], calm));
+        PrintSpread(sides[i].name + "/main_ratio" + size,
+                    SpreadOf(Ratios(toMain[i], toMain[0]), calm));
         PrintSpread(sides[i].name + "/return_ratio" + size,
-                    SpreadOf(Ratios(toReturn[i], toReturn[0])));
+                    SpreadOf(Ratios(toReturn[i], toReturn[0]), calm));
     }
     // The plug-in and its reaper are left to the process's end, as the Dock leaves them.
     fflush(stdout);

@@ -3,9 +3,12 @@
 //   first frame:   from starting `dawnrun-dock` to the first pixels it paints on the screen (a
 //                  Damage notification on the root window), once per round, each round a
 //                  fresh Dock;
-//   click to main: from an XTest press on the quick-launch menu's item to the main of the
-//                  program it starts (the child reports its first moment through a FIFO).
-// Usage: bench_xvfb RUNS ROUNDS. Prints NAME MEDIAN P25 P75 RUN_MIN RUN_MAX lines.
+//   click to main: the user's path, from an XTest press on the Dawnrun icon (the menu is
+//                  closed) through the menu's mapping and a press on its item to the main
+//                  of the program it starts (the child reports its first moment through a
+//                  FIFO); beside it its two parts, the icon's press to the menu shown and
+//                  the item's press to main.
+// Usage: bench_xvfb RUNS ROUNDS. Prints Statistics.h's spread lines.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -22,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Load.h"
 #include "ReportChannel.h"
 #include "Statistics.h"
 #include "launch/ListFile.h"
@@ -35,6 +39,8 @@ namespace {
 constexpr int ICON_X = 16, ICON_Y = 12;
 constexpr int FIRST_ITEM_DX = 30, FIRST_ITEM_DY = 12;
 constexpr uint8_t LEFT_BUTTON = 1;
+// A menu that is not shown by then is not coming: the round is pressed again.
+constexpr int MENU_DEADLINE_MS = 5000;
 
 class Server {
 public:
@@ -125,7 +131,7 @@ private:
 };
 
 pid_t StartDock(const std::string& home) {
-    std::string dock = std::string(BENCH_BIN_DIR) + "/dock";
+    std::string dock = std::string(BENCH_BIN_DIR) + "/dawnrun-dock";
     std::vector<std::string> environment = {"HOME=" + home};
     for (char** entry = environ; *entry; ++entry) {
         if (strncmp(*entry, "HOME=", 5) != 0)
@@ -163,35 +169,56 @@ int main(int argc, char** argv) {
     SaveList(ListKind::QuickLaunch, {{"Child", child, channel.path}});
     Server server;
 
-    Runs firstFrame(runs), clickToMain(runs);
+    Runs firstFrame(runs), clickToMain(runs), menuShown(runs), itemToMain(runs);
+    Calm frameCalm(runs), clickCalm(runs);
     for (int run = 0; run < runs; ++run) {
         for (int round = 0; round < rounds; ++round) {
             server.ClearDamage();
+            RoundLoad load;
+            load.Begin();
             double begin = NowMicroseconds();
             pid_t dock = StartDock(home);
             server.WaitForDamage();
             firstFrame[run].push_back(NowMicroseconds() - begin);
+            frameCalm[run].push_back(load.End());
             StopDock(dock);
         }
         pid_t dock = StartDock(home);
         server.WaitForMap(-1); // the strip
+        // Until the plug-in's view is on the strip, a press opens nothing: the first start,
+        // not timed, waits for that.
+        std::optional<std::pair<int, int>> menu;
+        while (!menu) {
+            server.Click(ICON_X, ICON_Y);
+            menu = server.WaitForMap(MENU_DEADLINE_MS);
+        }
+        server.Click(menu->first + FIRST_ITEM_DX, menu->second + FIRST_ITEM_DY);
+        WaitUntilGone(pid_t(channel.Read().pid));
         for (int round = 0; round < rounds; ++round) {
-            // Until the plug-in's view is on the strip, a press opens nothing: press again.
-            std::optional<std::pair<int, int>> menu;
-            while (!menu) {
-                server.Click(ICON_X, ICON_Y);
-                menu = server.WaitForMap(1000);
-            }
-            auto [menuX, menuY] = *menu;
+            RoundLoad load;
+            load.Begin();
             double begin = NowMicroseconds();
-            server.Click(menuX + FIRST_ITEM_DX, menuY + FIRST_ITEM_DY);
+            server.Click(ICON_X, ICON_Y);
+            menu = server.WaitForMap(MENU_DEADLINE_MS);
+            if (!menu) {
+                --round; // pressed before the last menu had gone: not the user's path
+                continue;
+            }
+            double shown = NowMicroseconds();
+            server.Click(menu->first + FIRST_ITEM_DX, menu->second + FIRST_ITEM_DY);
             ChildReport report = channel.Read();
-            clickToMain[run].push_back(Microseconds(report.mainReached) - begin);
+            double reached = Microseconds(report.mainReached);
+            clickToMain[run].push_back(reached - begin);
+            menuShown[run].push_back(shown - begin);
+            itemToMain[run].push_back(reached - shown);
+            clickCalm[run].push_back(load.End());
             WaitUntilGone(pid_t(report.pid));
         }
         StopDock(dock);
     }
-    PrintSpread("first_frame", SpreadOf(firstFrame));
-    PrintSpread("click_to_main", SpreadOf(clickToMain));
+    PrintSpread("first_frame", SpreadOf(firstFrame, frameCalm));
+    PrintSpread("click_to_main", SpreadOf(clickToMain, clickCalm));
+    PrintSpread("icon_press_to_menu", SpreadOf(menuShown, clickCalm));
+    PrintSpread("item_press_to_main", SpreadOf(itemToMain, clickCalm));
     return 0;
 }

@@ -106,7 +106,7 @@ void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& cha
     // Read first for the refusals' own words; the change itself reads the list again under
     // the lock.
     LoadedList list = LoadList(kind);
-    const size_t unlisted = list.file.UnlistedKeys().size();
+    const size_t unlisted = list.file.UnlistedKeys(list.entries.size()).size();
     if (unlisted > 0 && !force)
         throw CliError(EXIT_REFUSED,
                        os::TrPluralFormat("the %s file holds %d field(s) that no reader sees (see "

@@ -12,8 +12,8 @@
 #include "launch/Process.h"
 #include "launch/RecordedStartupRun.h"
 #include "launch/RunRecorder.h"
+#include "launch/ScopeMove.h"
 #include "launch/StartupRun.h"
-#include "launch/SystemdScope.h"
 
 namespace {
 
@@ -115,7 +115,7 @@ int RunCommand(const CommandLineArgs& args) {
     // goes; the reaper writes its end within moments.
     recorded.WaitForEndedPrograms(ENDED_PROGRAMS_TIMEOUT_MICROSECONDS);
     recorded.Ended(finished);
-    ScopeMover::Get().WaitForMoves(SCOPE_MOVES_TIMEOUT_MICROSECONDS);
+    WaitForScopeMoves(SCOPE_MOVES_TIMEOUT_MICROSECONDS);
     return progress.PrintSummary() ? 0 : EXIT_REFUSED;
 }
 
@@ -157,7 +157,7 @@ int LaunchCommand(const CommandLineArgs& args) {
     ending->ended.wait_for(guard, std::chrono::microseconds(FIRST_SECOND_MICROSECONDS),
                            [&] { return ending->exit.has_value(); });
     guard.unlock();
-    ScopeMover::Get().WaitForMoves(SCOPE_MOVES_TIMEOUT_MICROSECONDS);
+    WaitForScopeMoves(SCOPE_MOVES_TIMEOUT_MICROSECONDS);
     guard.lock();
     if (ending->exit) {
         RecordedProgram program;

@@ -18,7 +18,7 @@
 #include "launch/ListFile.h"
 #include "launch/ListTrust.h"
 #include "launch/Process.h"
-#include "launch/ReadinessCondition.h"
+#include "launch/RecordWriter.h"
 #include "launch/RunRecorder.h"
 #include "launch/StartupRun.h"
 #include "storage/File.h"
@@ -74,6 +74,8 @@ DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
 DockDawnrun::~DockDawnrun() {
     watch.reset(); // no message may arrive for a view that is going
     launches.reset();
+    // The Dock ends without running the exit handlers, which would write what is queued.
+    FlushRecord();
 }
 
 namespace {

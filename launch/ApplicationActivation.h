@@ -32,5 +32,7 @@ std::vector<std::pair<std::string, std::string>> PlatformDataFor(const LaunchReq
 constexpr os::bigtime_t ACTIVATION_DEADLINE_MICROSECONDS = 10 * 1000 * 1000;
 
 // Calls Activate and waits for the answer. Empty when the application answered; else why
-// not (no session bus, no such name to start, an error reply, no answer in time).
+// not (no session bus, no such name to start, an error reply, no answer in time). Defined
+// where the session bus is linked (ActivateOverBus.cpp); dawnrun defines it as a call into
+// its session module.
 std::string ActivateApplication(const ApplicationBusAddress& address, const LaunchRequest& request);

@@ -48,6 +48,8 @@ ChildReaper::~ChildReaper() {
     uint64_t one = 1;
     (void)!write(wakeFd, &one, sizeof one);
     thread.join();
+    for (std::function<void()>& task : tasks)
+        task(); // handed over but never run: run here, so that nothing is left undone
     for (Child& child : incoming)
         close(child.pidfd);
     close(wakeFd);
@@ -88,13 +90,41 @@ void ChildReaper::WaitOnItsOwn(pid_t pid, os::bigtime_t startTime, ExitCallback 
     }
 }
 
-void ChildReaper::Enqueue(Child child) {
+void ChildReaper::RunOnThread(std::function<void()> task) {
+    if (wakeFd < 0) {
+        task();
+        return;
+    }
+    bool wakeNeeded;
     {
         std::lock_guard guard(lock);
-        incoming.push_back(std::move(child));
+        wakeNeeded = NothingHandedOver();
+        tasks.push_back(std::move(task));
     }
+    if (wakeNeeded)
+        Wake();
+}
+
+bool ChildReaper::NothingHandedOver() const {
+    return incoming.empty() && tasks.empty();
+}
+
+// A wake already written and not yet taken in (something is handed over) brings the thread
+// to the lock, where it takes all that is there: a second write would only cost the caller.
+void ChildReaper::Wake() {
     uint64_t one = 1;
     (void)!write(wakeFd, &one, sizeof one);
+}
+
+void ChildReaper::Enqueue(Child child) {
+    bool wakeNeeded;
+    {
+        std::lock_guard guard(lock);
+        wakeNeeded = NothingHandedOver();
+        incoming.push_back(std::move(child));
+    }
+    if (wakeNeeded)
+        Wake();
 }
 
 void ChildReaper::Loop() {
@@ -119,12 +149,18 @@ void ChildReaper::Loop() {
         if (fds[0].revents != 0) {
             uint64_t count;
             (void)!read(wakeFd, &count, sizeof count);
-            std::lock_guard guard(lock);
-            if (stopping)
-                break;
-            for (Child& child : incoming)
-                watched.push_back(std::move(child));
-            incoming.clear();
+            std::vector<std::function<void()>> due;
+            {
+                std::lock_guard guard(lock);
+                if (stopping)
+                    break;
+                for (Child& child : incoming)
+                    watched.push_back(std::move(child));
+                incoming.clear();
+                due.swap(tasks);
+            }
+            for (std::function<void()>& task : due)
+                task();
         }
     }
     for (Child& child : watched)

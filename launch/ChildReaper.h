@@ -10,6 +10,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -22,6 +23,11 @@ public:
 
     // Takes over the reaping of a child just started at `startTime`.
     void Watch(pid_t pid, os::bigtime_t startTime, ExitCallback onExit);
+    // Runs `task` on the reaper's thread the next time it wakes, before it reaps anything
+    // more: a starter that has just woken it with Watch hands over what it would otherwise
+    // do on its caller's time (waking another thread). At once, on the calling thread,
+    // where the reaper has no thread. The task must be quick and must not wait.
+    void RunOnThread(std::function<void()> task);
 
     ~ChildReaper();
     ChildReaper(const ChildReaper&) = delete;
@@ -39,12 +45,15 @@ private:
     // one child with waitpid(pid).
     static void WaitOnItsOwn(pid_t pid, os::bigtime_t startTime, ExitCallback onExit);
     void Enqueue(Child child);
+    bool NothingHandedOver() const; // with lock held
+    void Wake();
     void Loop();
     static void Reap(Child& child);
 
     int wakeFd = -1; // eventfd: new children or shutdown; -1 when there is none
     std::mutex lock;
-    std::vector<Child> incoming; // guarded by lock
-    bool stopping = false;       // guarded by lock
+    std::vector<Child> incoming;              // guarded by lock
+    std::vector<std::function<void()>> tasks; // guarded by lock
+    bool stopping = false;                    // guarded by lock
     std::thread thread;
 };

@@ -183,9 +183,10 @@ ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
     ReadList read = ReadUnderLock(kind, place.path, rules);
     ListChangeResult result;
     result.entries = read.file.WalkStored();
+    const size_t walked = result.entries.size();
     if (!change(result.entries))
         return result;
-    const size_t unlisted = read.file.UnlistedKeys().size();
+    const size_t unlisted = read.file.UnlistedKeys(walked).size();
     if (unlisted > 0 && rules.refuseUnlisted)
         throw ListRefused(place.path.str() + " holds " + std::to_string(unlisted) +
                           " entries that no reader sees; rewriting it would drop them");

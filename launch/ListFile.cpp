@@ -198,10 +198,18 @@ LaunchEntry ListFile::Get(int position) const {
 
 LaunchEntry ListFile::Get(const os::String& key) const {
     LaunchEntry entry;
-    content.FindString(key.c_str(), &entry.name, 0);
-    content.FindString(key.c_str(), &entry.path, 1);
-    content.FindString(key.c_str(), &entry.parameter, 2);
-    entry.options = ReadStoredOptions(content, key.c_str());
+    std::vector<os::String> values;
+    if (content.FindStrings(key.c_str(), &values) != os::OK)
+        return entry;
+    constexpr size_t NAME = 0, PATH = 1, PARAMETER = 2;
+    for (auto [index, value] : {std::pair{NAME, &entry.name}, std::pair{PATH, &entry.path},
+                                std::pair{PARAMETER, &entry.parameter}}) {
+        if (index < values.size())
+            *value = std::move(values[index]);
+    }
+    if (values.size() > size_t(FIRST_OPTION_INDEX))
+        entry.options =
+            ReadOptions(std::vector<os::String>(values.begin() + FIRST_OPTION_INDEX, values.end()));
     return entry;
 }
 
@@ -228,11 +236,14 @@ std::vector<StoredEntry> ListFile::WalkStored(int maxEntries) const {
 }
 
 std::vector<os::String> ListFile::UnlistedKeys() const {
-    const long long walked = (long long)Walk().size();
+    return UnlistedKeys(Walk().size());
+}
+
+std::vector<os::String> ListFile::UnlistedKeys(size_t walked) const {
     std::vector<os::String> unlisted;
     for (const os::String& key : content.GetNames()) {
         std::optional<long long> position = EntryPosition(key.str());
-        if (position && *position >= walked && HoldsText(Get(key)))
+        if (position && *position >= (long long)walked && HoldsText(Get(key)))
             unlisted.push_back(key);
     }
     return unlisted;

@@ -123,6 +123,8 @@ public:
     // Fields named as positions that no walking reader reaches (behind an empty name or past
     // key 999) and that hold some text: what a rewrite of the walked list would drop.
     std::vector<os::String> UnlistedKeys() const;
+    // The same for a caller that has walked the list already and found `walked` entries.
+    std::vector<os::String> UnlistedKeys(size_t walked) const;
 
     // Every field name stored, in no particular order (for consistency checks).
     std::vector<os::String> GetKeys() const { return content.GetNames(); }

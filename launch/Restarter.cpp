@@ -1,4 +1,5 @@
 #include "launch/Restarter.h"
+#include "launch/RecordWriter.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ void Restarter::ProgramFailed(const RecordedProgram& program) {
         RecordEvent event = ProgramEvent(program, RecordEventKind::Restarted);
         event.text = "given up: " + std::to_string(MAX_RESTARTS) + " restarts within " +
                      std::to_string(RESTART_WINDOW.count()) + " s";
-        AppendRecord(event, program.recordFolder);
+        PostRecord(event, program.recordFolder);
         return;
     }
     Clock::time_point due = now + DelayAfter(int(restarts.size()));
@@ -89,7 +90,7 @@ void Restarter::Loop() {
 void Restarter::Restart(const RecordedProgram& program, int attempt) {
     RecordEvent event = ProgramEvent(program, RecordEventKind::Restarted);
     event.value = attempt;
-    AppendRecord(event, program.recordFolder);
+    PostRecord(event, program.recordFolder);
     StartRecordedProgram(program, [this, program](pid_t, const ChildExit& exit) {
         if (IsFailure(exit))
             ProgramFailed(program);

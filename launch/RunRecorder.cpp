@@ -9,12 +9,14 @@
 #include <thread>
 
 #include "core/Translation.h"
+#include "launch/ChildReaper.h"
 #include "launch/CommandLine.h"
 #include "launch/DesktopLauncher.h"
 #include "launch/JournalStream.h"
+#include "launch/RecordWriter.h"
 #include "launch/Restarter.h"
+#include "launch/ScopeMove.h"
 #include "launch/ScopeName.h"
-#include "launch/SystemdScope.h"
 
 namespace {
 
@@ -116,15 +118,48 @@ pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallb
     return pid;
 }
 
+// This process's identity does not change while it runs; reading it from /proc at every
+// quick launch would stand between the click and the start.
+std::string OwnIdentity() {
+    static std::mutex lock;
+    static pid_t known = 0;
+    static std::string identity;
+    const pid_t self = getpid();
+    std::lock_guard guard(lock);
+    if (known != self || identity.empty()) {
+        identity = ProcessIdentity(self);
+        known = self;
+    }
+    return identity;
+}
+
+RecordedProgram WithoutParameter(RecordedProgram program) {
+    program.parameter = os::String();
+    program.commandLine = os::String();
+    return program;
+}
+
+void MarkStartRecorded(EndMark& end) {
+    std::lock_guard guard(end.lock);
+    end.startRecorded = true;
+    end.changed.notify_all();
+}
+
+// `held`: where the start's event waits to be posted with the run's others (its EndMark's
+// startRecorded is then set by whoever posts them); nullptr posts it now.
 pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
                      std::shared_ptr<EndMark> end, const EnvironmentSettings& settings = {},
-                     std::string* whyNotStarted = nullptr) {
+                     std::string* whyNotStarted = nullptr,
+                     std::vector<RecordEvent>* held = nullptr) {
     if (!end)
         end = std::make_shared<EndMark>();
     end->starter = std::this_thread::get_id();
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
-    auto recordExit = [program, onExit = std::move(onExit), end](pid_t pid, const ChildExit& exit) {
+    // The end's event needs the program's names and path, not its parameter: a long list's
+    // parameters are not held twice over while its programs run.
+    auto recordExit = [program = WithoutParameter(program), onExit = std::move(onExit),
+                       end](pid_t pid, const ChildExit& exit) {
         // A program that ends at once is reaped while its start is being written: its end
         // goes after it, or the record would read as if it had started after it ended.
         // (Called on the starting thread itself only for a child the kernel reaped, whose
@@ -134,7 +169,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
             end->changed.wait(guard, [&] { return end->startRecorded; });
         }
         if (exit.known)
-            AppendRecord(OutcomeEvent(program, pid, exit), program.recordFolder);
+            PostRecord(OutcomeEvent(program, pid, exit), program.recordFolder);
         {
             std::lock_guard guard(end->lock);
             end->recorded = true;
@@ -146,10 +181,13 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->changed.notify_all();
     };
     StartChoice choice = ChooseStart(program);
-    pid_t pid = StartChosen(choice, program, recordExit, journal, settings);
+    pid_t pid = StartChosen(choice, program, std::move(recordExit), journal, settings);
+    // Handed to the reaper's thread, which the start has just woken: the scope mover's wake
+    // is not paid for on the starter's (a click's) time.
     if (pid > 0)
-        ScopeMover::Get().Move(pid, ScopeApplicationId(program.desktopId.str(), program.path.str()),
-                               program.name.str());
+        ChildReaper::Get().RunOnThread(
+            [pid, application = ScopeApplicationId(program.desktopId.str(), program.path.str()),
+             name = program.name.str()] { MoveIntoScope(pid, application, name); });
     if (journal >= 0)
         close(journal);
     RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
@@ -163,10 +201,12 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         if (whyNotStarted)
             *whyNotStarted = event.text.str();
     }
-    AppendRecord(event, program.recordFolder);
-    std::lock_guard guard(end->lock);
-    end->startRecorded = true;
-    end->changed.notify_all();
+    if (held) {
+        held->push_back(std::move(event));
+        return pid;
+    }
+    PostRecord(event, program.recordFolder);
+    MarkStartRecorded(*end);
     return pid;
 }
 
@@ -201,11 +241,35 @@ RecordEvent OutcomeEvent(const RecordedProgram& program, pid_t pid, const ChildE
     return event;
 }
 
-RunRecorder::RunRecorder(const char* list, const char* begunBy) : runId(NewRunId()), list(list) {
-    RecordEvent event = Event(ProcessIdentity(getpid()), "", RecordEventKind::Run);
+RunRecorder::RunRecorder(const char* list, const char* begunBy, Posting posting)
+    : runId(NewRunId()), list(list), holding(posting == Posting::AtTheEnd) {
+    RecordEvent event = Event(OwnIdentity(), "", RecordEventKind::Run);
     event.pid = getpid();
     event.text = begunBy;
-    AppendRecord(event, folder);
+    Record(std::move(event));
+}
+
+RunRecorder::~RunRecorder() {
+    PostHeld(); // a program's end is never written before its start
+}
+
+void RunRecorder::Record(RecordEvent event) {
+    if (holding)
+        held.push_back(std::move(event));
+    else
+        PostRecord(std::move(event), folder);
+}
+
+void RunRecorder::PostHeld() {
+    if (!holding)
+        return;
+    holding = false;
+    // The reaper's thread, which the start has just woken, wakes the writer.
+    PostRecords(std::move(held), folder, false);
+    ChildReaper::Get().RunOnThread(WakeRecordWriter);
+    held.clear();
+    for (Started& program : started)
+        MarkStartRecorded(*program.end);
 }
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
@@ -238,9 +302,12 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
         };
     }
     lastStartProblem.clear();
-    pid_t pid = StartAndRecord(program, std::move(onExit), end, settings, &lastStartProblem);
+    pid_t pid = StartAndRecord(program, std::move(onExit), end, settings, &lastStartProblem,
+                               holding ? &held : nullptr);
     if (pid > 0)
-        started.push_back(Started{program, pid, end});
+        started.push_back(Started{WithoutParameter(std::move(program)), pid, end});
+    else if (holding)
+        MarkStartRecorded(*end); // no reaper waits for it
     return pid;
 }
 
@@ -254,7 +321,7 @@ void RunRecorder::RecordStillRunning() {
         if (program.reported || recorded)
             continue;
         program.reported = true;
-        AppendRecord(ProgramEvent(program.program, RecordEventKind::Running, program.pid), folder);
+        Record(ProgramEvent(program.program, RecordEventKind::Running, program.pid));
     }
 }
 
@@ -291,24 +358,25 @@ void RunRecorder::RecordWait(const os::String& key, const os::String& name, pid_
     event.value = waitedMicroseconds / 1000;
     if (why)
         event.text = why;
-    AppendRecord(event, folder);
+    Record(std::move(event));
 }
 
 void RunRecorder::RecordSkip(const os::String& key, const os::String& name, const char* reason) {
     RecordEvent event = Event(key, name, RecordEventKind::Skipped);
     event.text = reason;
-    AppendRecord(event, folder);
+    Record(std::move(event));
 }
 
 void RunRecorder::RecordPlanned(const os::String& key, const os::String& name) {
-    AppendRecord(Event(key, name, RecordEventKind::Planned), folder);
+    Record(Event(key, name, RecordEventKind::Planned));
 }
 
 void RunRecorder::RecordEnd(bool finished) {
     RecordEvent event = Event("", "", RecordEventKind::RunEnded);
     event.pid = getpid();
     event.value = finished ? 1 : 0;
-    AppendRecord(event, folder);
+    Record(std::move(event));
+    PostHeld();
 }
 
 pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) {
@@ -318,7 +386,9 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
                        ExitCallback onExit, const EnvironmentSettings& settings,
                        std::string* whyNotStarted) {
-    RunRecorder run("quick", begunBy);
+    // Its three events go to the writer together, after the start: the caller (a click)
+    // waits for the spawn alone.
+    RunRecorder run("quick", begunBy, RunRecorder::Posting::AtTheEnd);
     pid_t pid = run.Start(key, entry, std::move(onExit), false, settings);
     if (pid < 0 && whyNotStarted)
         *whyNotStarted = run.GetLastStartProblem();

@@ -62,7 +62,14 @@ public:
     // Records the beginning of a run of `list` ("startup" or "quick"), begun by `begunBy`,
     // walked by this process: a run with no end in the record whose process is gone was
     // cut short.
-    RunRecorder(const char* list, const char* begunBy);
+    // When its events are posted to the record's writer (RecordWriter.h): each as it
+    // happens, or all at RecordEnd (or the destructor), one wake of the writer for a run
+    // that is over at once.
+    enum class Posting { EachEvent, AtTheEnd };
+    RunRecorder(const char* list, const char* begunBy, Posting posting = Posting::EachEvent);
+    ~RunRecorder();
+    RunRecorder(const RunRecorder&) = delete;
+    RunRecorder& operator=(const RunRecorder&) = delete;
 
     const os::String& GetRunId() const { return runId; }
 
@@ -97,18 +104,22 @@ public:
 
 private:
     struct Started {
-        RecordedProgram program;
+        RecordedProgram program; // without its parameter: what its "running" event needs
         pid_t pid;
         std::shared_ptr<EndMark> end;
         bool reported = false;
     };
     RecordEvent Event(const os::String& key, const os::String& name, RecordEventKind kind) const;
+    void Record(RecordEvent event);
+    void PostHeld();
 
     os::String runId;
     os::String list;
     std::optional<os::String> folder = StateFolder(); // the record this run writes to
     std::vector<Started> started;                     // on the walking thread only
     std::string lastStartProblem;
+    bool holding = false;                             // Posting::AtTheEnd, until then
+    std::vector<RecordEvent> held;                    // while holding
 };
 
 // Starts a recorded program again (its command line, its journal identifier) and records

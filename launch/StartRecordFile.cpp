@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "launch/RecordWriter.h"
 #include "launch/StartRecord.h"
 
 #include "core/Log.h"
@@ -260,6 +261,7 @@ bool AppendRecord(RecordEvent event, const std::optional<os::String>& folder) {
 }
 
 std::vector<RecordEvent> ReadRecord(std::vector<std::string>* problems) {
+    FlushRecord(); // what this process has posted is part of the record it reads
     std::vector<RecordEvent> events;
     std::optional<os::String> folder = StateFolder();
     if (!folder)

@@ -1,5 +1,9 @@
 #include "launch/StartupRun.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -105,13 +109,14 @@ int PauseSeconds(const os::String& parameter) {
     return seconds > MAX_PAUSE_SECONDS ? MAX_PAUSE_SECONDS : int(seconds);
 }
 
-std::vector<RunStep> PlanStartupRun(const std::vector<LaunchEntry>& walked) {
+std::vector<RunStep> PlanStartupRun(std::vector<LaunchEntry> walked) {
     std::vector<RunStep> steps;
     steps.reserve(walked.size());
-    for (const LaunchEntry& entry : walked) {
+    for (LaunchEntry& walkedEntry : walked) {
         RunStep step;
         step.position = int(steps.size());
-        step.entry = entry;
+        step.entry = std::move(walkedEntry); // a long list is not held twice while it is planned
+        const LaunchEntry& entry = step.entry;
         if (entry.name == PAUSE_ENTRY_NAME) {
             step.kind = RunStep::Kind::Pause;
             step.seconds = PauseSeconds(entry.parameter);
@@ -131,6 +136,15 @@ bool ExecuteStartupRun(const std::vector<RunStep>& steps, Pacer& pacer, const Pr
 }
 
 namespace {
+
+// The Dock runs for the whole session: what a long list's parsing took (its file, its
+// parsed fields and their walk, freed once the steps are planned) goes back to the system
+// instead of staying in the Dock's heap for good.
+void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 
 // Starts one step and waits as its options ask; returns the due time of the next step, or
 // nothing when the walk was stopped. The condition waited on is handed to `spent`.
@@ -235,6 +249,11 @@ void RunStartupList(Pacer& pacer, const char* begunBy) {
     if (!steps)
         return;
     try {
+        // The recorded run builds each command line as it starts the program: the steps
+        // need not hold a second copy of every parameter for the whole walk.
+        for (RunStep& step : *steps)
+            step.commandLine = os::String();
+        ReturnFreedMemory(); // the parsed file's: the run holds its steps alone
         RecordedStartupRun run(begunBy, true, *steps);
         run.Ended(ExecuteStartupRun(*steps, pacer, run.Hooks(), &run));
     } catch (const std::runtime_error& error) {

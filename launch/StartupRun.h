@@ -85,7 +85,7 @@ struct RunStep {
 int PauseSeconds(const os::String& parameter);
 
 // One step per walked entry: a name of exactly "Delay" is a pause, any other a program.
-std::vector<RunStep> PlanStartupRun(const std::vector<LaunchEntry>& walked);
+std::vector<RunStep> PlanStartupRun(std::vector<LaunchEntry> walked);
 
 // What a walk reports as it goes; every hook runs on the walking thread.
 class StartupObserver {

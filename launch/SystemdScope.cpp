@@ -8,6 +8,7 @@
 
 #include "bus/SessionBus.h"
 #include "core/Translation.h"
+#include "launch/ScopeMove.h"
 #include "launch/ScopeName.h"
 
 namespace {
@@ -208,4 +209,12 @@ void ScopeMover::ReportOnce(const std::string& kind, const std::string& sentence
         report = reporter;
     }
     report(sentence);
+}
+
+void MoveIntoScope(pid_t pid, const std::string& applicationId, const std::string& entryName) {
+    ScopeMover::Get().Move(pid, applicationId, entryName);
+}
+
+bool WaitForScopeMoves(os::bigtime_t timeout) {
+    return ScopeMover::Get().WaitForMoves(timeout);
 }

@@ -172,6 +172,19 @@ status_t Message::FindString(const char* name, String* value, int index) const {
     *value = String(reinterpret_cast<const char*>(bytes->data()), bytes->size());
     return OK;
 }
+status_t Message::FindStrings(const char* name, std::vector<String>* values) const {
+    auto it = name ? fields.find(name) : fields.end();
+    if (it == fields.end())
+        return E_NOT_FOUND;
+    if (it->second.type != T_STRING)
+        return E_BAD_TYPE;
+    values->clear();
+    values->reserve(it->second.values.size());
+    for (const std::vector<uint8_t>& bytes : it->second.values)
+        values->emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    return OK;
+}
+
 status_t Message::FindPointer(const char* name, void** value, int index) const {
     status_t error;
     auto* bytes = FindValue(name, T_POINTER, index, &error);

@@ -76,6 +76,9 @@ public:
     status_t FindString(const char* name, String& value, int index = 0) const {
         return FindString(name, &value, index);
     }
+    // Every value of a string field, in order, found at one look-up (a reader of many
+    // fields of a few values each would otherwise look each field up once per value).
+    status_t FindStrings(const char* name, std::vector<String>* values) const;
     status_t FindPointer(const char* name, void** value, int index = 0) const;
     status_t FindPoint(const char* name, Point* value, int index = 0) const;
     status_t FindRect(const char* name, Rect* value, int index = 0) const;

@@ -79,3 +79,7 @@ bool BusWait::Holds() {
     }
     return owned;
 }
+
+std::unique_ptr<ReadinessCondition> MakeBusWait(const std::string& name) {
+    return std::make_unique<BusWait>(name);
+}

@@ -5,6 +5,7 @@
 // no call, the closing one included, waits for the bus.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "launch/ReadinessCondition.h"
@@ -33,3 +34,8 @@ private:
     sd_bus_slot* callSlot = nullptr;
     bool owned = false;
 };
+
+// A BusWait for `name`. Defined beside BusWait, where libsystemd is linked; a program that
+// loads libsystemd only for the commands that use it defines it as a call into the module
+// that holds BusWait.
+std::unique_ptr<ReadinessCondition> MakeBusWait(const std::string& name);

@@ -49,7 +49,7 @@ std::unique_ptr<ReadinessCondition> MakeReadinessCondition(const RunStep& step) 
     case WaitKind::Exit:
         return std::make_unique<ExitWait>();
     case WaitKind::Bus:
-        return std::make_unique<BusWait>(options.waitTarget.str());
+        return MakeBusWait(options.waitTarget.str());
     case WaitKind::Online:
         return std::make_unique<OnlineWait>();
     case WaitKind::Window:

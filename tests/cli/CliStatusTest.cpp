@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "BackgroundRun.h"
@@ -114,7 +116,7 @@ TEST_F(CliStatus, ARunCutShortNamesTheEntriesItNeverStarted) {
                   .status,
               0);
     BackgroundRun run(home, {"run"});
-    // A's end is written by the reaper after its start: status is asked once both are there.
+    // A's end is written after its start, by the run's record writer: waited for itself.
     ASSERT_TRUE(run.WaitFor([](const std::vector<RecordEvent>& events) {
         return std::any_of(events.begin(), events.end(), [](const RecordEvent& event) {
             return event.kind == RecordEventKind::Exited && event.name == "A";

@@ -4,6 +4,7 @@
 
 #include "PrivateServers.h"
 #include "WaitHarness.h"
+#include "cli/CliRunner.h"
 #include "launch/TestSupport.h"
 
 namespace {
@@ -44,6 +45,19 @@ TEST_F(BusWaits, ANameTakenAfterTheStartIsMet) {
                         {"--wait", "bus", "org.dawnrun.Test.Tray", "--timeout", "600"}),
     });
     EXPECT_EQ(walk.log, (Log{"start Tray", "met Tray", "start Applet", "met Applet"}));
+}
+
+// dawnrun loads libsystemd only for the commands that use it: its walk's bus wait comes from
+// its session module, and is met as the plug-in's is.
+TEST_F(BusWaits, DawnrunsRunMeetsItThroughItsSessionModule) {
+    ASSERT_EQ(RunCli({"add", "startup", "Tray", BUS_NAME_OWNER, "org.dawnrun.Test.Cli 200",
+                      "--wait", "bus", "org.dawnrun.Test.Cli", "--timeout", "20"},
+                     &home)
+                  .status,
+              0);
+    CliResult run = RunCli({"run"}, &home);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("[1/1] Tray: wait bus met after "), std::string::npos) << run.out;
 }
 
 TEST_F(BusWaits, ANameNobodyTakesTimesOut) {

@@ -147,6 +147,23 @@ TEST(MessageTest, MissingFieldsAndIndexesAreNotFoundAndLeaveTheOutputAlone) {
     EXPECT_EQ(message.GetNameInfo("missing", nullptr, nullptr), E_NOT_FOUND);
 }
 
+TEST(MessageTest, FindStringsReadsEveryValueInOrderAndNothingOfAnotherType) {
+    Message message;
+    for (const char* value : {"name", "", "a\0b", "last"})
+        message.AddString("entry", String(value, value[0] == 'a' ? 3 : std::strlen(value)));
+    message.AddInt32("number", 1);
+    std::vector<String> values{"kept"};
+    EXPECT_EQ(message.FindStrings("entry", &values), OK);
+    EXPECT_EQ(values, (std::vector<String>{"name", "", String("a\0b", 3), "last"}));
+    const std::pair<const char*, status_t> refused[] = {
+        {"missing", E_NOT_FOUND}, {nullptr, E_NOT_FOUND}, {"number", E_BAD_TYPE}};
+    for (auto [name, status] : refused) {
+        std::vector<String> untouched{"kept"};
+        EXPECT_EQ(message.FindStrings(name, &untouched), status) << (name ? name : "null");
+        EXPECT_EQ(untouched, std::vector<String>{"kept"});
+    }
+}
+
 TEST(MessageTest, AddDataChecksTypeAndSize) {
     Message message;
     int32_t four = 4;
