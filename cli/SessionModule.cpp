@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "cli/CommandLineArgs.h"
+#include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/Translation.h"
 #include "launch/ChildReaper.h"
@@ -60,7 +61,8 @@ void MoveIntoScope(pid_t pid, const std::string& applicationId, const std::strin
     } catch (const CliError& error) {
         // The program runs where it was started, as where no user manager is there.
         static std::once_flag said;
-        std::call_once(said, [&] { std::fprintf(stderr, "dawnrun: %s\n", error.what()); });
+        std::call_once(said,
+                       [&] { os::Log(os::LogLevel::Warning, "dawnrun", "%s", error.what()); });
     }
 }
 
@@ -75,7 +77,8 @@ bool WaitForScopeMoves(os::bigtime_t timeout) {
     return !sessionModuleLoaded || SessionModule().waitForScopeMoves(timeout);
 }
 
-std::string ActivateApplication(const ApplicationBusAddress& address, const LaunchRequest& request) {
+std::string ActivateApplication(const ApplicationBusAddress& address,
+                                const LaunchRequest& request) {
     try {
         return SessionModule().activateApplication(address, request);
     } catch (const CliError& error) {
@@ -87,7 +90,7 @@ std::unique_ptr<ReadinessCondition> MakeBusWait(const std::string& name) {
     try {
         return SessionModule().makeBusWait(name);
     } catch (const CliError& error) {
-        std::fprintf(stderr, "dawnrun: %s\n", error.what());
+        os::Log(os::LogLevel::Warning, "dawnrun", "%s", error.what());
         return std::make_unique<UnreachableBus>();
     }
 }

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "core/EndSignals.h"
+#include "core/Log.h"
 #include "core/ProgramFolder.h"
 #include "core/Translation.h"
 #include "editors/DawnrunSettings.h"
@@ -38,7 +39,7 @@ constexpr int EXIT_USAGE = 2;
 constexpr const char* ICON_FROM_BIN = "/../share/icons/hicolor/64x64/apps/dawnrun.png";
 
 void Say(const std::string& text) {
-    std::fprintf(stderr, "dawnrun-editor: %s\n", text.c_str());
+    os::Log(os::LogLevel::Error, "dawnrun-editor", "%s", text.c_str());
 }
 
 // Says on `closedFd` that the window is gone. The destructor runs on the window's own
