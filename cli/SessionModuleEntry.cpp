@@ -7,8 +7,8 @@
 
 namespace {
 
-const SessionFunctions FUNCTIONS = {CallDockOverBus, MakeBusWait, MoveIntoScope,
-                                    WaitForScopeMoves, ActivateApplication};
+const SessionFunctions FUNCTIONS = {CallDockOverBus, MakeBusWait, MoveIntoScope, WaitForScopeMoves,
+                                    ActivateApplication};
 
 } // namespace
 

@@ -118,8 +118,8 @@ private:
     std::optional<os::String> folder = StateFolder(); // the record this run writes to
     std::vector<Started> started;                     // on the walking thread only
     std::string lastStartProblem;
-    bool holding = false;                             // Posting::AtTheEnd, until then
-    std::vector<RecordEvent> held;                    // while holding
+    bool holding = false;          // Posting::AtTheEnd, until then
+    std::vector<RecordEvent> held; // while holding
 };
 
 // Starts a recorded program again (its command line, its journal identifier) and records

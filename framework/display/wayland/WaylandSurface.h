@@ -141,7 +141,7 @@ private:
     SurfaceParams params;
     bool destroyed = false;
     bool shown = false;
-    bool stripOutputGone = false;   // the strip's output went: the compositor chooses now
+    bool stripOutputGone = false; // the strip's output went: the compositor chooses now
 
     wl_surface* surface = nullptr;
     wp_viewport* viewport = nullptr;
