@@ -71,8 +71,10 @@ int WriteScopeCall(sd_bus_message* call, const std::string& unit, const std::str
 } // namespace
 
 ScopeMover& ScopeMover::Get() {
-    static ScopeMover mover;
-    return mover;
+    // Never destroyed: the reaper's thread hands moves over until the process has gone, also
+    // while the exit handlers run, and must not meet a destroyed queue.
+    static ScopeMover* mover = new ScopeMover;
+    return *mover;
 }
 
 ScopeMover::ScopeMover() = default;
