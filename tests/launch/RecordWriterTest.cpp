@@ -82,6 +82,11 @@ TEST_F(RecordWriting, WhatThreadsPostIsReadWholeAndInEachThreadsOrder) {
 }
 
 TEST_F(RecordWriting, AForkedChildWritesAtOnceWithoutTheParentsThread) {
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer's runtime may hold its own locks at the fork of a threaded
+    // process, and its child then hangs in instrumented code before it reaches ours.
+    GTEST_SKIP() << "a fork of a threaded process is not supported under the thread sanitizer";
+#endif
     PostRecord(Numbered("parent", 0), StateFolder()); // the parent's thread is running
     FlushRecord();
     pid_t child = fork();
