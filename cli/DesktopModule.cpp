@@ -1,27 +1,21 @@
 #include "cli/DesktopModule.h"
 
-#include <dlfcn.h>
-
 #include "cli/CommandLineArgs.h"
-#include "core/ProgramFolder.h"
+#include "cli/ModuleLoading.h"
 #include "core/Translation.h"
 
 namespace {
 
 const DesktopFunctions& Load() {
-    std::string folder = os::RunningProgramFolder();
-    std::string path = (folder.empty() ? "." : folder) + "/" + DAWNRUN_DESKTOP_MODULE_FROM_BIN;
-    // Never closed: GLib and GObject cannot be unloaded once they have run.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        throw CliError(EXIT_REFUSED, os::TrFormat("cannot read desktop entries: %s", dlerror()));
-    auto entry =
-        reinterpret_cast<decltype(&dawnrun_desktop_functions)>(dlsym(module, DESKTOP_MODULE_ENTRY));
-    if (!entry)
+    ModuleEntry loaded = LoadModuleEntry(DAWNRUN_DESKTOP_MODULE_FROM_BIN, DESKTOP_MODULE_ENTRY);
+    if (!loaded.loaderError.empty())
+        throw CliError(EXIT_REFUSED,
+                       os::TrFormat("cannot read desktop entries: %s", loaded.loaderError.c_str()));
+    if (!loaded.entry)
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("cannot read desktop entries: %s has no entry point %s",
-                                    path.c_str(), DESKTOP_MODULE_ENTRY));
-    return *entry();
+                                    loaded.path.c_str(), DESKTOP_MODULE_ENTRY));
+    return *reinterpret_cast<decltype(&dawnrun_desktop_functions)>(loaded.entry)();
 }
 
 } // namespace

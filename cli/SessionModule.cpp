@@ -1,7 +1,5 @@
 #include "cli/SessionModule.h"
 
-#include <dlfcn.h>
-
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -10,8 +8,8 @@
 #include <mutex>
 
 #include "cli/CommandLineArgs.h"
+#include "cli/ModuleLoading.h"
 #include "core/Log.h"
-#include "core/ProgramFolder.h"
 #include "core/Translation.h"
 #include "launch/ChildReaper.h"
 #include "launch/ScopeMove.h"
@@ -20,20 +18,15 @@
 namespace {
 
 const SessionFunctions& Load() {
-    std::string folder = os::RunningProgramFolder();
-    std::string path = (folder.empty() ? "." : folder) + "/" + DAWNRUN_SESSION_MODULE_FROM_BIN;
-    // Never closed: sd-bus keeps per-thread state that must outlive every call.
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!module)
-        throw CliError(EXIT_REFUSED,
-                       os::TrFormat("cannot reach the session's services: %s", dlerror()));
-    auto entry =
-        reinterpret_cast<decltype(&dawnrun_session_functions)>(dlsym(module, SESSION_MODULE_ENTRY));
-    if (!entry)
+    ModuleEntry loaded = LoadModuleEntry(DAWNRUN_SESSION_MODULE_FROM_BIN, SESSION_MODULE_ENTRY);
+    if (!loaded.loaderError.empty())
+        throw CliError(EXIT_REFUSED, os::TrFormat("cannot reach the session's services: %s",
+                                                  loaded.loaderError.c_str()));
+    if (!loaded.entry)
         throw CliError(EXIT_REFUSED,
                        os::TrFormat("cannot reach the session's services: %s has no entry point %s",
-                                    path.c_str(), SESSION_MODULE_ENTRY));
-    return *entry();
+                                    loaded.path.c_str(), SESSION_MODULE_ENTRY));
+    return *reinterpret_cast<decltype(&dawnrun_session_functions)>(loaded.entry)();
 }
 
 // What a bus wait is when the module cannot be had: one that never holds, so the entry
