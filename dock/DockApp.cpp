@@ -71,14 +71,6 @@ void DockApp::HandleMessage(os::Message* message) {
             stateObserver(*message);
         break;
     }
-    case os::DOCK_SHOW_QUICK_MENU:
-    case os::DOCK_SHOW_MAIN_MENU:
-    case os::DOCK_RELOAD_QUICK:
-    case os::DOCK_RUN_STARTUP:
-    case os::DOCK_START_QUICK:
-    case os::DOCK_OPEN_EDITOR:
-        ForwardToViews(*message);
-        break;
     case DOCK_IDLE_BARRIER: {
         int64_t ticket = 0;
         message->FindInt64("ticket", &ticket);
@@ -88,6 +80,8 @@ void DockApp::HandleMessage(os::Message* message) {
         break;
     }
     default:
+        if (os::IsDockCommand(message->GetCode()))
+            ForwardToViews(*message);
         break;
     }
 }

@@ -56,16 +56,10 @@ void DockDawnrun::HandleMessage(os::Message* message) {
         if (showsStartingMark != IsLaunchPending())
             RepaintAll();
         break;
-    case os::DOCK_SHOW_QUICK_MENU:
-    case os::DOCK_SHOW_MAIN_MENU:
-    case os::DOCK_RELOAD_QUICK:
-    case os::DOCK_RUN_STARTUP:
-    case os::DOCK_START_QUICK:
-    case os::DOCK_OPEN_EDITOR:
-        HandleDockCommand(*message);
-        break;
     default:
-        if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9) {
+        if (os::IsDockCommand(code)) {
+            HandleDockCommand(*message);
+        } else if (code >= ID_QUICK_LAUNCH_0 && code <= ID_QUICK_LAUNCH_9) {
             std::optional<os::String> label;
             if (os::String text; message->FindString(QUICK_ITEM_LABEL, &text) == os::OK)
                 label = text;

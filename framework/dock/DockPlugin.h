@@ -42,6 +42,10 @@ enum : int32_t {
     DOCK_START_QUICK = 114,     // "key" (int32, 0 to 9): start that quick-launch entry
     DOCK_OPEN_EDITOR = 115,     // "list" ("startup" or "quick"): open that list's editor
 };
+// One of the commands above: the Dock forwards it, a view carries it out.
+inline constexpr bool IsDockCommand(int32_t code) {
+    return code >= DOCK_SHOW_QUICK_MENU && code <= DOCK_OPEN_EDITOR;
+}
 inline constexpr const char* DOCK_COMMAND_KEY = "key";
 inline constexpr const char* DOCK_COMMAND_LIST = "list";
 
