@@ -58,7 +58,10 @@ dawnrun_string_value("${bindir}/dawnrun-dock" DOCK_PROGRAM)
 
 file(READ "${DAWNRUN_AUTOSTART_TEMPLATE}" template)
 string(CONFIGURE "${template}" entry @ONLY)
-file(WRITE "${DAWNRUN_AUTOSTART_OUTPUT}" "${entry}")
-file(INSTALL DESTINATION "${sysconfdir}/xdg/autostart" TYPE FILE FILES
-     "${DAWNRUN_AUTOSTART_OUTPUT}")
-file(INSTALL DESTINATION "${datadir}/dawnrun" TYPE FILE FILES "${DAWNRUN_AUTOSTART_OUTPUT}")
+# Written in a folder of this prefix's own: installs to two prefixes at once (the tests do)
+# must not install each other's entry.
+string(MD5 prefix_key "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
+set(output "${DAWNRUN_AUTOSTART_OUTPUT_DIR}/${prefix_key}/dawnrun-dock.desktop")
+file(WRITE "${output}" "${entry}")
+file(INSTALL DESTINATION "${sysconfdir}/xdg/autostart" TYPE FILE FILES "${output}")
+file(INSTALL DESTINATION "${datadir}/dawnrun" TYPE FILE FILES "${output}")
