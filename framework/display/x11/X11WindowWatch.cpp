@@ -17,6 +17,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "core/QuietBrokenPipe.h"
+
 namespace os::x11 {
 
 namespace {
@@ -161,6 +163,9 @@ Probe ProbeServer(const char* displayName, Deadline deadline, Fd& socketFd) {
 } // namespace
 
 X11WindowWatch::X11WindowWatch(const char* displayName, Deadline deadline) {
+    // The server may go between any two requests: a write to it then is an error of the
+    // connection, never the end of the program that watches.
+    QuietBrokenPipe quiet;
     Fd probe;
     if (ProbeServer(displayName, deadline, probe) == Probe::Silent)
         throw std::runtime_error("the X display does not answer");
@@ -341,6 +346,7 @@ void X11WindowWatch::Apply(const Changes& changes, std::vector<Window>& windows,
 }
 
 std::vector<X11WindowWatch::Window> X11WindowWatch::TakeNewWindows(Deadline deadline) {
+    QuietBrokenPipe quiet;
     std::vector<Window> windows;
     Owned<xcb_generic_event_t> early;
     do {

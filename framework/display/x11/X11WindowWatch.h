@@ -10,7 +10,8 @@
 // tooltips, do not count). Windows already there when the watch begins never count.
 //
 // No step waits on the server past the deadline it is given: a server that accepts the
-// connection but never answers (stopped, hung) costs the watch, never the caller's time.
+// connection but never answers (stopped, hung) costs the watch, never the caller's time; one
+// that goes between two requests ends the watch, never the caller (no SIGPIPE of its write).
 //
 // Used by one thread at a time.
 #pragma once
