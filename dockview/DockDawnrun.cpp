@@ -14,9 +14,9 @@
 #include "graphics/IconImage.h"
 #include "gui/Desktop.h"
 #include "gui/Window.h"
+#include "launch/CheckedList.h"
 #include "launch/DawnrunLooper.h"
 #include "launch/ListFile.h"
-#include "launch/ListTrust.h"
 #include "launch/Process.h"
 #include "launch/RecordWriter.h"
 #include "launch/RunRecorder.h"
@@ -66,7 +66,7 @@ std::optional<LaunchEntry> EntryToStart(const ListFile& list, const os::String& 
 
 DockDawnrun::DockDawnrun(os::DockPlugin* plugin, os::Looper* dockLooper)
     : os::View(os::Rect(), "dawnrun", VIEW_RESIZE_MASK, VIEW_FLAGS), plugin(plugin),
-      dockLooper(dockLooper) {
+      dockLooper(dockLooper), quickList(std::make_unique<CheckedList>(ListKind::QuickLaunch)) {
     BuildMainMenu();
     SetQuickMenu();
 }
@@ -155,16 +155,16 @@ void DockDawnrun::SetQuickMenu() {
 
 void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::String>& label,
                               bool clicked) {
-    if (std::optional<std::string> reason = UntrustedListReason(ListKind::QuickLaunch)) {
+    const CheckedList::Look& look = quickList->Current();
+    if (look.untrusted) {
         os::Log(os::LogLevel::Error, "Dawnrun", "not starting from the quick-launch list: %s",
-                reason->c_str());
+                look.untrusted->c_str());
         return;
     }
     // A missing list starts nothing, silently.
-    std::optional<ListFile> list = ListFile::LoadOrTell(ListKind::QuickLaunch);
-    if (!list)
+    if (!look.list)
         return;
-    if (std::optional<LaunchEntry> entry = EntryToStart(*list, key, label)) {
+    if (std::optional<LaunchEntry> entry = EntryToStart(*look.list, key, label)) {
         if (clicked && launches)
             StartClickedLaunch(key, *entry);
         else

@@ -36,6 +36,7 @@ class Looper;
 class Resources;
 } // namespace os
 
+class CheckedList;
 class DawnrunLooper;
 struct LaunchEntry;
 class DawnrunSettings;
@@ -150,5 +151,7 @@ private:
     float iconScale = 1.0f; // the icon's pixels per pixel of the view: 2 for the large icon
     std::unique_ptr<os::BitmapImage> filteredIcon; // the hover look, built on demand
     std::unique_ptr<LaunchWatch> launches;         // from attach to detach
-    bool showsStartingMark = false;                // as last painted
+    // What a quick launch starts from: read again only when the list's file changed.
+    std::unique_ptr<CheckedList> quickList;
+    bool showsStartingMark = false; // as last painted
 };

@@ -161,6 +161,29 @@ TEST_F(QuickLaunchMenu, ForceReloadRebuildsAndTheNewItemsStillReachTheView) {
     EXPECT_TRUE(WaitForFile(Home() / "k2"));
 }
 
+// Each click looks at the list as it is then: one made writable by others starts nothing,
+// and once it is the user's own again the next click starts what it holds now.
+TEST_F(QuickLaunchMenu, EachClickStartsFromTheListAsItIsThen) {
+    testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Item", "touch " + Home() / "first")});
+    Load();
+    Command(ID_QUICK_LAUNCH_0);
+    ASSERT_TRUE(WaitForFile(Home() / "first"));
+    std::filesystem::remove(Home() / "first");
+    ASSERT_EQ(chmod(ListFilePath(ListKind::QuickLaunch)->c_str(), 0666), 0);
+    Command(ID_QUICK_LAUNCH_0); // refused
+    testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Item", "touch " + Home() / "second")});
+    Command(ID_QUICK_LAUNCH_0);
+    EXPECT_TRUE(WaitForFile(Home() / "second"));
+    EXPECT_FALSE(std::filesystem::exists(Home() / "first"));
+    std::filesystem::remove(Home() / "second");
+    std::filesystem::remove(ListFilePath(ListKind::QuickLaunch)->str());
+    Command(ID_QUICK_LAUNCH_0); // a removed list starts nothing
+    testhome::WriteList(ListKind::QuickLaunch, {ShellEntry("Item", "touch " + Home() / "third")});
+    Command(ID_QUICK_LAUNCH_0);
+    EXPECT_TRUE(WaitForFile(Home() / "third"));
+    EXPECT_FALSE(std::filesystem::exists(Home() / "second"));
+}
+
 TEST_F(QuickLaunchMenu, HeadingsAndUnknownCodesDoNothing) {
     testhome::WriteList(ListKind::QuickLaunch, TouchingEntries(1, {0}));
     Load();
