@@ -23,6 +23,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Ballast.h"
@@ -32,6 +33,7 @@
 #include "Statistics.h"
 #include "core/Message.h"
 #include "gui/View.h"
+#include "launch/CheckedList.h"
 #include "launch/Process.h"
 
 extern char** environ;
@@ -117,6 +119,15 @@ std::vector<Side> Sides(const std::string& child, const std::string& staticChild
     };
 }
 
+// A user's list was saved long before the click, and the view keeps the list it checked and
+// read while the file stays as it was (launch/CheckedList.h); a list saved a moment ago is
+// checked and read again at each click until its times are old enough to tell a later
+// rewrite from. The rounds time the user's click, so they begin once the list is that old.
+void WaitUntilTheListIsSettled() {
+    std::this_thread::sleep_for(std::chrono::seconds(CheckedList::SETTLED_SECONDS) +
+                                std::chrono::milliseconds(100));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -127,6 +138,7 @@ int main(int argc, char** argv) {
     ReportChannel channel;
     std::string child = folder + "/bench_child", staticChild = folder + "/bench_child_static";
     PrepareHome({}, {{"Child", child, channel.path}});
+    WaitUntilTheListIsSettled();
     os::View* view = LoadDawnrunView();
     std::vector<Side> sides = Sides(child, staticChild, channel.path, view);
 
