@@ -52,9 +52,12 @@ std::optional<CheckedList::Places> CheckedList::LookAtPlaces() const {
 }
 
 bool CheckedList::Settled(const PlaceIdentity& place) const {
+    constexpr long long NANOSECONDS_PER_SECOND = 1000000000LL;
     const timespec now = clock();
     for (const timespec& stamp : {place.changed, place.modified}) {
-        if (stamp.tv_sec > now.tv_sec || now.tv_sec - stamp.tv_sec < SETTLED_SECONDS)
+        long long age =
+            (now.tv_sec - stamp.tv_sec) * NANOSECONDS_PER_SECOND + (now.tv_nsec - stamp.tv_nsec);
+        if (age <= SETTLED_SECONDS * NANOSECONDS_PER_SECOND)
             return false;
     }
     return true;

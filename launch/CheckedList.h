@@ -14,8 +14,10 @@
 // reached through a symbolic link (its target could change under an unchanged link).
 //
 // A file written in place within the file system's timestamp granularity of the check
-// would keep its times, so a list whose change time is not yet SETTLED_SECONDS old at a
-// look is read again at the next one ("racily clean", as git calls it).
+// would keep its times, so a list whose change or modification time is not more than
+// SETTLED_SECONDS old at a look is read again at the next one ("racily clean", as git calls
+// it). Two seconds are more than any granularity: the kernel's clock tick, or FAT's two
+// seconds, which round a time down; a time in the future is never settled.
 //
 // Threading: not thread-safe; one thread (the view's) owns each object.
 #pragma once
