@@ -4,6 +4,7 @@
 #include "desktop/DesktopStart.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
+#include "launch/ApplicationActivation.h"
 #include "launch/ReadinessCondition.h"
 #include "launch/SystemdScope.h"
 #include "plugin/DisplayWindowWatcher.h"
@@ -32,6 +33,8 @@ os::status_t DawnrunPlugin::Initialize() {
     ProvideWindowWaits();
     ReportScopesToTheLog();
     SetDesktopStartPlanner(PlanApplicationStart);
+    // A click, or the start-up run, goes on while an activated application takes its time.
+    SetActivationWait(ActivationWait::OnItsOwnThread);
     view = new DockDawnrun(this, GetApp());
     AddView(view);
     return os::OK;

@@ -1,0 +1,46 @@
+#include "launch/ActivationThreads.h"
+
+#include "launch/ChildReaper.h"
+
+ActivationThreads& ActivationThreads::Get() {
+    // An answer that comes while the process ends may still start the Exec line, which the
+    // reaper watches: made first, the reaper is destroyed after these threads are joined.
+    ChildReaper::Get();
+    static ActivationThreads threads;
+    return threads;
+}
+
+void ActivationThreads::Run(std::function<void()> wait) {
+    std::lock_guard guard(lock);
+    // Ended threads are joined as new ones come: a Dock that activates all day keeps none.
+    JoinEnded();
+    auto done = std::make_shared<bool>(false);
+    std::thread thread([this, done, wait = std::move(wait)] {
+        wait();
+        std::lock_guard ending(lock);
+        *done = true;
+    });
+    waiters.push_back(Waiter{std::move(thread), std::move(done)});
+}
+
+void ActivationThreads::JoinEnded() {
+    for (auto waiter = waiters.begin(); waiter != waiters.end();) {
+        if (!*waiter->done) {
+            ++waiter;
+            continue;
+        }
+        // It has set its flag and only releases the lock we hold before it returns.
+        waiter->thread.join();
+        waiter = waiters.erase(waiter);
+    }
+}
+
+ActivationThreads::~ActivationThreads() {
+    std::vector<Waiter> left;
+    {
+        std::lock_guard guard(lock);
+        left.swap(waiters);
+    }
+    for (Waiter& waiter : left)
+        waiter.thread.join();
+}
