@@ -10,6 +10,7 @@
 #include "dock/DockProcess.h"
 #include "launch/RecordWatch.h"
 #include "plugin/TestHome.h"
+#include "waits/PrivateServers.h"
 
 namespace {
 
@@ -184,6 +185,41 @@ TEST(DockProgram, TheRecordStaysWholeWhenTheDockIsKilledMidRun) {
     EXPECT_EQ(events[0].text, "dock");
     EXPECT_EQ(events.back().kind, RecordEventKind::Start);
     EXPECT_EQ(events.back().name, "Daemon");
+}
+
+// The display goes away in the middle of a start-up run's pause: the Dock ends as it does
+// when told to, and what its run records in its last moments (that it was stopped) is in the
+// record afterwards, not lost with the process.
+TEST(DockProgram, ALostDisplayEndsTheDockWithTheRunsEndInTheRecord) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is missing";
+    testhome::ClearLists();
+    const std::string state = Home() / ".local/state/dawnrun";
+    std::filesystem::remove_all(state);
+    MakePrivateFolders(state);
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Quick", "true"), {"Delay", "", "600"}});
+    std::string number;
+    pid_t xvfb = StartAndReadLine(
+        {"Xvfb", "-displayfd", "FD", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, "FD",
+        number);
+    ASSERT_GT(xvfb, 0);
+    ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+    testhome::TempFolder out;
+    DockProcess dock({"--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path,
+                     {"DISPLAY=:" + number, "WAYLAND_DISPLAY="});
+    // The walk is in its pause once its first program has ended.
+    EXPECT_TRUE(WaitForRecord(state, [](const std::vector<RecordEvent>& events) {
+        return CountEvents(events, RecordEventKind::Exited) == 1;
+    })) << dock.Err();
+
+    EndServer(xvfb);
+    std::optional<int> status = dock.Wait(std::chrono::seconds(20));
+    EXPECT_EQ(status, 1) << dock.Err();
+    EXPECT_NE(dock.Err().find("display went away"), std::string::npos) << dock.Err();
+    std::vector<RecordEvent> events = ReadRecord();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, RecordEventKind::RunEnded) << FormatRecordLine(events.back());
+    EXPECT_EQ(events.back().value, 0) << "recorded as stopped";
 }
 
 // A system default list that another user could have changed is not run for this user: the
