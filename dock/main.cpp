@@ -58,8 +58,10 @@ void Say(const std::string& text) {
 // file a headless Dock takes instead.
 constexpr const char* DOCK_SELECTION = "_DAWNRUN_DOCK";
 constexpr const char* HEADLESS_LOCK_KEY = "headless";
-// How long the plug-ins have to withdraw when the Dock ends.
-constexpr std::chrono::seconds SHUTDOWN_DEADLINE{10};
+// How long the plug-ins' windows have to handle what they were sent when the Dock ends, and
+// how long the plug-ins have for all of it, their withdrawal included.
+constexpr int64_t WINDOWS_IDLE_DEADLINE_MICROSECONDS = 5 * 1000000;
+constexpr std::chrono::seconds SHUTDOWN_DEADLINE{15};
 // How long the Dock waits for the bus daemon to give it its name before it says it is up.
 constexpr int64_t BUS_NAME_DEADLINE = 5 * 1000000;
 
@@ -205,6 +207,9 @@ void ShutDownWithin(DockHost& host, int status) {
         return;
     }
     host.Shutdown();
+    // The plug-ins' own windows (an editor) handle what reached them before the end (a click
+    // on "Add", the close a lost display asked for), with the saves it makes.
+    os::Desktop::Get().WaitIdle(WINDOWS_IDLE_DEADLINE_MICROSECONDS);
     std::lock_guard guard(done->lock);
     done->done = true;
     done->changed.notify_all();
