@@ -1,5 +1,7 @@
 #include "launch/ActivationThreads.h"
 
+#include <chrono>
+
 #include "launch/ChildReaper.h"
 
 ActivationThreads& ActivationThreads::Get() {
@@ -19,8 +21,20 @@ void ActivationThreads::Run(std::function<void()> wait) {
         wait();
         std::lock_guard ending(lock);
         *done = true;
+        ended.notify_all();
     });
     waiters.push_back(Waiter{std::move(thread), std::move(done)});
+}
+
+bool ActivationThreads::WaitUntilAllEnded(os::bigtime_t timeout) {
+    std::unique_lock guard(lock);
+    return ended.wait_for(guard, std::chrono::microseconds(timeout), [&] {
+        for (const Waiter& waiter : waiters) {
+            if (!*waiter.done)
+                return false;
+        }
+        return true;
+    });
 }
 
 void ActivationThreads::JoinEnded() {

@@ -7,11 +7,14 @@
 // code) is unloaded: an answer still on its way is waited for, and its record written.
 #pragma once
 
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include "core/Types.h"
 
 class ActivationThreads {
 public:
@@ -19,6 +22,10 @@ public:
 
     // Runs `wait` on a new thread; it may block up to an activation's deadline.
     void Run(std::function<void()> wait);
+    // Waits, `timeout` microseconds at most, until every wait handed over so far has ended
+    // (its answer recorded): a Dock that is ending does not leave them unsaid. False when the
+    // time ran out first.
+    bool WaitUntilAllEnded(os::bigtime_t timeout);
 
     ~ActivationThreads();
     ActivationThreads(const ActivationThreads&) = delete;
@@ -33,5 +40,6 @@ private:
     void JoinEnded(); // with lock held
 
     std::mutex lock;
-    std::vector<Waiter> waiters; // guarded by lock
+    std::condition_variable ended; // a thread has set its flag
+    std::vector<Waiter> waiters;   // guarded by lock
 };

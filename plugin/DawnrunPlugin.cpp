@@ -5,6 +5,7 @@
 #include "desktop/DesktopStart.h"
 #include "dockview/DockDawnrun.h"
 #include "gui/Desktop.h"
+#include "launch/ActivationThreads.h"
 #include "launch/ApplicationActivation.h"
 #include "launch/ReadinessCondition.h"
 #include "launch/RecordWriter.h"
@@ -50,8 +51,12 @@ DawnrunPlugin::~DawnrunPlugin() {
     // The Dock is going down (told to, or its display went away) and has told the start-up
     // runs to stop: their last words reach the record before it ends the process, which
     // runs no exit handler that would write them.
-    if (os::ShutdownSignal::IsRaised())
+    // So do the answers of activations still on their way, or the Exec lines started in
+    // their place.
+    if (os::ShutdownSignal::IsRaised()) {
         WaitForStartupRunsToRecordTheirEnd(RUNS_END_DEADLINE_MICROSECONDS);
+        ActivationThreads::Get().WaitUntilAllEnded(RUNS_END_DEADLINE_MICROSECONDS);
+    }
     FlushRecord();
 }
 

@@ -14,9 +14,11 @@
 
 #include "cli/CliRunner.h"
 #include "desktop/DesktopWorld.h"
+#include "launch/ActivationThreads.h"
 #include "launch/DesktopLauncher.h"
 #include "launch/ListFile.h"
 #include "launch/RecordWatch.h"
+#include "launch/RecordWriter.h"
 #include "launch/RunRecorder.h"
 #include "launch/StartRecord.h"
 #include "waits/PrivateServers.h"
@@ -203,6 +205,17 @@ TEST_F(ActivationOnItsOwnThread, ASlowApplicationDoesNotHoldTheStarterAndItsPidI
                               "\""),
               std::string::npos)
         << status.out;
+}
+
+TEST_F(ActivationOnItsOwnThread, AnEndingProcessCanWaitForTheAnswersOnTheirWay) {
+    EXPECT_EQ(StartQuickLaunch("0", Entry(), "dock"), 0);
+    ASSERT_EQ(LastStart().text, std::string("activating ") + APP_NAME + " on the session bus");
+    // Held by the application: not answered, however long one waited.
+    EXPECT_FALSE(ActivationThreads::Get().WaitUntilAllEnded(0));
+    Answer("answer");
+    EXPECT_TRUE(ActivationThreads::Get().WaitUntilAllEnded(ACTIVATION_DEADLINE_MICROSECONDS));
+    FlushRecord();
+    EXPECT_EQ(Starts().size(), 2u) << "the answer is in the record once the wait is over";
 }
 
 TEST_F(ActivationOnItsOwnThread, ARefusedActivationFallsBackToTheExecLineWithTheReason) {
