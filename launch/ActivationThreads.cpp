@@ -1,6 +1,7 @@
 #include "launch/ActivationThreads.h"
 
 #include <chrono>
+#include <system_error>
 
 #include "launch/ChildReaper.h"
 
@@ -12,18 +13,26 @@ ActivationThreads& ActivationThreads::Get() {
     return threads;
 }
 
-void ActivationThreads::Run(std::function<void()> wait) {
+bool ActivationThreads::Run(std::function<void()>& wait) {
     std::lock_guard guard(lock);
     // Ended threads are joined as new ones come: a Dock that activates all day keeps none.
     JoinEnded();
     auto done = std::make_shared<bool>(false);
-    std::thread thread([this, done, wait = std::move(wait)] {
-        wait();
-        std::lock_guard ending(lock);
-        *done = true;
-        ended.notify_all();
-    });
-    waiters.push_back(Waiter{std::move(thread), std::move(done)});
+    // Shared, so that it is still ours when the thread cannot be started.
+    auto task = std::make_shared<std::function<void()>>(std::move(wait));
+    try {
+        std::thread thread([this, done, task] {
+            (*task)();
+            std::lock_guard ending(lock);
+            *done = true;
+            ended.notify_all();
+        });
+        waiters.push_back(Waiter{std::move(thread), std::move(done)});
+    } catch (const std::system_error&) {
+        wait = std::move(*task);
+        return false;
+    }
+    return true;
 }
 
 bool ActivationThreads::WaitUntilAllEnded(os::bigtime_t timeout) {

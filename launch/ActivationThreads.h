@@ -20,8 +20,9 @@ class ActivationThreads {
 public:
     static ActivationThreads& Get();
 
-    // Runs `wait` on a new thread; it may block up to an activation's deadline.
-    void Run(std::function<void()> wait);
+    // Runs `wait` on a new thread; it may block up to an activation's deadline. False, with
+    // `wait` left as it was, when no thread can be had (a user at the limit of processes).
+    bool Run(std::function<void()>& wait);
     // Waits, `timeout` microseconds at most, until every wait handed over so far has ended
     // (its answer recorded): a Dock that is ending does not leave them unsaid. False when the
     // time ran out first.

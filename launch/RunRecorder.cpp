@@ -218,14 +218,18 @@ bool AnswersLater(const StartChoice& choice) {
 
 // Sends the activation from a thread of its own. The start is recorded now, as activating;
 // the answer is recorded after it: the owner's pid, or the Exec line started in its place,
-// or why nothing could be started.
-void HandOffActivation(const RecordedProgram& program, StartChoice& choice, ExitCallback onExit,
+// or why nothing could be started. False, with `choice` and `onExit` as they were, when no
+// thread can be had: the starter then waits for the answer itself.
+bool HandOffActivation(const RecordedProgram& program, StartChoice& choice, ExitCallback& onExit,
                        std::shared_ptr<EndMark> end, const EnvironmentSettings& settings) {
+    StartChoice handed = choice;
     // A click's launch feedback also goes into the activation's platform data.
-    choice.request->setEnvironment.insert(choice.request->setEnvironment.end(), settings.begin(),
+    handed.request->setEnvironment.insert(handed.request->setEnvironment.end(), settings.begin(),
                                           settings.end());
-    ActivationThreads::Get().Run([program, choice, onExit = std::move(onExit), end]() mutable {
-        ActivationAnswer answer = ActivateApplication(*choice.activation, *choice.request);
+    auto exitCallback = std::make_shared<ExitCallback>(std::move(onExit));
+    std::function<void()> wait = [program, handed = std::move(handed), exitCallback,
+                                  end]() mutable {
+        ActivationAnswer answer = ActivateApplication(*handed.activation, *handed.request);
         {
             // The start it answers is posted by the starter (with its run's other events,
             // when they are held) once the starter has gone on: that is soon.
@@ -234,11 +238,16 @@ void HandOffActivation(const RecordedProgram& program, StartChoice& choice, Exit
                                   std::chrono::microseconds(ACTIVATION_DEADLINE_MICROSECONDS),
                                   [&] { return end->startRecorded; });
         }
-        StartAndRecord(program, std::move(onExit), nullptr, {}, nullptr, nullptr,
-                       AnsweredActivation{std::move(choice), std::move(answer)});
-    });
+        StartAndRecord(program, std::move(*exitCallback), nullptr, {}, nullptr, nullptr,
+                       AnsweredActivation{std::move(handed), std::move(answer)});
+    };
+    if (!ActivationThreads::Get().Run(wait)) {
+        onExit = std::move(*exitCallback);
+        return false;
+    }
     choice.shown =
         os::TrFormat("activating %s on the session bus", choice.activation->busName.c_str());
+    return true;
 }
 
 // `held`: where the start's event waits to be posted with the run's others (its EndMark's
@@ -253,9 +262,8 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
     end->starter = std::this_thread::get_id();
     StartChoice choice = answered ? std::move(answered->choice) : ChooseStart(program);
     pid_t pid = ACTIVATED;
-    if (!answered && AnswersLater(choice))
-        HandOffActivation(program, choice, std::move(onExit), end, settings);
-    else
+    if (answered || !AnswersLater(choice) ||
+        !HandOffActivation(program, choice, onExit, end, settings))
         pid = StartChoiceNow(program, choice, std::move(onExit), end, settings,
                              answered ? std::optional(answered->answer) : std::nullopt);
     RecordEvent event =
