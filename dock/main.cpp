@@ -187,8 +187,9 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
 
 // Takes the host apart, or ends the process with `status` if that does not end in time: a
 // Dock that cannot end is worse than one whose plug-ins could not finish. Without a thread
-// to keep the time, the host is left as it is.
-void ShutDownWithin(DockHost& host, int status) {
+// to keep the time, a host told to end (`displayLost` false) is taken apart all the same, as
+// it always was; one whose display went away is left as it is.
+void ShutDownWithin(DockHost& host, int status, bool displayLost) {
     struct Done {
         std::mutex lock;
         std::condition_variable changed;
@@ -204,6 +205,8 @@ void ShutDownWithin(DockHost& host, int status) {
             }
         }).detach();
     } catch (const std::system_error&) {
+        if (!displayLost)
+            host.Shutdown();
         return;
     }
     host.Shutdown();
@@ -318,7 +321,7 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const o
     // Also when the display went away: the plug-ins withdraw as they do when told to end, so
     // what they still have to write (the record of their runs) is written. The windows'
     // threads live on without a display: nothing of the withdrawal waits for the server.
-    ShutDownWithin(host, status);
+    ShutDownWithin(host, status, status != 0);
     End(status); // never returns
 }
 
