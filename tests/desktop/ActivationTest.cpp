@@ -183,8 +183,11 @@ protected:
 
 TEST_F(ActivationOnItsOwnThread, ASlowApplicationDoesNotHoldTheStarterAndItsPidIsRecorded) {
     // The application answers only when told to, after the start has returned: a start that
-    // waited for it would wait until the activation's deadline and fall back.
-    EXPECT_EQ(StartQuickLaunch("0", Entry(), "dock"), 0);
+    // waited for it would wait until the activation's deadline and fall back. The click's
+    // launch feedback goes with the activation all the same.
+    EXPECT_EQ(StartQuickLaunch("0", Entry(), "dock", {},
+                               {"XDG_ACTIVATION_TOKEN=token-3", "DESKTOP_STARTUP_ID=sid-3"}),
+              0);
     std::vector<RecordEvent> starts = Starts();
     ASSERT_EQ(starts.size(), 1u);
     ASSERT_EQ(starts[0].text, std::string("activating ") + APP_NAME + " on the session bus");
@@ -198,6 +201,8 @@ TEST_F(ActivationOnItsOwnThread, ASlowApplicationDoesNotHoldTheStarterAndItsPidI
     EXPECT_EQ(starts[1].pid, AppPid());
     EXPECT_EQ(starts[1].run, starts[0].run);
     EXPECT_FALSE(std::filesystem::exists(fallback));
+    EXPECT_EQ(ReadFile(activated),
+              "activated\nactivation-token=token-3\ndesktop-startup-id=sid-3\n");
     // `dawnrun status` reads the later start: the application's pid, as activated.
     CliResult status = RunCli({"status", "--all", "--json"}, &world.home);
     EXPECT_NE(status.out.find("\"command\": \"activated " + std::string(APP_NAME) +
