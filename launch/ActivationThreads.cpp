@@ -37,13 +37,16 @@ bool ActivationThreads::Run(std::function<void()>& wait) {
 
 bool ActivationThreads::WaitUntilAllEnded(os::bigtime_t timeout) {
     std::unique_lock guard(lock);
-    return ended.wait_for(guard, std::chrono::microseconds(timeout), [&] {
+    const bool allEnded = ended.wait_for(guard, std::chrono::microseconds(timeout), [&] {
         for (const Waiter& waiter : waiters) {
             if (!*waiter.done)
                 return false;
         }
         return true;
     });
+    // A process that ends next leaves no thread behind unjoined.
+    JoinEnded();
+    return allEnded;
 }
 
 void ActivationThreads::JoinEnded() {

@@ -24,8 +24,8 @@ public:
     // `wait` left as it was, when no thread can be had (a user at the limit of processes).
     bool Run(std::function<void()>& wait);
     // Waits, `timeout` microseconds at most, until every wait handed over so far has ended
-    // (its answer recorded): a Dock that is ending does not leave them unsaid. False when the
-    // time ran out first.
+    // (its answer recorded), and joins the threads that have: a Dock that is ending does not
+    // leave them unsaid. False when the time ran out first.
     bool WaitUntilAllEnded(os::bigtime_t timeout);
 
     ~ActivationThreads();

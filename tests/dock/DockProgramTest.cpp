@@ -4,7 +4,9 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -248,13 +250,35 @@ int RunOnBus(const std::string& address, std::vector<std::string> argv) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Waits until the Dock's standard output holds `text`, reading it again at each change of
+// the folder it is written to (inotify), or until the deadline.
+bool WaitForOutput(const DockProcess& dock, const std::string& folder, const std::string& text) {
+    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(fd, folder.c_str(), IN_MODIFY | IN_CREATE);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool found = dock.Out().find(text) != std::string::npos;
+    while (!found) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
+            break;
+        char events[4096];
+        while (read(fd, events, sizeof events) > 0) {
+        }
+        found = dock.Out().find(text) != std::string::npos;
+    }
+    close(fd);
+    return found;
+}
+
 // A quick launch of a D-Bus activatable application whose start is slow (it answers only
 // when the test lets it) does not hold up the Dock: the next quick launch starts meanwhile,
 // and the answer, when it comes, is recorded with the application's pid. A Dock that waited
 // on its view's thread would start the second program only once the activation had timed
 // out, and record the Exec line in its place.
 TEST(DockProgram, ASlowActivationDoesNotHoldUpTheNextQuickLaunch) {
-    for (const char* tool : {"dbus-daemon", "busctl", "gdbus"}) {
+    for (const char* tool : {"dbus-daemon", "busctl"}) {
         if (access(("/usr/bin/" + std::string(tool)).c_str(), X_OK) != 0)
             GTEST_SKIP() << tool << " is missing";
     }
@@ -286,12 +310,12 @@ TEST(DockProgram, ASlowActivationDoesNotHoldUpTheNextQuickLaunch) {
     ASSERT_GT(daemon, 0);
     ASSERT_FALSE(address.empty()) << "the bus daemon gave no address";
     testhome::TempFolder out;
-    DockProcess dock({"--headless", "--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path,
+    DockProcess dock({"--headless", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path,
                      {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_DATA_DIRS=" + share,
                       "XDG_DATA_HOME=" + share});
     const std::string dockName = "org.dawnrun.Dock.headless";
-    ASSERT_EQ(RunOnBus(address, {"gdbus", "wait", "--session", "--timeout", "20", dockName}), 0)
-        << dock.Err();
+    // Said once the Dock has its name and its plug-in's view takes commands.
+    ASSERT_TRUE(WaitForOutput(dock, out.path, "dock: display: ")) << dock.Err();
     auto startQuick = [&](const char* key) {
         return RunOnBus(address,
                         {"busctl", "--address=" + address, "call", dockName, "/org/dawnrun/Dock",
