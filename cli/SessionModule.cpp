@@ -70,12 +70,12 @@ bool WaitForScopeMoves(os::bigtime_t timeout) {
     return !sessionModuleLoaded || SessionModule().waitForScopeMoves(timeout);
 }
 
-std::string ActivateApplication(const ApplicationBusAddress& address,
-                                const LaunchRequest& request) {
+ActivationAnswer ActivateApplication(const ApplicationBusAddress& address,
+                                     const LaunchRequest& request) {
     try {
         return SessionModule().activateApplication(address, request);
     } catch (const CliError& error) {
-        return error.what(); // the Exec line starts instead, and the record says why
+        return {error.what()}; // the Exec line starts instead, and the record says why
     }
 }
 

@@ -29,8 +29,8 @@ struct SessionFunctions {
                           const std::string& entryName);
     bool (*waitForScopeMoves)(os::bigtime_t timeout);
     // As launch/ApplicationActivation.h's.
-    std::string (*activateApplication)(const ApplicationBusAddress& address,
-                                       const LaunchRequest& request);
+    ActivationAnswer (*activateApplication)(const ApplicationBusAddress& address,
+                                            const LaunchRequest& request);
 };
 
 // The module's entry point, and the one symbol it exports.

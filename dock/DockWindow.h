@@ -30,6 +30,11 @@ public:
 
     static os::Rect StripFrame(const os::Rect& monitor, DockEdge edge);
 
+    // The strip goes with the Dock, which takes it apart: a close request (the window
+    // manager's, or every window's when the display goes away) would leave the host holding
+    // a window that is gone.
+    bool OkToQuit() override { return false; }
+
 private:
     void PlaceViews();
 

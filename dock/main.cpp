@@ -9,11 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "accessibility/AccessibilityBridge.h"
 #include "core/EndSignals.h"
@@ -36,7 +40,8 @@ struct DisplayLoss {
 
 // Flushes what was printed and ends at once: threads the plug-ins started (a start-up run
 // in the middle of a pause, an editor window) must not hold the Dock up, and the programs
-// they started are not ours to stop.
+// they started are not ours to stop. What the plug-ins must write they write as they
+// withdraw, before this.
 [[noreturn]] void End(int status) {
     std::fflush(nullptr);
     _exit(status);
@@ -53,6 +58,10 @@ void Say(const std::string& text) {
 // file a headless Dock takes instead.
 constexpr const char* DOCK_SELECTION = "_DAWNRUN_DOCK";
 constexpr const char* HEADLESS_LOCK_KEY = "headless";
+// How long the plug-ins' windows have to handle what they were sent when the Dock ends, and
+// how long the plug-ins have for all of it, their withdrawal included.
+constexpr int64_t WINDOWS_IDLE_DEADLINE_MICROSECONDS = 5 * 1000000;
+constexpr std::chrono::seconds SHUTDOWN_DEADLINE{15};
 // How long the Dock waits for the bus daemon to give it its name before it says it is up.
 constexpr int64_t BUS_NAME_DEADLINE = 5 * 1000000;
 
@@ -176,6 +185,39 @@ int WaitForEnd(int signalFd, DisplayLoss& loss) {
     return 0;
 }
 
+// Takes the host apart, or ends the process with `status` if that does not end in time: a
+// Dock that cannot end is worse than one whose plug-ins could not finish. Without a thread
+// to keep the time, a host told to end (`displayLost` false) is taken apart all the same, as
+// it always was; one whose display went away is left as it is.
+void ShutDownWithin(DockHost& host, int status, bool displayLost) {
+    struct Done {
+        std::mutex lock;
+        std::condition_variable changed;
+        bool done = false; // guarded by lock
+    };
+    auto done = std::make_shared<Done>();
+    try {
+        std::thread([done, status] {
+            std::unique_lock guard(done->lock);
+            if (!done->changed.wait_for(guard, SHUTDOWN_DEADLINE, [&] { return done->done; })) {
+                Say(os::Tr("the plug-ins did not withdraw in time; ending"));
+                End(status);
+            }
+        }).detach();
+    } catch (const std::system_error&) {
+        if (!displayLost)
+            host.Shutdown();
+        return;
+    }
+    host.Shutdown();
+    // The plug-ins' own windows (an editor) handle what reached them before the end (a click
+    // on "Add", the close a lost display asked for), with the saves it makes.
+    os::Desktop::Get().WaitIdle(WINDOWS_IDLE_DEADLINE_MICROSECONDS);
+    std::lock_guard guard(done->lock);
+    done->done = true;
+    done->changed.notify_all();
+}
+
 // The Dock on the session bus, with the plug-ins' state shown there; null, having said why,
 // without a session bus: the Dock works without one.
 std::unique_ptr<DockBusService> StartBusService(DockHost& host) {
@@ -276,9 +318,11 @@ int RunDock(const DockOptions& options, int signalFd, DisplayLoss& loss, const o
     host.GetApp()->SetStateObserver(nullptr);
     bus.reset();
     accessibility.reset(); // no window is read while the host is taken apart
-    if (status == 0)
-        host.Shutdown();
-    End(status); // never returns: the host is not taken apart after a lost display
+    // Also when the display went away: the plug-ins withdraw as they do when told to end, so
+    // what they still have to write (the record of their runs) is written. The windows'
+    // threads live on without a display: nothing of the withdrawal waits for the server.
+    ShutDownWithin(host, status, status != 0);
+    End(status); // never returns
 }
 
 } // namespace

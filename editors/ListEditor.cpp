@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/Translation.h"
+#include "editors/DescribedButton.h"
 #include "editors/LaunchEntryRow.h"
 #include "gui/layout/LayoutView.h"
 
@@ -73,13 +74,18 @@ void ListEditor::BuildLayout() {
     buttonsNode->SetBorders(os::Rect(3, 0, 0, 0));
     vLayoutSpacer1 = new os::VLayoutSpacer("VLayoutSpacer1", 50, 50, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer1);
-    buttonUp = new os::Button(none, "ButtonUp", "/\\", new os::Message(ID_MOVE_UP), CONTROL_RESIZE,
-                              BUTTON_FLAGS);
+    // The arrows are drawings: a screen reader says what they do instead.
+    buttonUp =
+        new DescribedButton(none, "ButtonUp", "/\\", os::Tr("Move up"),
+                            os::Tr("Moves the selected entry one place up the list (Alt+Up)"),
+                            new os::Message(ID_MOVE_UP), CONTROL_RESIZE, BUTTON_FLAGS);
     buttonsNode->AddChild(buttonUp, 1.0f);
     vLayoutSpacer2 = new os::VLayoutSpacer("VLayoutSpacer2", 5, 5, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer2);
-    buttonDown = new os::Button(none, "ButtonDown", "\\/", new os::Message(ID_MOVE_DOWN),
-                                CONTROL_RESIZE, BUTTON_FLAGS);
+    buttonDown =
+        new DescribedButton(none, "ButtonDown", "\\/", os::Tr("Move down"),
+                            os::Tr("Moves the selected entry one place down the list (Alt+Down)"),
+                            new os::Message(ID_MOVE_DOWN), CONTROL_RESIZE, BUTTON_FLAGS);
     buttonsNode->AddChild(buttonDown, 1.0f);
     vLayoutSpacer3 = new os::VLayoutSpacer("VLayoutSpacer3", 25, 25, nullptr, 1.0f);
     buttonsNode->AddChild(vLayoutSpacer3);

@@ -1,5 +1,7 @@
 #include "launch/ApplicationActivation.h"
 
+#include <atomic>
+
 #include "launch/EntryOptions.h"
 
 namespace {
@@ -15,7 +17,17 @@ constexpr PlatformKey PLATFORM_KEYS[] = {
     {"DESKTOP_STARTUP_ID", "desktop-startup-id"},
 };
 
+std::atomic<ActivationWait> activationWait{ActivationWait::OnTheStarter};
+
 } // namespace
+
+void SetActivationWait(ActivationWait wait) {
+    activationWait.store(wait);
+}
+
+ActivationWait GetActivationWait() {
+    return activationWait.load();
+}
 
 std::optional<ApplicationBusAddress> BusAddressOf(const std::string& desktopId) {
     const std::string suffix = DESKTOP_SUFFIX;

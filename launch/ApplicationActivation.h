@@ -5,6 +5,8 @@
 // Any thread may call these; ActivateApplication blocks until the answer, or its deadline.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <utility>
@@ -31,8 +33,24 @@ std::vector<std::pair<std::string, std::string>> PlatformDataFor(const LaunchReq
 // How long an application may take to answer its activation, its start included.
 constexpr os::bigtime_t ACTIVATION_DEADLINE_MICROSECONDS = 10 * 1000 * 1000;
 
-// Calls Activate and waits for the answer. Empty when the application answered; else why
-// not (no session bus, no such name to start, an error reply, no answer in time). Defined
-// where the session bus is linked (ActivateOverBus.cpp); dawnrun defines it as a call into
-// its session module.
-std::string ActivateApplication(const ApplicationBusAddress& address, const LaunchRequest& request);
+// What the bus said to an activation.
+struct ActivationAnswer {
+    std::string problem; // empty when the application answered; else why not
+    pid_t owner = 0;     // the process that owns the name then; 0 when the bus did not say
+};
+
+// Calls Activate and waits for the answer, then asks the bus which process owns the name.
+// A problem is: no session bus, no such name to start, an error reply, no answer in time.
+// Defined where the session bus is linked (ActivateOverBus.cpp); dawnrun defines it as a
+// call into its session module.
+ActivationAnswer ActivateApplication(const ApplicationBusAddress& address,
+                                     const LaunchRequest& request);
+
+// Where a start waits for its activation's answer. On the starting thread, so that the
+// starter knows how it went (a command-line tool, which reports it); or on a thread of its
+// own, so that a starter that must not wait (a view's thread, behind a click) goes on at
+// once and the answer, or the Exec line started in its place, reaches the record later.
+enum class ActivationWait { OnTheStarter, OnItsOwnThread };
+// Process-wide, for the starts made after it; OnTheStarter until changed.
+void SetActivationWait(ActivationWait wait);
+ActivationWait GetActivationWait();

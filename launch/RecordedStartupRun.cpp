@@ -1,11 +1,43 @@
 #include "launch/RecordedStartupRun.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "launch/Restarter.h"
 #include "launch/SkipRules.h"
+
+namespace {
+
+// The runs of this process whose end is not yet posted.
+struct RunsUnderway {
+    std::mutex lock;
+    std::condition_variable ended;
+    int count = 0; // guarded by lock
+};
+
+RunsUnderway& Underway() {
+    // Never destroyed: a walk may end while the process's static objects are going.
+    static RunsUnderway* runs = new RunsUnderway;
+    return *runs;
+}
+
+} // namespace
+
+bool WaitForStartupRunsToRecordTheirEnd(os::bigtime_t timeout) {
+    RunsUnderway& runs = Underway();
+    std::unique_lock guard(runs.lock);
+    return runs.ended.wait_for(guard, std::chrono::microseconds(timeout),
+                               [&] { return runs.count == 0; });
+}
 
 RecordedStartupRun::RecordedStartupRun(const char* begunBy, bool restarts,
                                        const std::vector<RunStep>& steps)
     : recorder("startup", begunBy), restarts(restarts) {
+    {
+        std::lock_guard guard(Underway().lock);
+        ++Underway().count;
+    }
     for (const RunStep& step : steps) {
         if (step.kind == RunStep::Kind::Start)
             recorder.RecordPlanned(EntryKey(step.position), step.entry.name);
@@ -13,13 +45,25 @@ RecordedStartupRun::RecordedStartupRun(const char* begunBy, bool restarts,
 }
 
 RecordedStartupRun::~RecordedStartupRun() {
-    if (!ended)
+    if (!ended) {
         recorder.RecordEnd(false);
+        EndRecorded();
+    }
 }
 
 void RecordedStartupRun::Ended(bool finished) {
+    const bool first = !ended;
     ended = true;
     recorder.RecordEnd(finished);
+    if (first)
+        EndRecorded();
+}
+
+void RecordedStartupRun::EndRecorded() {
+    RunsUnderway& runs = Underway();
+    std::lock_guard guard(runs.lock);
+    --runs.count;
+    runs.ended.notify_all();
 }
 
 RunHooks RecordedStartupRun::Hooks(ExitCallback onExit) {

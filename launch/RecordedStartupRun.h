@@ -39,7 +39,15 @@ public:
     pid_t Start(const RunStep& step, const ExitCallback& onExit);
 
 private:
+    void EndRecorded(); // once, after the run's end has been posted
+
     RunRecorder recorder;
     bool restarts;
     bool ended = false;
 };
+
+// Waits, `timeout` microseconds at most, until every start-up run of this process has
+// posted its end to the record: a Dock that is going down has told its runs to stop (each
+// records that on its own walking thread), and must not end before they have said so. False
+// when the time ran out first.
+bool WaitForStartupRunsToRecordTheirEnd(os::bigtime_t timeout);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/Translation.h"
+#include "launch/ActivationThreads.h"
 #include "launch/ChildReaper.h"
 #include "launch/CommandLine.h"
 #include "launch/DesktopLauncher.h"
@@ -44,11 +45,12 @@ struct StartChoice {
     std::optional<LaunchRequest> request;            // none: the stored path and parameter
     std::optional<ApplicationBusAddress> activation; // tried before the request
     std::string shown;                               // the start's text in the record
-    std::string problem; // not empty: nothing can be started, for this reason
+    std::string problem;      // not empty: nothing can be started, for this reason
+    pid_t activatedOwner = 0; // the record's pid of an activated start: the name's owner
 };
 
 StartChoice ChooseStart(const RecordedProgram& program) {
-    StartChoice choice{std::nullopt, std::nullopt, program.commandLine.str(), ""};
+    StartChoice choice{std::nullopt, std::nullopt, program.commandLine.str(), "", 0};
     if (program.desktopId.empty())
         return choice;
     DesktopStartPlan plan = PlanDesktopStart(program.desktopId.str());
@@ -81,15 +83,15 @@ constexpr pid_t ACTIVATED = 0;
 
 // Tries the activation: true when the application answered. Else the reason goes into what
 // the record shows, before the Exec line's start (or into the problem, without one).
-bool Activated(StartChoice& choice) {
+// `answer`: what the bus said to it.
+bool Activated(StartChoice& choice, const ActivationAnswer& answer) {
     const ApplicationBusAddress& address = *choice.activation;
-    std::string problem = ActivateApplication(address, *choice.request);
-    if (problem.empty()) {
+    if (answer.problem.empty()) {
         choice.shown = os::TrFormat("activated %s on the session bus", address.busName.c_str());
         return true;
     }
     std::string notActivated =
-        os::TrFormat("%s not activated: %s", address.busName.c_str(), problem.c_str());
+        os::TrFormat("%s not activated: %s", address.busName.c_str(), answer.problem.c_str());
     if (choice.request->argv.empty())
         choice.problem = notActivated + os::Tr("; its desktop entry has no Exec line");
     else
@@ -97,8 +99,10 @@ bool Activated(StartChoice& choice) {
     return false;
 }
 
+// `answer`: the activation's, when it was waited for before.
 pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallback onExit,
-                  int journal, const EnvironmentSettings& settings) {
+                  int journal, const EnvironmentSettings& settings,
+                  const std::optional<ActivationAnswer>& answer = std::nullopt) {
     if (!choice.problem.empty())
         return -1;
     if (!choice.request)
@@ -107,8 +111,15 @@ pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallb
     // A click's launch feedback also goes into the activation's platform data.
     choice.request->setEnvironment.insert(choice.request->setEnvironment.end(), settings.begin(),
                                           settings.end());
-    if (choice.activation && Activated(choice))
-        return ACTIVATED;
+    if (choice.activation) {
+        ActivationAnswer got =
+            answer ? *answer : ActivateApplication(*choice.activation, *choice.request);
+        if (Activated(choice, got)) {
+            // No child of ours: the record shows the owner, the caller has nothing to wait for.
+            choice.activatedOwner = got.owner > 0 ? got.owner : 0;
+            return ACTIVATED;
+        }
+    }
     if (!choice.problem.empty())
         return -1;
     choice.request->outputFd = journal;
@@ -145,15 +156,11 @@ void MarkStartRecorded(EndMark& end) {
     end.changed.notify_all();
 }
 
-// `held`: where the start's event waits to be posted with the run's others (its EndMark's
-// startRecorded is then set by whoever posts them); nullptr posts it now.
-pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
-                     std::shared_ptr<EndMark> end, const EnvironmentSettings& settings = {},
-                     std::string* whyNotStarted = nullptr,
-                     std::vector<RecordEvent>* held = nullptr) {
-    if (!end)
-        end = std::make_shared<EndMark>();
-    end->starter = std::this_thread::get_id();
+// Starts what was chosen, its end to be recorded after its start; moves a child into a scope
+// of its own. `answer`: as for StartChosen.
+pid_t StartChoiceNow(const RecordedProgram& program, StartChoice& choice, ExitCallback onExit,
+                     const std::shared_ptr<EndMark>& end, const EnvironmentSettings& settings,
+                     const std::optional<ActivationAnswer>& answer) {
     int journal =
         program.journalIdentifier.empty() ? -1 : OpenJournalStream(program.journalIdentifier.str());
     // The end's event needs the program's names and path, not its parameter: a long list's
@@ -180,8 +187,7 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end->handled = true;
         end->changed.notify_all();
     };
-    StartChoice choice = ChooseStart(program);
-    pid_t pid = StartChosen(choice, program, std::move(recordExit), journal, settings);
+    pid_t pid = StartChosen(choice, program, std::move(recordExit), journal, settings, answer);
     // Handed to the reaper's thread, which the start has just woken: the scope mover's wake
     // is not paid for on the starter's (a click's) time.
     if (pid > 0)
@@ -190,7 +196,78 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
              name = program.name.str()] { MoveIntoScope(pid, application, name); });
     if (journal >= 0)
         close(journal);
-    RecordEvent event = ProgramEvent(program, RecordEventKind::Start, pid < 0 ? 0 : pid);
+    return pid;
+}
+
+// An activation the bus has answered, on its own thread: the start goes on from there.
+struct AnsweredActivation {
+    StartChoice choice;
+    ActivationAnswer answer;
+};
+
+pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
+                     std::shared_ptr<EndMark> end, const EnvironmentSettings& settings = {},
+                     std::string* whyNotStarted = nullptr, std::vector<RecordEvent>* held = nullptr,
+                     std::optional<AnsweredActivation> answered = std::nullopt);
+
+// Whether this start's activation is answered on a thread of its own.
+bool AnswersLater(const StartChoice& choice) {
+    return choice.activation && choice.request && choice.problem.empty() &&
+           GetActivationWait() == ActivationWait::OnItsOwnThread;
+}
+
+// Sends the activation from a thread of its own. The start is recorded now, as activating;
+// the answer is recorded after it: the owner's pid, or the Exec line started in its place,
+// or why nothing could be started. False, with `choice` and `onExit` as they were, when no
+// thread can be had: the starter then waits for the answer itself.
+bool HandOffActivation(const RecordedProgram& program, StartChoice& choice, ExitCallback& onExit,
+                       std::shared_ptr<EndMark> end, const EnvironmentSettings& settings) {
+    StartChoice handed = choice;
+    // A click's launch feedback also goes into the activation's platform data.
+    handed.request->setEnvironment.insert(handed.request->setEnvironment.end(), settings.begin(),
+                                          settings.end());
+    auto exitCallback = std::make_shared<ExitCallback>(std::move(onExit));
+    std::function<void()> wait = [program, handed = std::move(handed), exitCallback,
+                                  end]() mutable {
+        ActivationAnswer answer = ActivateApplication(*handed.activation, *handed.request);
+        {
+            // The start it answers is posted by the starter (with its run's other events,
+            // when they are held) once the starter has gone on: that is soon.
+            std::unique_lock guard(end->lock);
+            end->changed.wait_for(guard,
+                                  std::chrono::microseconds(ACTIVATION_DEADLINE_MICROSECONDS),
+                                  [&] { return end->startRecorded; });
+        }
+        StartAndRecord(program, std::move(*exitCallback), nullptr, {}, nullptr, nullptr,
+                       AnsweredActivation{std::move(handed), std::move(answer)});
+    };
+    if (!ActivationThreads::Get().Run(wait)) {
+        onExit = std::move(*exitCallback);
+        return false;
+    }
+    choice.shown =
+        os::TrFormat("activating %s on the session bus", choice.activation->busName.c_str());
+    return true;
+}
+
+// `held`: where the start's event waits to be posted with the run's others (its EndMark's
+// startRecorded is then set by whoever posts them); nullptr posts it now. `answered`: the
+// answer to an activation handed to its own thread, from where the start goes on.
+pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
+                     std::shared_ptr<EndMark> end, const EnvironmentSettings& settings,
+                     std::string* whyNotStarted, std::vector<RecordEvent>* held,
+                     std::optional<AnsweredActivation> answered) {
+    if (!end)
+        end = std::make_shared<EndMark>();
+    end->starter = std::this_thread::get_id();
+    StartChoice choice = answered ? std::move(answered->choice) : ChooseStart(program);
+    pid_t pid = ACTIVATED;
+    if (answered || !AnswersLater(choice) ||
+        !HandOffActivation(program, choice, onExit, end, settings))
+        pid = StartChoiceNow(program, choice, std::move(onExit), end, settings,
+                             answered ? std::optional(answered->answer) : std::nullopt);
+    RecordEvent event =
+        ProgramEvent(program, RecordEventKind::Start, pid > 0 ? pid : choice.activatedOwner);
     event.text = choice.shown;
     if (pid < 0) {
         event.kind = RecordEventKind::NotStarted;
@@ -270,6 +347,8 @@ void RunRecorder::PostHeld() {
     held.clear();
     for (Started& program : started)
         MarkStartRecorded(*program.end);
+    for (const std::shared_ptr<EndMark>& end : activated)
+        MarkStartRecorded(*end);
 }
 
 RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
@@ -306,6 +385,8 @@ pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCa
                                holding ? &held : nullptr);
     if (pid > 0)
         started.push_back(Started{WithoutParameter(std::move(program)), pid, end});
+    else if (holding && pid == 0)
+        activated.push_back(end); // its answer may be waiting for this start to be posted
     else if (holding)
         MarkStartRecorded(*end); // no reaper waits for it
     return pid;

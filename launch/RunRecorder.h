@@ -117,6 +117,8 @@ private:
     os::String list;
     std::optional<os::String> folder = StateFolder(); // the record this run writes to
     std::vector<Started> started;                     // on the walking thread only
+    // Activated starts, whose answer is recorded after their start's event is posted.
+    std::vector<std::shared_ptr<EndMark>> activated; // on the walking thread only
     std::string lastStartProblem;
     bool holding = false;          // Posting::AtTheEnd, until then
     std::vector<RecordEvent> held; // while holding

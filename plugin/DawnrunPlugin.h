@@ -12,7 +12,7 @@ class DockDawnrun;
 class DawnrunPlugin : public os::DockPlugin {
 public:
     DawnrunPlugin() = default;
-    ~DawnrunPlugin() override = default;
+    ~DawnrunPlugin() override;
 
     os::status_t Initialize() override;
     void Delete() override;

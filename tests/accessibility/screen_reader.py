@@ -180,7 +180,30 @@ for item in items:
 items[2].queryAction().doAction(0)
 wait_for("menu to close", lambda: open_menu() is None)
 
-# 6. Nobody listens any more: the Dock leaves the accessibility bus.
+# 6. The move buttons are read by what they do, not by their arrows, with a sentence on it,
+#    and move the selected row (still the third) through their action.
+def first_column():
+    return [cells.getAccessibleAt(row, 0).name for row in range(cells.nRows)]
+
+
+for arrow in ["/\\", "\\/"]:
+    if descendant(editor, pyatspi.ROLE_PUSH_BUTTON, arrow) is not None:
+        fail("a push button is read as %r" % arrow)
+moves = {}
+for spoken, says in [("Move up", "up the list"), ("Move down", "down the list")]:
+    button = descendant(editor, pyatspi.ROLE_PUSH_BUTTON, spoken)
+    if button is None:
+        fail("no push button %r in the editor" % spoken)
+    if says not in button.description:
+        fail("%r is described as %r" % (spoken, button.description))
+    moves[spoken] = button
+moved_up = QUICK_LABELS[:1] + [QUICK_LABELS[2], QUICK_LABELS[1]] + QUICK_LABELS[3:]
+moves["Move up"].queryAction().doAction(0)
+wait_for("third row moved up", lambda: first_column() == moved_up)
+moves["Move down"].queryAction().doAction(0)
+wait_for("the row moved back down", lambda: first_column() == QUICK_LABELS)
+
+# 7. Nobody listens any more: the Dock leaves the accessibility bus.
 set_listening(False)
 wait_for("Dawnrun to leave the bus", lambda: application() is None)
 # A reader that comes again finds it again, as it is now: the editor still open.

@@ -5,12 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <filesystem>
 
 #include "cli/CliRunner.h"
 #include "desktop/DesktopWorld.h"
+#include "launch/ActivationThreads.h"
+#include "launch/DesktopLauncher.h"
 #include "launch/ListFile.h"
 #include "launch/RecordWatch.h"
+#include "launch/RecordWriter.h"
+#include "launch/RunRecorder.h"
 #include "launch/StartRecord.h"
 #include "waits/PrivateServers.h"
 
@@ -21,12 +30,15 @@ constexpr const char* APP_PATH = "/org/example/Activated";
 
 class Activation : public testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override { StartBus(""); }
+    // `hold`: the FIFO the application reads its answer from, "" to answer at once.
+    void StartBus(const std::string& hold) {
         // The bus reads its services from the test's data folder, so before it starts.
         std::filesystem::create_directories(world.DataHome() + "/dbus-1/services");
         WriteFile(world.DataHome() + "/dbus-1/services/" + APP_NAME + ".service",
                   std::string("[D-BUS Service]\nName=") + APP_NAME + "\nExec=" + ACTIVATABLE_APP +
-                      " " + APP_NAME + " " + APP_PATH + " " + activated + "\n");
+                      " " + APP_NAME + " " + APP_PATH + " " + activated +
+                      (hold.empty() ? "" : " " + hold) + "\n");
         std::string address;
         daemon = StartSessionBus(address);
         if (daemon < 0 || address.empty())
@@ -34,6 +46,9 @@ protected:
         world.environment.Set("DBUS_SESSION_BUS_ADDRESS", address);
     }
     void TearDown() override { EndServer(daemon); }
+
+    // The pid the activated application wrote as it started.
+    pid_t AppPid() const { return pid_t(std::atoi(ReadFile(activated + ".pid").c_str())); }
 
     DesktopWorld world;
     std::string activated = world.home.path + "/activated";
@@ -72,12 +87,15 @@ TEST(ActivationAddress, PlatformDataCarriesTheTokenAndStartupIdTheChildWouldGet)
 TEST_F(Activation, TheBusStartsTheApplicationAndItGetsThePlatformData) {
     LaunchRequest request;
     request.setEnvironment = {"XDG_ACTIVATION_TOKEN=token-1", "DESKTOP_STARTUP_ID=sid-1"};
-    EXPECT_EQ(ActivateApplication({APP_NAME, APP_PATH}, request), "");
+    ActivationAnswer answer = ActivateApplication({APP_NAME, APP_PATH}, request);
+    EXPECT_EQ(answer.problem, "");
+    EXPECT_EQ(answer.owner, AppPid()) << "the owner of the name is the application";
     EXPECT_EQ(ReadFile(activated),
               "activated\nactivation-token=token-1\ndesktop-startup-id=sid-1\n");
 
-    std::string problem = ActivateApplication({"org.example.Nobody", "/org/example/Nobody"}, {});
-    EXPECT_NE(problem.find("ServiceUnknown"), std::string::npos) << problem;
+    answer = ActivateApplication({"org.example.Nobody", "/org/example/Nobody"}, {});
+    EXPECT_NE(answer.problem.find("ServiceUnknown"), std::string::npos) << answer.problem;
+    EXPECT_EQ(answer.owner, 0);
 }
 
 TEST_F(Activation, AQuickLaunchActivatesOrFallsBackToTheExecLine) {
@@ -97,7 +115,7 @@ TEST_F(Activation, AQuickLaunchActivatesOrFallsBackToTheExecLine) {
     EXPECT_EQ(ReadFile(activated), "activated\n");
     EXPECT_FALSE(std::filesystem::exists(fallback));
     EXPECT_EQ(LastStart().text, std::string("activated ") + APP_NAME + " on the session bus");
-    EXPECT_EQ(LastStart().pid, 0);
+    EXPECT_EQ(LastStart().pid, AppPid());
 
     launched = RunCli({"launch", "1"}, &world.home);
     EXPECT_EQ(launched.status, 0) << launched.err;
@@ -106,6 +124,129 @@ TEST_F(Activation, AQuickLaunchActivatesOrFallsBackToTheExecLine) {
     EXPECT_NE(LastStart().text.str().find("/bin/true --nobody (org.example.Nobody not activated"),
               std::string::npos)
         << LastStart().text.str();
+}
+
+// The Dock's starts: the view's thread (or the start-up walk) hands the activation over and
+// goes on; the answer reaches the record after the start it answers.
+class ActivationOnItsOwnThread : public Activation {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+        StartBus(hold);
+        SetActivationWait(ActivationWait::OnItsOwnThread);
+        // The plan GIO would make for an activatable entry whose Exec line is the fallback
+        // script, made here: GIO keeps what it read of the first test's folders.
+        const std::string script = world.home.path + "/fallback";
+        SetDesktopStartPlanner([script](const std::string& desktopId) {
+            DesktopStartPlan plan;
+            plan.outcome = DesktopStartPlan::Outcome::Start;
+            plan.activation = BusAddressOf(desktopId);
+            plan.request.argv = {script};
+            return plan;
+        });
+        MakePrivateFolders(*StateFolder());
+        WriteFile(script, "#!/bin/sh\n: > '" + fallback + "'\n", 0755);
+    }
+    void TearDown() override {
+        SetActivationWait(ActivationWait::OnTheStarter);
+        SetDesktopStartPlanner({});
+        Activation::TearDown();
+    }
+    // Tells the held application how to answer; waits for it to have been activated first,
+    // as opening the FIFO does.
+    void Answer(const std::string& line) const {
+        int fd = open(hold.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        std::string text = line + "\n";
+        ASSERT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        close(fd);
+    }
+    static LaunchEntry Entry() {
+        LaunchEntry entry{"Activated", "/bin/false", ""};
+        entry.options.desktopId = std::string(APP_NAME) + ".desktop";
+        return entry;
+    }
+    // The starts and failures the record holds for the quick launch's one entry.
+    static std::vector<RecordEvent> Starts() {
+        std::vector<RecordEvent> starts;
+        for (const RecordEvent& event : ReadRecord()) {
+            if (event.kind == RecordEventKind::Start || event.kind == RecordEventKind::NotStarted)
+                starts.push_back(event);
+        }
+        return starts;
+    }
+    static bool HasTwoStarts(const std::vector<RecordEvent>&) { return Starts().size() == 2; }
+
+    std::string hold = world.home.path + "/hold";
+    std::string fallback = world.home.path + "/fell-back";
+};
+
+TEST_F(ActivationOnItsOwnThread, ASlowApplicationDoesNotHoldTheStarterAndItsPidIsRecorded) {
+    // The application answers only when told to, after the start has returned: a start that
+    // waited for it would wait until the activation's deadline and fall back. The click's
+    // launch feedback goes with the activation all the same.
+    EXPECT_EQ(StartQuickLaunch("0", Entry(), "dock", {},
+                               {"XDG_ACTIVATION_TOKEN=token-3", "DESKTOP_STARTUP_ID=sid-3"}),
+              0);
+    std::vector<RecordEvent> starts = Starts();
+    ASSERT_EQ(starts.size(), 1u);
+    ASSERT_EQ(starts[0].text, std::string("activating ") + APP_NAME + " on the session bus");
+    EXPECT_EQ(starts[0].pid, 0);
+
+    Answer("answer");
+    ASSERT_TRUE(WaitForRecord(*StateFolder(), HasTwoStarts));
+    starts = Starts();
+    EXPECT_EQ(starts[1].kind, RecordEventKind::Start);
+    EXPECT_EQ(starts[1].text, std::string("activated ") + APP_NAME + " on the session bus");
+    EXPECT_EQ(starts[1].pid, AppPid());
+    EXPECT_EQ(starts[1].run, starts[0].run);
+    EXPECT_FALSE(std::filesystem::exists(fallback));
+    EXPECT_EQ(ReadFile(activated),
+              "activated\nactivation-token=token-3\ndesktop-startup-id=sid-3\n");
+    // `dawnrun status` reads the later start: the application's pid, as activated.
+    CliResult status = RunCli({"status", "--all", "--json"}, &world.home);
+    EXPECT_NE(status.out.find("\"command\": \"activated " + std::string(APP_NAME) +
+                              " on the session bus\", \"pid\": \"" + std::to_string(AppPid()) +
+                              "\""),
+              std::string::npos)
+        << status.out;
+}
+
+TEST_F(ActivationOnItsOwnThread, AnEndingProcessCanWaitForTheAnswersOnTheirWay) {
+    EXPECT_EQ(StartQuickLaunch("0", Entry(), "dock"), 0);
+    ASSERT_EQ(LastStart().text, std::string("activating ") + APP_NAME + " on the session bus");
+    // Held by the application: not answered, however long one waited.
+    EXPECT_FALSE(ActivationThreads::Get().WaitUntilAllEnded(0));
+    Answer("answer");
+    EXPECT_TRUE(ActivationThreads::Get().WaitUntilAllEnded(ACTIVATION_DEADLINE_MICROSECONDS));
+    FlushRecord();
+    EXPECT_EQ(Starts().size(), 2u) << "the answer is in the record once the wait is over";
+}
+
+TEST_F(ActivationOnItsOwnThread, ARefusedActivationFallsBackToTheExecLineWithTheReason) {
+    EXPECT_EQ(StartQuickLaunch("0", Entry(), "dock"), 0);
+    ASSERT_EQ(LastStart().text, std::string("activating ") + APP_NAME + " on the session bus");
+    Answer("not today");
+    ASSERT_TRUE(WaitForRecord(*StateFolder(), HasTwoStarts));
+    std::vector<RecordEvent> starts = Starts();
+    EXPECT_EQ(starts[1].kind, RecordEventKind::Start);
+    EXPECT_GT(starts[1].pid, 0);
+    EXPECT_NE(starts[1].text.str().find(world.home.path + "/fallback (" + APP_NAME +
+                                        " not activated: org.example.Error.Refused: not today)"),
+              std::string::npos)
+        << starts[1].text.str();
+    // The run's events stay in their order; the answer's start follows them, and the
+    // fallback's end follows its start.
+    ASSERT_TRUE(WaitForRecord(*StateFolder(), [](const std::vector<RecordEvent>& record) {
+        return CountEvents(record, RecordEventKind::Exited) == 1;
+    }));
+    std::vector<RecordEventKind> kinds;
+    for (const RecordEvent& event : ReadRecord())
+        kinds.push_back(event.kind);
+    EXPECT_EQ(kinds, (std::vector<RecordEventKind>{
+                         RecordEventKind::Run, RecordEventKind::Start, RecordEventKind::RunEnded,
+                         RecordEventKind::Start, RecordEventKind::Exited}));
+    EXPECT_TRUE(std::filesystem::exists(fallback));
 }
 
 } // namespace

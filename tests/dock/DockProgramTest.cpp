@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +16,7 @@
 #include "dock/DockProcess.h"
 #include "launch/RecordWatch.h"
 #include "plugin/TestHome.h"
+#include "waits/PrivateServers.h"
 
 namespace {
 
@@ -184,6 +191,160 @@ TEST(DockProgram, TheRecordStaysWholeWhenTheDockIsKilledMidRun) {
     EXPECT_EQ(events[0].text, "dock");
     EXPECT_EQ(events.back().kind, RecordEventKind::Start);
     EXPECT_EQ(events.back().name, "Daemon");
+}
+
+// The display goes away in the middle of a start-up run's pause: the Dock ends as it does
+// when told to, and what its run records in its last moments (that it was stopped) is in the
+// record afterwards, not lost with the process.
+TEST(DockProgram, ALostDisplayEndsTheDockWithTheRunsEndInTheRecord) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0)
+        GTEST_SKIP() << "Xvfb is missing";
+    testhome::ClearLists();
+    const std::string state = Home() / ".local/state/dawnrun";
+    std::filesystem::remove_all(state);
+    MakePrivateFolders(state);
+    testhome::WriteList(ListKind::Startup, {ShellEntry("Quick", "true"), {"Delay", "", "600"}});
+    std::string number;
+    pid_t xvfb = StartAndReadLine(
+        {"Xvfb", "-displayfd", "FD", "-screen", "0", "640x480x24", "-nolisten", "tcp"}, "FD",
+        number);
+    ASSERT_GT(xvfb, 0);
+    ASSERT_FALSE(number.empty()) << "Xvfb named no display";
+    testhome::TempFolder out;
+    DockProcess dock({"--quiet", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path,
+                     {"DISPLAY=:" + number, "WAYLAND_DISPLAY="});
+    // The walk is in its pause once its first program has ended.
+    EXPECT_TRUE(WaitForRecord(state, [](const std::vector<RecordEvent>& events) {
+        return CountEvents(events, RecordEventKind::Exited) == 1;
+    })) << dock.Err();
+
+    EndServer(xvfb);
+    std::optional<int> status = dock.Wait(std::chrono::seconds(20));
+    EXPECT_EQ(status, 1) << dock.Err();
+    EXPECT_NE(dock.Err().find("display went away"), std::string::npos) << dock.Err();
+    std::vector<RecordEvent> events = ReadRecord();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().kind, RecordEventKind::RunEnded) << FormatRecordLine(events.back());
+    EXPECT_EQ(events.back().value, 0) << "recorded as stopped";
+}
+
+// Runs `argv` with the session bus at `address` and waits for it; its exit status.
+int RunOnBus(const std::string& address, std::vector<std::string> argv) {
+    std::vector<std::string> environment{"DBUS_SESSION_BUS_ADDRESS=" + address};
+    for (char** entry = environ; *entry; ++entry) {
+        if (std::string(*entry).rfind("DBUS_SESSION_BUS_ADDRESS=", 0) != 0)
+            environment.push_back(*entry);
+    }
+    std::vector<char*> args, envp;
+    for (std::string& arg : argv)
+        args.push_back(arg.data());
+    args.push_back(nullptr);
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), envp.data()) != 0)
+        return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the Dock's standard output holds `text`, reading it again at each change of
+// the folder it is written to (inotify), or until the deadline.
+bool WaitForOutput(const DockProcess& dock, const std::string& folder, const std::string& text) {
+    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(fd, folder.c_str(), IN_MODIFY | IN_CREATE);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    bool found = dock.Out().find(text) != std::string::npos;
+    while (!found) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
+            break;
+        char events[4096];
+        while (read(fd, events, sizeof events) > 0) {
+        }
+        found = dock.Out().find(text) != std::string::npos;
+    }
+    close(fd);
+    return found;
+}
+
+// A quick launch of a D-Bus activatable application whose start is slow (it answers only
+// when the test lets it) does not hold up the Dock: the next quick launch starts meanwhile,
+// and the answer, when it comes, is recorded with the application's pid. A Dock that waited
+// on its view's thread would start the second program only once the activation had timed
+// out, and record the Exec line in its place.
+TEST(DockProgram, ASlowActivationDoesNotHoldUpTheNextQuickLaunch) {
+    for (const char* tool : {"dbus-daemon", "busctl"}) {
+        if (access(("/usr/bin/" + std::string(tool)).c_str(), X_OK) != 0)
+            GTEST_SKIP() << tool << " is missing";
+    }
+    testhome::ClearLists();
+    const std::string state = Home() / ".local/state/dawnrun";
+    MakePrivateFolders(state);
+    const std::string share = Home() / "share", record = Home() / "activated";
+    const std::string hold = Home() / "hold", marker = Home() / "marker";
+    const std::string name = "org.example.Activated";
+    std::filesystem::create_directories(share + "/applications");
+    std::filesystem::create_directories(share + "/dbus-1/services");
+    std::ofstream(share + "/applications/" + name + ".desktop")
+        << "[Desktop Entry]\nType=Application\nName=Activated\nDBusActivatable=true\n"
+           "Exec=/bin/true\n";
+    std::ofstream(share + "/dbus-1/services/" + name + ".service")
+        << "[D-BUS Service]\nName=" << name << "\nExec=" << ACTIVATABLE_APP << " " << name
+        << " /org/example/Activated " << record << " " << hold << "\n";
+    ASSERT_EQ(mkfifo(hold.c_str(), 0600), 0);
+    LaunchEntry activated{"Activated", "/bin/false", ""};
+    activated.options.desktopId = name + ".desktop";
+    testhome::WriteList(ListKind::QuickLaunch,
+                        {activated, ShellEntry("Marker", "echo > " + marker + ".tmp; mv " + marker +
+                                                             ".tmp " + marker)});
+    std::string address;
+    pid_t daemon =
+        StartAndReadLine({"env", "XDG_DATA_DIRS=" + share, "XDG_DATA_HOME=" + share, "dbus-daemon",
+                          "--session", "--nofork", "--nopidfile", "--print-address=FD"},
+                         "FD", address);
+    ASSERT_GT(daemon, 0);
+    ASSERT_FALSE(address.empty()) << "the bus daemon gave no address";
+    testhome::TempFolder out;
+    DockProcess dock({"--headless", "--plugin", DAWNRUN_PLUGIN_FILE}, out.path,
+                     {"DBUS_SESSION_BUS_ADDRESS=" + address, "XDG_DATA_DIRS=" + share,
+                      "XDG_DATA_HOME=" + share});
+    const std::string dockName = "org.dawnrun.Dock.headless";
+    // Said once the Dock has its name and its plug-in's view takes commands.
+    ASSERT_TRUE(WaitForOutput(dock, out.path, "dock: display: ")) << dock.Err();
+    auto startQuick = [&](const char* key) {
+        return RunOnBus(address,
+                        {"busctl", "--address=" + address, "call", dockName, "/org/dawnrun/Dock",
+                         "org.dawnrun.Dock", "StartQuickLaunch", "u", key});
+    };
+
+    ASSERT_EQ(startQuick("0"), 0) << dock.Err();
+    // The application has been started by the bus and holds its answer.
+    ASSERT_TRUE(testhome::WaitForFile(record)) << dock.Err();
+    ASSERT_EQ(startQuick("1"), 0) << dock.Err();
+    EXPECT_TRUE(testhome::WaitForFile(marker)) << "the second quick launch waited for the first";
+
+    int fd = open(hold.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "answer\n", 7), 7);
+    close(fd);
+    pid_t owner = 0;
+    std::ifstream(record + ".pid") >> owner;
+    EXPECT_TRUE(WaitForRecord(state, [&](const std::vector<RecordEvent>& events) {
+        for (const RecordEvent& event : events) {
+            if (event.kind == RecordEventKind::Start && event.name == "Activated" &&
+                event.text == "activated " + name + " on the session bus" && event.pid == owner)
+                return true;
+        }
+        return false;
+    })) << dock.Err();
+    dock.Signal(SIGTERM);
+    EXPECT_EQ(dock.Wait(std::chrono::seconds(20)), 0) << dock.Err();
+    EndServer(daemon);
 }
 
 // A system default list that another user could have changed is not run for this user: the

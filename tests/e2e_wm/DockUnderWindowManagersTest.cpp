@@ -20,6 +20,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "PrivateBus.h"
 #include "Processes.h"
 #include "ScreenLayout.h"
 #include "WmDesktop.h"
@@ -587,12 +588,81 @@ TEST_P(DockBesideAPanel, BothStayVisibleAndAMaximisedWindowLeavesBothFree) {
     }
 }
 
+// The keyboard's way to the quick-launch menu, under each window manager as under none: the
+// key a user binds to `dawnrun menu quick` opens the menu at the icon with the keyboard in it,
+// whatever the window manager grabs and focuses, and its keys choose or close it. Keys are
+// real (xdotool, to whatever has the keyboard); the pointer is never touched.
+class DockKeysUnderWindowManager : public DockUnderWindowManager {
+protected:
+    void SetUp() override {
+        DockUnderWindowManager::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The Dock's bus object is how the bound key reaches it: the window manager's own
+        // session bus where it has one (xfwm4), else one of the test's.
+        if (desktop->GetBusAddress().empty()) {
+            if (FindProgram("dbus-daemon").empty())
+                GTEST_SKIP() << "dbus-daemon is not installed";
+            std::string why;
+            ASSERT_TRUE(bus.Start(&why)) << why;
+            environment = desktop->Environment(
+                {"HOME=" + home, "DBUS_SESSION_BUS_ADDRESS=" + bus.GetAddress()});
+        }
+    }
+
+    // What the bound key does; the menu it opened, once it has the keyboard.
+    std::optional<xcb_window_t> BoundKey() {
+        EXPECT_EQ(RunProgram({DAWNRUN_CLI_BINARY, "menu", "quick"}, environment, WAIT), 0);
+        std::optional<xcb_window_t> menu;
+        if (!desktop->WaitUntil([&] { return (menu = desktop->FindPopup()).has_value(); }, WAIT)) {
+            ADD_FAILURE() << "the bound key opened no menu";
+            return std::nullopt;
+        }
+        if (!desktop->WaitForKeyboardGrab(*menu, WAIT)) {
+            ADD_FAILURE() << "the menu did not take the keyboard";
+            return std::nullopt;
+        }
+        return menu;
+    }
+
+    PrivateBus bus;
+};
+
+TEST_P(DockKeysUnderWindowManager, TheBoundKeyOpensTheQuickMenuAndItsKeysChoose) {
+    ASSERT_NO_FATAL_FAILURE(StartDock("top"));
+    const struct {
+        std::vector<std::string> keys;
+        const char* started; // nullptr: the keys close the menu, starting nothing
+    } cases[] = {
+        {{"2"}, "terminal"},             // the entry's number
+        {{"Return"}, "editor"},          // opened by a key, the first is highlighted
+        {{"Down", "space"}, "terminal"}, // Space chooses as Return does
+        {{"t", "Return"}, "terminal"},   // a typed letter goes to the entry it begins
+        {{"Down", "Escape"}, nullptr},   // Escape closes
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys.front() + (c.keys.size() > 1 ? " " + c.keys.back() : ""));
+        std::optional<xcb_window_t> menu = BoundKey();
+        ASSERT_TRUE(menu);
+        for (const std::string& key : c.keys) {
+            ASSERT_EQ(RunProgram({"xdotool", "key", "--delay", "2", key}, environment, WAIT), 0)
+                << key;
+        }
+        if (c.started) {
+            EXPECT_EQ(started->ReadLine(WAIT).value_or("nothing"), c.started);
+        }
+        EXPECT_TRUE(desktop->WaitUntil([&] { return !desktop->IsViewable(*menu); }, WAIT))
+            << "the menu stayed open";
+    }
+}
+
 const auto WINDOW_MANAGERS = ::testing::Values("none", "openbox", "fluxbox", "xfwm4");
 std::string NameOf(const testing::TestParamInfo<const char*>& info) {
     return info.param;
 }
 INSTANTIATE_TEST_SUITE_P(, DockUnderWindowManager, WINDOW_MANAGERS, NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockOnAResizedScreen, WINDOW_MANAGERS, NameOf);
+INSTANTIATE_TEST_SUITE_P(, DockKeysUnderWindowManager, WINDOW_MANAGERS, NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockOnTwoMonitors, ::testing::Values("none", "openbox"), NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockOnTwoXineramaScreens, ::testing::Values("none"), NameOf);
 INSTANTIATE_TEST_SUITE_P(, DockBesideAPanel, ::testing::Values("openbox", "xfwm4"), NameOf);

@@ -262,6 +262,31 @@ void WmDesktop::Watch(xcb_window_t window) {
     xcb_flush(connection);
 }
 
+bool WmDesktop::WaitForKeyboardGrab(xcb_window_t window, milliseconds timeout) {
+    // The grab moves the focus to the window (a focus change of mode Grab): that event wakes
+    // the wait, which then asks again.
+    const uint32_t mask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE |
+                          XCB_EVENT_MASK_FOCUS_CHANGE;
+    xcb_change_window_attributes(connection, window, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(connection);
+    return WaitUntil([&] { return KeyboardIsGrabbed(); }, timeout);
+}
+
+bool WmDesktop::KeyboardIsGrabbed() const {
+    // Asked by grabbing it ourselves: refused, another client holds it. Given back at once;
+    // a menu that was refused meanwhile tries again.
+    Reply<xcb_grab_keyboard_reply_t> grab{
+        xcb_grab_keyboard_reply(connection,
+                                xcb_grab_keyboard(connection, 0, root, XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr)};
+    if (grab && grab->status == XCB_GRAB_STATUS_SUCCESS) {
+        xcb_ungrab_keyboard(connection, XCB_CURRENT_TIME);
+        xcb_flush(connection);
+    }
+    return grab && grab->status == XCB_GRAB_STATUS_ALREADY_GRABBED;
+}
+
 std::optional<xcb_window_t> WmDesktop::FindTitle(const std::string& title) const {
     return FindIn(root, title);
 }

@@ -57,6 +57,8 @@ public:
     // The environment for programs on this display.
     std::vector<std::string> Environment(const std::vector<std::string>& more = {}) const;
     const std::string& GetDisplay() const { return display; }
+    // The session bus the window manager was given; empty when it needs none.
+    const std::string& GetBusAddress() const { return busAddress; }
 
     // Re-checks `done` after every X event until it holds; false at the deadline.
     bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
@@ -68,6 +70,11 @@ public:
     // announcement; a window mapped before it is through can be lost (openbox), and the one before
     // leaves WM_STATE behind.
     bool IsTakenOver(xcb_window_t window) const;
+
+    // Whether another client holds the keyboard grab, or `window` takes it before the
+    // deadline (a menu maps before it grabs): keys typed then go to it, whatever the window
+    // manager has the focus on.
+    bool WaitForKeyboardGrab(xcb_window_t window, milliseconds timeout);
 
     // A client window (not a frame) with this title, anywhere in the tree.
     std::optional<xcb_window_t> FindTitle(const std::string& title) const;
@@ -96,6 +103,7 @@ private:
     void SendToRoot(xcb_window_t window, const char* type, std::vector<uint32_t> data) const;
     std::optional<xcb_window_t> FindIn(xcb_window_t parent, const std::string& title) const;
     xcb_window_t GetWindowManagerCheck() const;
+    bool KeyboardIsGrabbed() const;
 
     std::optional<std::string> StartServer(const std::string& screen, std::string* why);
 
