@@ -18,6 +18,7 @@ constexpr PlatformKey PLATFORM_KEYS[] = {
 };
 
 std::atomic<ActivationWait> activationWait{ActivationWait::OnTheStarter};
+thread_local std::optional<ActivationWait> threadsActivationWait;
 
 } // namespace
 
@@ -26,7 +27,16 @@ void SetActivationWait(ActivationWait wait) {
 }
 
 ActivationWait GetActivationWait() {
-    return activationWait.load();
+    return threadsActivationWait.value_or(activationWait.load());
+}
+
+ActivationWaitOnThisThread::ActivationWaitOnThisThread(ActivationWait wait)
+    : previous(threadsActivationWait) {
+    threadsActivationWait = wait;
+}
+
+ActivationWaitOnThisThread::~ActivationWaitOnThisThread() {
+    threadsActivationWait = previous;
 }
 
 std::optional<ApplicationBusAddress> BusAddressOf(const std::string& desktopId) {

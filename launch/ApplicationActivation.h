@@ -53,4 +53,21 @@ ActivationAnswer ActivateApplication(const ApplicationBusAddress& address,
 enum class ActivationWait { OnTheStarter, OnItsOwnThread };
 // Process-wide, for the starts made after it; OnTheStarter until changed.
 void SetActivationWait(ActivationWait wait);
+// This thread's choice while an ActivationWaitOnThisThread lives, else the process's.
 ActivationWait GetActivationWait();
+
+// For the starts this thread makes while it lives, whatever the process-wide choice. A
+// start-up walk runs on a thread of its own and waits anyway: its starts wait for the answer,
+// so that the entry's wait follows the program the answer started (the Exec line started in
+// the activation's place) and the next entry comes after it, as in a walk without
+// activations.
+class ActivationWaitOnThisThread {
+public:
+    explicit ActivationWaitOnThisThread(ActivationWait wait);
+    ~ActivationWaitOnThisThread();
+    ActivationWaitOnThisThread(const ActivationWaitOnThisThread&) = delete;
+    ActivationWaitOnThisThread& operator=(const ActivationWaitOnThisThread&) = delete;
+
+private:
+    std::optional<ActivationWait> previous;
+};

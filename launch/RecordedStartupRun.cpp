@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "launch/ApplicationActivation.h"
 #include "launch/Restarter.h"
 #include "launch/SkipRules.h"
 
@@ -76,6 +77,7 @@ RunHooks RecordedStartupRun::Hooks(ExitCallback onExit) {
 
 pid_t RecordedStartupRun::Start(const RunStep& step, const ExitCallback& onExit) {
     const os::String key = EntryKey(step.position);
+    ActivationWaitOnThisThread walkWaits(ActivationWait::OnTheStarter);
     pid_t pid =
         recorder.Start(key, step.entry, onExit, restarts && step.entry.options.restartOnFailure);
     // Marked once started: a once entry that cannot be started has still had its run.

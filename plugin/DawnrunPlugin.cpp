@@ -40,7 +40,8 @@ os::status_t DawnrunPlugin::Initialize() {
     ProvideWindowWaits();
     ReportScopesToTheLog();
     SetDesktopStartPlanner(PlanApplicationStart);
-    // A click, or the start-up run, goes on while an activated application takes its time.
+    // A click goes on while an activated application takes its time (the start-up run waits
+    // on its own thread, as for any start).
     SetActivationWait(ActivationWait::OnItsOwnThread);
     view = new DockDawnrun(this, GetApp());
     AddView(view);

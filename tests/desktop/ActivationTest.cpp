@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "cli/CliRunner.h"
 #include "desktop/DesktopWorld.h"
@@ -19,6 +20,7 @@
 #include "launch/ListFile.h"
 #include "launch/RecordWatch.h"
 #include "launch/RecordWriter.h"
+#include "launch/RecordedStartupRun.h"
 #include "launch/RunRecorder.h"
 #include "launch/StartRecord.h"
 #include "waits/PrivateServers.h"
@@ -247,6 +249,26 @@ TEST_F(ActivationOnItsOwnThread, ARefusedActivationFallsBackToTheExecLineWithThe
                          RecordEventKind::Run, RecordEventKind::Start, RecordEventKind::RunEnded,
                          RecordEventKind::Start, RecordEventKind::Exited}));
     EXPECT_TRUE(std::filesystem::exists(fallback));
+}
+
+TEST_F(ActivationOnItsOwnThread, TheStartupWalkWaitsForTheAnswerAndGoesOnWithItsProgram) {
+    // The walk's thread waits anyway: its start returns the program the answer started, for
+    // the entry's wait to follow, and the record holds that start alone.
+    std::vector<RunStep> steps = PlanStartupRun({Entry()});
+    RecordedStartupRun run("dock", false, steps);
+    std::thread refusing([this] { Answer("not today"); });
+    pid_t pid = run.Start(steps[0], {});
+    refusing.join();
+    run.Ended(true);
+    EXPECT_GT(pid, 0) << "the Exec line's program, started in the activation's place";
+    std::vector<RecordEvent> starts = Starts();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].pid, pid);
+    EXPECT_NE(starts[0].text.str().find("not activated: org.example.Error.Refused: not today"),
+              std::string::npos)
+        << starts[0].text.str();
+    // The process-wide choice is the Dock's again for the next click.
+    EXPECT_EQ(GetActivationWait(), ActivationWait::OnItsOwnThread);
 }
 
 } // namespace
