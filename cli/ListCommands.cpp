@@ -32,6 +32,24 @@ std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries, bool js
     return rows;
 }
 
+// The tab-separated listing, each entry's line written as it is formed: a long list is not
+// copied into rows of cells first.
+void PrintEntriesTsv(const std::vector<LaunchEntry>& entries) {
+    std::string line;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const LaunchEntry& entry = entries[i];
+        line = EntryKey(int(i)).str();
+        for (const os::String* field : {&entry.name, &entry.path, &entry.parameter}) {
+            line += '\t';
+            AppendTsvField(line, field->str());
+        }
+        line += '\t';
+        if (!entry.options.IsEmpty())
+            AppendTsvField(line, DescribeOptions(entry.options));
+        PrintLine(line);
+    }
+}
+
 // On a terminal the OPTIONS column is shown only when some entry has options.
 std::vector<TableRow> WithoutEmptyOptions(std::vector<TableRow> rows, TableRow& header) {
     bool anyOptions = false;
@@ -115,15 +133,14 @@ bool IsWholeNumber(const std::string& text) {
 
 int ListCommand(const CommandLineArgs& args) {
     LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    std::vector<TableRow> rows = EntryRows(list.entries, args.Has("--json"));
+    BufferLongOutput();
     if (args.Has("--json")) {
-        PrintJson(ENTRY_COLUMNS, rows, stdout, {OPTIONS_COLUMN});
+        PrintJson(ENTRY_COLUMNS, EntryRows(list.entries, true), stdout, {OPTIONS_COLUMN});
     } else if (StdoutIsTerminal()) {
         TableRow header = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
-        rows = WithoutEmptyOptions(std::move(rows), header);
-        PrintTable(header, rows);
+        PrintTable(header, WithoutEmptyOptions(EntryRows(list.entries, false), header));
     } else
-        PrintTsv(rows);
+        PrintEntriesTsv(list.entries);
     return 0;
 }
 

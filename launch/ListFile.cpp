@@ -215,6 +215,8 @@ LaunchEntry ListFile::Get(const os::String& key) const {
 
 std::vector<LaunchEntry> ListFile::Walk(int maxEntries) const {
     std::vector<LaunchEntry> entries;
+    // Grown step by step, a thousand entries would be moved ten times into fresh memory.
+    entries.reserve(size_t(std::clamp(content.CountNames(), 0, maxEntries)));
     for (int position = 0; position < maxEntries; ++position) {
         LaunchEntry entry = Get(position);
         if (entry.name.empty())
@@ -226,6 +228,8 @@ std::vector<LaunchEntry> ListFile::Walk(int maxEntries) const {
 
 std::vector<StoredEntry> ListFile::WalkStored(int maxEntries) const {
     std::vector<StoredEntry> entries;
+    // With room for the one entry an edit most often adds.
+    entries.reserve(size_t(std::clamp(content.CountNames(), 0, maxEntries)) + 1);
     for (int position = 0; position < maxEntries; ++position) {
         StoredEntry entry = StoredEntry::Read(content, EntryKey(position));
         if (entry.Launch().name.empty())

@@ -1,6 +1,7 @@
 #include "core/Message.h"
 
 #include <cstring>
+#include <string_view>
 
 namespace os {
 
@@ -51,11 +52,14 @@ bool Message::IsValidValue(type_code type, const void* data, size_t size) {
 status_t Message::AddValue(const char* name, type_code type, const void* data, size_t size) {
     if (name == nullptr)
         return E_BAD_VALUE;
-    auto it = fields.find(name);
-    if (it != fields.end() && it->second.type != type)
-        return E_BAD_TYPE;
-    if (it == fields.end())
-        it = fields.emplace(name, Field{type, {}}).first;
+    // One search finds the field or the place for a new one.
+    auto it = fields.lower_bound(std::string_view(name));
+    if (it != fields.end() && it->first == name) {
+        if (it->second.type != type)
+            return E_BAD_TYPE;
+    } else {
+        it = fields.emplace_hint(it, name, Field{type, {}});
+    }
     const auto* bytes = static_cast<const uint8_t*>(data);
     it->second.values.emplace_back(bytes, bytes + size);
     return OK;
@@ -63,7 +67,7 @@ status_t Message::AddValue(const char* name, type_code type, const void* data, s
 
 const std::vector<uint8_t>* Message::FindValue(const char* name, type_code type, int index,
                                                status_t* error) const {
-    auto it = name ? fields.find(name) : fields.end();
+    auto it = name ? fields.find(std::string_view(name)) : fields.end();
     if (it == fields.end()) {
         *error = E_NOT_FOUND;
         return nullptr;
@@ -173,7 +177,7 @@ status_t Message::FindString(const char* name, String* value, int index) const {
     return OK;
 }
 status_t Message::FindStrings(const char* name, std::vector<String>* values) const {
-    auto it = name ? fields.find(name) : fields.end();
+    auto it = name ? fields.find(std::string_view(name)) : fields.end();
     if (it == fields.end())
         return E_NOT_FOUND;
     if (it->second.type != T_STRING)
@@ -229,7 +233,7 @@ status_t Message::FindData(const char* name, type_code type, const void** data, 
 status_t Message::SetString(const char* name, const String& value, int index) {
     if (name == nullptr || value.size() > UINT32_MAX)
         return E_BAD_VALUE;
-    auto it = fields.find(name);
+    auto it = fields.find(std::string_view(name));
     size_t count = it == fields.end() ? 0 : it->second.values.size();
     if (it != fields.end() && it->second.type != T_STRING)
         return E_BAD_TYPE;
@@ -261,7 +265,7 @@ std::vector<String> Message::GetNames() const {
 }
 
 status_t Message::GetNameInfo(const char* name, type_code* type, int* count) const {
-    auto it = name ? fields.find(name) : fields.end();
+    auto it = name ? fields.find(std::string_view(name)) : fields.end();
     if (it == fields.end())
         return E_NOT_FOUND;
     if (type)

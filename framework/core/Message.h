@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -125,7 +128,8 @@ private:
                                           status_t* error) const;
 
     int32_t code = 0;
-    std::map<std::string, Field> fields;
+    // Transparent: a look-up by a name makes no string of it.
+    std::map<std::string, Field, std::less<>> fields;
     Handler* replyTarget = nullptr; // observer, never owned
 };
 

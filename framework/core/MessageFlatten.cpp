@@ -133,8 +133,14 @@ void Message::UnflattenField(Reader& in) {
     uint32_t nameLength = in.Get32("field name length");
     const auto* nameBytes = in.GetBytes(nameLength, "field name");
     std::string name(reinterpret_cast<const char*>(nameBytes), nameLength);
-    if (fields.count(name))
-        Damaged("duplicate field " + Quoted(name));
+    // Flatten writes the fields in name order, so each one read belongs after the last: its
+    // place is found without a search, and a name not past the last one is searched for.
+    auto place = fields.end();
+    if (!fields.empty() && !(fields.rbegin()->first < name)) {
+        place = fields.lower_bound(name);
+        if (place != fields.end() && place->first == name)
+            Damaged("duplicate field " + Quoted(name));
+    }
     auto type = type_code(in.Get32("field type"));
     int fixed = FixedSize(type);
     if (fixed < 0)
@@ -155,7 +161,7 @@ void Message::UnflattenField(Reader& in) {
             Damaged("value of field " + Quoted(name) + " is not valid for its type");
         field.values.emplace_back(bytes, bytes + length);
     }
-    fields.emplace(std::move(name), std::move(field));
+    fields.emplace_hint(place, std::move(name), std::move(field));
 }
 
 } // namespace os
