@@ -32,13 +32,15 @@ std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries, bool js
     return rows;
 }
 
-// The tab-separated listing, each entry's line written as it is formed: a long list is not
-// copied into rows of cells first.
-void PrintEntriesTsv(const std::vector<LaunchEntry>& entries) {
+// The tab-separated listing, walked as ListFile::Walk walks it, each entry's line written as
+// it is formed: a long list is not copied into entries and rows of cells first.
+void PrintEntriesTsv(const ListFile& file) {
     std::string line;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        const LaunchEntry& entry = entries[i];
-        line = EntryKey(int(i)).str();
+    for (int position = 0; position < MAX_LIST_ENTRIES; ++position) {
+        const LaunchEntry entry = file.Get(position);
+        if (entry.name.empty())
+            break;
+        line = EntryKey(position).str();
         for (const os::String* field : {&entry.name, &entry.path, &entry.parameter}) {
             line += '\t';
             AppendTsvField(line, field->str());
@@ -132,15 +134,19 @@ bool IsWholeNumber(const std::string& text) {
 } // namespace
 
 int ListCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
+    const ListKind kind = ParseListKind(args, args.GetOperands()[0]);
     BufferLongOutput();
+    if (!args.Has("--json") && !StdoutIsTerminal()) {
+        PrintEntriesTsv(ReadListFile(kind).file);
+        return 0;
+    }
+    LoadedList list = LoadList(kind);
     if (args.Has("--json")) {
         PrintJson(ENTRY_COLUMNS, EntryRows(list.entries, true), stdout, {OPTIONS_COLUMN});
-    } else if (StdoutIsTerminal()) {
+    } else {
         TableRow header = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
         PrintTable(header, WithoutEmptyOptions(EntryRows(list.entries, false), header));
-    } else
-        PrintEntriesTsv(list.entries);
+    }
     return 0;
 }
 

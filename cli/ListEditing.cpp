@@ -70,7 +70,8 @@ void LoadOwnFile(LoadedList& list) {
     }
 }
 
-// The list's file as LoadList reads it, without walking its entries.
+} // namespace
+
 LoadedList ReadListFile(ListKind kind) {
     LoadedList list;
     list.kind = kind;
@@ -83,6 +84,8 @@ LoadedList ReadListFile(ListKind kind) {
         LoadOwnFile(list);
     return list;
 }
+
+namespace {
 
 void RefuseUnlisted(ListKind kind, const ListFile& file, size_t walked) {
     const size_t unlisted = file.UnlistedKeys(walked).size();
