@@ -2,7 +2,9 @@
 // against `cat` of the same list as tab-separated text, one `dawnrun add` to a list of 999
 // entries (its removal again is not timed), and `dawnrun path` (the bare start of the tool).
 // Each round runs every side once, in a shuffled order, each with its output to /dev/null
-// and waited for. Usage: bench_cli RUNS ROUNDS
+// and waited for. The dawnrun timed is BENCH_DAWNRUN when set (bench/run.sh installs the
+// build and names the installed one, what users run), else the build tree's.
+// Usage: bench_cli RUNS ROUNDS
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -67,7 +69,10 @@ std::vector<LaunchEntry> Entries(int count) {
 int main(int argc, char** argv) {
     int runs = argc > 1 ? atoi(argv[1]) : 5;
     int rounds = argc > 2 ? atoi(argv[2]) : 50;
-    std::string dawnrun = std::string(BENCH_BIN_DIR) + "/dawnrun";
+    const char* installed = getenv("BENCH_DAWNRUN");
+    std::string dawnrun =
+        installed && *installed ? installed : std::string(BENCH_BIN_DIR) + "/dawnrun";
+    fprintf(stderr, "bench_cli: timing %s\n", dawnrun.c_str());
     PrepareHome(Entries(1000), {});
     std::string listHome = getenv("HOME");
     std::string tsv = listHome + "/list.tsv";

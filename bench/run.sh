@@ -96,7 +96,10 @@ done
 
 echo "dawnrun against cat ($runs runs of 30 shuffled rounds) ..." >&2
 section "dawnrun"
-"$bin/bench_cli" "$runs" 30 >"$work/cli"
+# The installed dawnrun is timed, as users start it: installed into the scratch folder (never
+# into this machine's own folders), it finds its libraries relative to itself.
+DESTDIR=$work/installed cmake --install "$build" --prefix /usr/local >/dev/null
+BENCH_DAWNRUN=$work/installed/usr/local/bin/dawnrun "$bin/bench_cli" "$runs" 30 >"$work/cli"
 spread "cat of the list as TSV, 1000 entries" "$work/cli" cat_tsv us
 spread "dawnrun list, 1000 entries" "$work/cli" dawnrun_list us
 spread "  dawnrun list / cat" "$work/cli" dawnrun_list_ratio x le 2

@@ -32,6 +32,26 @@ std::vector<TableRow> EntryRows(const std::vector<LaunchEntry>& entries, bool js
     return rows;
 }
 
+// The tab-separated listing, walked as ListFile::Walk walks it, each entry's line written as
+// it is formed: a long list is not copied into entries and rows of cells first.
+void PrintEntriesTsv(const ListFile& file) {
+    std::string line;
+    for (int position = 0; position < MAX_LIST_ENTRIES; ++position) {
+        const LaunchEntry entry = file.Get(position);
+        if (entry.name.empty())
+            break;
+        line = EntryKey(position).str();
+        for (const os::String* field : {&entry.name, &entry.path, &entry.parameter}) {
+            line += '\t';
+            AppendTsvField(line, field->str());
+        }
+        line += '\t';
+        if (!entry.options.IsEmpty())
+            AppendTsvField(line, DescribeOptions(entry.options));
+        PrintLine(line);
+    }
+}
+
 // On a terminal the OPTIONS column is shown only when some entry has options.
 std::vector<TableRow> WithoutEmptyOptions(std::vector<TableRow> rows, TableRow& header) {
     bool anyOptions = false;
@@ -114,16 +134,19 @@ bool IsWholeNumber(const std::string& text) {
 } // namespace
 
 int ListCommand(const CommandLineArgs& args) {
-    LoadedList list = LoadList(ParseListKind(args, args.GetOperands()[0]));
-    std::vector<TableRow> rows = EntryRows(list.entries, args.Has("--json"));
+    const ListKind kind = ParseListKind(args, args.GetOperands()[0]);
+    BufferLongOutput();
+    if (!args.Has("--json") && !StdoutIsTerminal()) {
+        PrintEntriesTsv(ReadListFile(kind).file);
+        return 0;
+    }
+    LoadedList list = LoadList(kind);
     if (args.Has("--json")) {
-        PrintJson(ENTRY_COLUMNS, rows, stdout, {OPTIONS_COLUMN});
-    } else if (StdoutIsTerminal()) {
+        PrintJson(ENTRY_COLUMNS, EntryRows(list.entries, true), stdout, {OPTIONS_COLUMN});
+    } else {
         TableRow header = {"KEY", "NAME", "PATH", "PARAMETER", "OPTIONS"};
-        rows = WithoutEmptyOptions(std::move(rows), header);
-        PrintTable(header, rows);
-    } else
-        PrintTsv(rows);
+        PrintTable(header, WithoutEmptyOptions(EntryRows(list.entries, false), header));
+    }
     return 0;
 }
 

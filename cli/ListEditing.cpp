@@ -72,7 +72,7 @@ void LoadOwnFile(LoadedList& list) {
 
 } // namespace
 
-LoadedList LoadList(ListKind kind) {
+LoadedList ReadListFile(ListKind kind) {
     LoadedList list;
     list.kind = kind;
     list.path = RequireListPath(kind);
@@ -82,6 +82,29 @@ LoadedList LoadList(ListKind kind) {
         LoadSystemDefault(list);
     else
         LoadOwnFile(list);
+    return list;
+}
+
+namespace {
+
+void RefuseUnlisted(ListKind kind, const ListFile& file, size_t walked) {
+    const size_t unlisted = file.UnlistedKeys(walked).size();
+    if (unlisted > 0)
+        throw CliError(EXIT_REFUSED,
+                       os::TrPluralFormat("the %s file holds %d field(s) that no reader sees (see "
+                                          "'dawnrun check'); rewriting it would drop them, use "
+                                          "--force to do so",
+                                          "the %s file holds %d field(s) that no reader sees (see "
+                                          "'dawnrun check'); rewriting it would drop them, use "
+                                          "--force to do so",
+                                          (unsigned long)unlisted, ListKindTitle(kind),
+                                          int(unlisted)));
+}
+
+} // namespace
+
+LoadedList LoadList(ListKind kind) {
+    LoadedList list = ReadListFile(kind);
     list.entries = list.file.Walk();
     return list;
 }
@@ -103,29 +126,24 @@ int FindKey(ListKind kind, const std::vector<StoredEntry>& entries, const std::s
 }
 
 void ChangeListOrRefuse(ListKind kind, bool force, const ListChangeFunction& change) {
-    // Read first for the refusals' own words; the change itself reads the list again under
-    // the lock.
-    LoadedList list = LoadList(kind);
-    const size_t unlisted = list.file.UnlistedKeys(list.entries.size()).size();
-    if (unlisted > 0 && !force)
-        throw CliError(EXIT_REFUSED,
-                       os::TrPluralFormat("the %s file holds %d field(s) that no reader sees (see "
-                                          "'dawnrun check'); rewriting it would drop them, use "
-                                          "--force to do so",
-                                          "the %s file holds %d field(s) that no reader sees (see "
-                                          "'dawnrun check'); rewriting it would drop them, use "
-                                          "--force to do so",
-                                          (unsigned long)unlisted, ListKindTitle(kind),
-                                          int(unlisted)));
+    const os::String path = RequireListPath(kind);
+    // The list is read once, under the writers' lock, and refused in the words of every
+    // other command that reads it.
+    ListReading reading;
+    reading.read = [kind] { return ReadListFile(kind).file; };
+    if (!force)
+        reading.inspect = [kind](const ListFile& file, size_t walked) {
+            RefuseUnlisted(kind, file, walked);
+        };
     ListChangeResult result;
     try {
         result = ChangeList(kind, ChangeRules{.setAsideDamaged = false, .refuseUnlisted = !force},
-                            change);
+                            change, reading);
     } catch (const ListRefused& error) {
         throw CliError(EXIT_REFUSED, error.what());
     } catch (const os::FileError& error) {
         throw CliError(EXIT_REFUSED,
-                       os::TrFormat("could not save %s: %s", list.path.c_str(), error.what()));
+                       os::TrFormat("could not save %s: %s", path.c_str(), error.what()));
     }
     if (result.keptCopy)
         os::Log(os::LogLevel::Notice, "dawnrun", "%s",

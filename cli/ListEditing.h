@@ -29,6 +29,8 @@ struct LoadedList {
 // A missing file is the system default of the list, if there is one, else an empty list; one
 // that cannot be read as a list is refused, untouched.
 LoadedList LoadList(ListKind kind);
+// As LoadList, with `entries` left empty: for a reader that walks the file one entry at a time.
+LoadedList ReadListFile(ListKind kind);
 // As LoadList, for commands that start the list's programs: also refuses a list that other
 // users can change.
 LoadedList LoadListToRun(ListKind kind);

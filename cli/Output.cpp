@@ -88,6 +88,10 @@ std::string TsvField(const std::string& text) {
     return EscapeTabField(text);
 }
 
+void AppendTsvField(std::string& line, const std::string& text) {
+    AppendTabField(line, text);
+}
+
 std::string TerminalField(const std::string& text) {
     std::string tsv = TsvField(text);
     std::string out;
@@ -120,15 +124,23 @@ void PrintLine(const std::string& text, FILE* out) {
 }
 
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out) {
+    std::string line;
     for (const TableRow& row : rows) {
-        std::string line;
+        line.clear();
         for (size_t i = 0; i < row.size(); ++i) {
             if (i)
                 line += '\t';
-            line += TsvField(row[i]);
+            AppendTsvField(line, row[i]);
         }
         PrintLine(line, out);
     }
+}
+
+void BufferLongOutput() {
+    // A pipe takes 64 KiB at a write; stdio's own buffer would make that sixteen writes.
+    constexpr size_t LONG_OUTPUT_BUFFER_BYTES = 64 * 1024;
+    if (!StdoutIsTerminal())
+        setvbuf(stdout, nullptr, _IOFBF, LONG_OUTPUT_BUFFER_BYTES);
 }
 
 void PrintTable(const TableRow& header, const std::vector<TableRow>& rows, FILE* out) {

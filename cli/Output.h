@@ -21,6 +21,8 @@ constexpr unsigned SURROGATE_ESCAPE_BASE = 0xdc00;
 // One field of a tab-separated line: backslash, tab, line feed, carriage return and NUL
 // are written as \\, \t, \n, \r and \0, so every record stays on one line and whole.
 std::string TsvField(const std::string& text);
+// The same written at the end of a line being formed.
+void AppendTsvField(std::string& line, const std::string& text);
 // A field shown on a terminal: as TsvField, and every other control character (escape
 // sequences included) written as \xHH, or \u00HH for the C1 controls, so a name cannot move
 // the cursor, retitle the window or hide itself.
@@ -34,6 +36,9 @@ void PrintLine(const std::string& text, FILE* out = stdout);
 using TableRow = std::vector<std::string>;
 
 void PrintTsv(const std::vector<TableRow>& rows, FILE* out = stdout);
+// Gives standard output, when it is no terminal, a buffer large enough for a long listing
+// to go out in a few writes. Only before anything is written to it.
+void BufferLongOutput();
 // Columns padded to their widest cell (counted in characters); the last column is not.
 void PrintTable(const TableRow& header, const std::vector<TableRow>& rows, FILE* out = stdout);
 // An array of objects, one per row, with the header's names as keys. The cells of the

@@ -118,10 +118,11 @@ ListFile SystemDefaultOrEmpty(ListKind kind) {
     }
 }
 
-ReadList ReadUnderLock(ListKind kind, const os::String& path, const ChangeRules& rules) {
+ReadList ReadUnderLock(ListKind kind, const os::String& path, const ChangeRules& rules,
+                       const ListReading& reading) {
     ReadList read;
     try {
-        read.file = ListFile::LoadPath(path);
+        read.file = reading.read ? reading.read() : ListFile::LoadPath(path);
     } catch (const os::FileError& error) {
         if (error.GetError() != ENOENT)
             throw;
@@ -178,12 +179,19 @@ Place RequirePlace(ListKind kind) {
 
 ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
                             const ListChangeFunction& change) {
+    return ChangeList(kind, rules, change, ListReading{});
+}
+
+ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
+                            const ListChangeFunction& change, const ListReading& reading) {
     const Place place = RequirePlace(kind);
     WritersLock lock(place.folder);
-    ReadList read = ReadUnderLock(kind, place.path, rules);
+    ReadList read = ReadUnderLock(kind, place.path, rules, reading);
     ListChangeResult result;
     result.entries = read.file.WalkStored();
     const size_t walked = result.entries.size();
+    if (reading.inspect)
+        reading.inspect(read.file, walked);
     if (!change(result.entries))
         return result;
     const size_t unlisted = read.file.UnlistedKeys(walked).size();

@@ -38,6 +38,18 @@ struct ChangeRules {
     bool refuseUnlisted = false;
 };
 
+// How a writer that has words of its own for the lists it refuses reads the list: so that it
+// is read once, under the lock, and refused as its other commands refuse it.
+struct ListReading {
+    // Reads the list in place of the list file (or, while there is none, the system
+    // default), throwing the writer's own refusal for one it cannot read. Damage it lets
+    // through as os::DamagedData follows the rules' setAsideDamaged.
+    std::function<ListFile()> read;
+    // Shown what was read and how many of its entries walking readers reach, before the
+    // change; throws to refuse the change.
+    std::function<void(const ListFile& file, size_t walked)> inspect;
+};
+
 // Applies itself to the walked entries (the whole stored entries, so values a writer does
 // not know survive) and returns whether it changed anything; nothing is saved when it did
 // not. It may throw to refuse; the file then stays as it was.
@@ -57,6 +69,8 @@ struct ListChangeResult {
 // ListRefused (ListBusy when the wait for the lock gave up), or whatever the change throws.
 ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
                             const ListChangeFunction& change);
+ListChangeResult ChangeList(ListKind kind, const ChangeRules& rules,
+                            const ListChangeFunction& change, const ListReading& reading);
 
 // The copies made by writers next to the list files ("<list>.damaged-..." and
 // "<list>.unlisted-..."), as paths, sorted.

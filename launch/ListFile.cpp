@@ -33,6 +33,21 @@ EntryOptions ReadStoredOptions(const os::Message& message, const char* name) {
     return optionValues.empty() ? EntryOptions{} : ReadOptions(optionValues);
 }
 
+// The entry a field of strings holds: each missing value reads as "".
+LaunchEntry LaunchFromValues(std::vector<os::String> values) {
+    LaunchEntry entry;
+    constexpr size_t NAME = 0, PATH = 1, PARAMETER = 2;
+    for (auto [index, value] : {std::pair{NAME, &entry.name}, std::pair{PATH, &entry.path},
+                                std::pair{PARAMETER, &entry.parameter}}) {
+        if (index < values.size())
+            *value = std::move(values[index]);
+    }
+    if (values.size() > size_t(FIRST_OPTION_INDEX))
+        entry.options =
+            ReadOptions(std::vector<os::String>(values.begin() + FIRST_OPTION_INDEX, values.end()));
+    return entry;
+}
+
 } // namespace
 
 std::optional<os::String> HomeFolder() {
@@ -82,6 +97,14 @@ StoredEntry StoredEntry::Read(const os::Message& content, const os::String& key)
     StoredEntry entry;
     os::type_code type;
     int count = 0;
+    std::vector<os::String> strings;
+    // Every entry a list writer made holds strings alone: those are found at one look-up.
+    if (content.FindStrings(key.c_str(), &strings) == os::OK) {
+        for (const os::String& value : strings)
+            entry.values.AddString(VALUES_FIELD, value);
+        entry.launch = LaunchFromValues(std::move(strings));
+        return entry;
+    }
     if (content.GetNameInfo(key.c_str(), &type, &count) == os::OK) {
         for (int i = 0; i < count; ++i) {
             const void* data = nullptr;
@@ -197,24 +220,16 @@ LaunchEntry ListFile::Get(int position) const {
 }
 
 LaunchEntry ListFile::Get(const os::String& key) const {
-    LaunchEntry entry;
     std::vector<os::String> values;
     if (content.FindStrings(key.c_str(), &values) != os::OK)
-        return entry;
-    constexpr size_t NAME = 0, PATH = 1, PARAMETER = 2;
-    for (auto [index, value] : {std::pair{NAME, &entry.name}, std::pair{PATH, &entry.path},
-                                std::pair{PARAMETER, &entry.parameter}}) {
-        if (index < values.size())
-            *value = std::move(values[index]);
-    }
-    if (values.size() > size_t(FIRST_OPTION_INDEX))
-        entry.options =
-            ReadOptions(std::vector<os::String>(values.begin() + FIRST_OPTION_INDEX, values.end()));
-    return entry;
+        return LaunchEntry{};
+    return LaunchFromValues(std::move(values));
 }
 
 std::vector<LaunchEntry> ListFile::Walk(int maxEntries) const {
     std::vector<LaunchEntry> entries;
+    // Grown step by step, a thousand entries would be moved ten times into fresh memory.
+    entries.reserve(size_t(std::clamp(content.CountNames(), 0, maxEntries)));
     for (int position = 0; position < maxEntries; ++position) {
         LaunchEntry entry = Get(position);
         if (entry.name.empty())
@@ -226,6 +241,8 @@ std::vector<LaunchEntry> ListFile::Walk(int maxEntries) const {
 
 std::vector<StoredEntry> ListFile::WalkStored(int maxEntries) const {
     std::vector<StoredEntry> entries;
+    // With room for the one entry an edit most often adds.
+    entries.reserve(size_t(std::clamp(content.CountNames(), 0, maxEntries)) + 1);
     for (int position = 0; position < maxEntries; ++position) {
         StoredEntry entry = StoredEntry::Read(content, EntryKey(position));
         if (entry.Launch().name.empty())

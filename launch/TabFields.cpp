@@ -2,28 +2,39 @@
 
 std::string EscapeTabField(const std::string& text) {
     std::string out;
-    for (char c : text) {
-        switch (c) {
+    AppendTabField(out, text);
+    return out;
+}
+
+void AppendTabField(std::string& line, std::string_view text) {
+    // Most fields hold none of the five: they are copied in runs, not a byte at a time.
+    size_t run = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char* escape = nullptr;
+        switch (text[i]) {
         case '\\':
-            out += "\\\\";
+            escape = "\\\\";
             break;
         case '\t':
-            out += "\\t";
+            escape = "\\t";
             break;
         case '\n':
-            out += "\\n";
+            escape = "\\n";
             break;
         case '\r':
-            out += "\\r";
+            escape = "\\r";
             break;
         case '\0':
-            out += "\\0";
+            escape = "\\0";
             break;
         default:
-            out += c;
+            continue;
         }
+        line.append(text.data() + run, i - run);
+        line += escape;
+        run = i + 1;
     }
-    return out;
+    line.append(text.data() + run, text.size() - run);
 }
 
 namespace {

@@ -5,8 +5,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 std::string EscapeTabField(const std::string& text);
+// The same written at the end of `line`, for writers that form a whole line at once.
+void AppendTabField(std::string& line, std::string_view text);
 // The field back; a backslash before any other character stands for that character, so a
 // damaged line still reads as much as it can.
 std::string UnescapeTabField(const std::string& field);

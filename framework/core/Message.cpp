@@ -1,17 +1,45 @@
 #include "core/Message.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace os {
 
-namespace {
+namespace {} // namespace
 
-status_t CopyOut(const std::vector<uint8_t>* bytes, void* out, size_t size) {
-    std::memcpy(out, bytes->data(), size);
+status_t Message::CopyOut(const Value& value, void* out, size_t size) {
+    std::memcpy(out, value.data, size);
     return OK;
 }
 
-} // namespace
+void Message::Field::Append(const uint8_t* data, size_t size) {
+    // Room at the first value for what most fields hold (a list entry's name, path and
+    // parameter), so that they grow without moving.
+    constexpr size_t TYPICAL_VALUES = 4, TYPICAL_BYTES = 64;
+    if (ends.empty()) {
+        ends.reserve(TYPICAL_VALUES);
+        bytes.reserve(std::max(size, TYPICAL_BYTES));
+    }
+    bytes.insert(bytes.end(), data, data + size);
+    ends.push_back(bytes.size());
+}
+
+void Message::Field::Replace(size_t index, const uint8_t* data, size_t size) {
+    const Value old = At(index);
+    const size_t begin = size_t(old.data - bytes.data());
+    const auto at = bytes.begin() + ptrdiff_t(begin);
+    if (size >= old.size) {
+        std::copy(data, data + old.size, at);
+        bytes.insert(at + ptrdiff_t(old.size), data + old.size, data + size);
+    } else {
+        std::copy(data, data + size, at);
+        bytes.erase(at + ptrdiff_t(size), at + ptrdiff_t(old.size));
+    }
+    // Every later value moves by the change in length.
+    for (size_t later = index; later < ends.size(); ++later)
+        ends[later] = ends[later] + size - old.size;
+}
 
 // Fixed-size types have exactly this many bytes per value; 0 means any length, -1 unknown.
 int Message::FixedSize(type_code type) {
@@ -51,32 +79,34 @@ bool Message::IsValidValue(type_code type, const void* data, size_t size) {
 status_t Message::AddValue(const char* name, type_code type, const void* data, size_t size) {
     if (name == nullptr)
         return E_BAD_VALUE;
-    auto it = fields.find(name);
-    if (it != fields.end() && it->second.type != type)
-        return E_BAD_TYPE;
-    if (it == fields.end())
-        it = fields.emplace(name, Field{type, {}}).first;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    it->second.values.emplace_back(bytes, bytes + size);
+    // One search finds the field or the place for a new one.
+    auto it = fields.lower_bound(std::string_view(name));
+    if (it != fields.end() && it->first == name) {
+        if (it->second.type != type)
+            return E_BAD_TYPE;
+    } else {
+        it = fields.emplace_hint(it, name, Field{type, {}, {}});
+    }
+    it->second.Append(static_cast<const uint8_t*>(data), size);
     return OK;
 }
 
-const std::vector<uint8_t>* Message::FindValue(const char* name, type_code type, int index,
-                                               status_t* error) const {
-    auto it = name ? fields.find(name) : fields.end();
+std::optional<Message::Value> Message::FindValue(const char* name, type_code type, int index,
+                                                 status_t* error) const {
+    auto it = name ? fields.find(std::string_view(name)) : fields.end();
     if (it == fields.end()) {
         *error = E_NOT_FOUND;
-        return nullptr;
+        return std::nullopt;
     }
     if (it->second.type != type) {
         *error = E_BAD_TYPE;
-        return nullptr;
+        return std::nullopt;
     }
-    if (index < 0 || size_t(index) >= it->second.values.size()) {
+    if (index < 0 || size_t(index) >= it->second.Count()) {
         *error = E_NOT_FOUND;
-        return nullptr;
+        return std::nullopt;
     }
-    return &it->second.values[size_t(index)];
+    return it->second.At(size_t(index));
 }
 
 status_t Message::AddInt8(const char* name, int8_t value) {
@@ -128,117 +158,119 @@ status_t Message::AddData(const char* name, type_code type, const void* data, si
 
 status_t Message::FindInt8(const char* name, int8_t* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_INT8, index, &error);
-    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+    auto bytes = FindValue(name, T_INT8, index, &error);
+    return bytes ? CopyOut(*bytes, value, sizeof *value) : error;
 }
 status_t Message::FindInt16(const char* name, int16_t* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_INT16, index, &error);
-    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+    auto bytes = FindValue(name, T_INT16, index, &error);
+    return bytes ? CopyOut(*bytes, value, sizeof *value) : error;
 }
 status_t Message::FindInt32(const char* name, int32_t* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_INT32, index, &error);
-    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+    auto bytes = FindValue(name, T_INT32, index, &error);
+    return bytes ? CopyOut(*bytes, value, sizeof *value) : error;
 }
 status_t Message::FindInt64(const char* name, int64_t* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_INT64, index, &error);
-    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+    auto bytes = FindValue(name, T_INT64, index, &error);
+    return bytes ? CopyOut(*bytes, value, sizeof *value) : error;
 }
 status_t Message::FindBool(const char* name, bool* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_BOOL, index, &error);
+    auto bytes = FindValue(name, T_BOOL, index, &error);
     if (!bytes)
         return error;
-    *value = (*bytes)[0] != 0;
+    *value = bytes->data[0] != 0;
     return OK;
 }
 status_t Message::FindFloat(const char* name, float* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_FLOAT, index, &error);
-    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+    auto bytes = FindValue(name, T_FLOAT, index, &error);
+    return bytes ? CopyOut(*bytes, value, sizeof *value) : error;
 }
 status_t Message::FindDouble(const char* name, double* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_DOUBLE, index, &error);
-    return bytes ? CopyOut(bytes, value, sizeof *value) : error;
+    auto bytes = FindValue(name, T_DOUBLE, index, &error);
+    return bytes ? CopyOut(*bytes, value, sizeof *value) : error;
 }
 status_t Message::FindString(const char* name, String* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_STRING, index, &error);
+    auto bytes = FindValue(name, T_STRING, index, &error);
     if (!bytes)
         return error;
-    *value = String(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+    *value = String(reinterpret_cast<const char*>(bytes->data), bytes->size);
     return OK;
 }
 status_t Message::FindStrings(const char* name, std::vector<String>* values) const {
-    auto it = name ? fields.find(name) : fields.end();
+    auto it = name ? fields.find(std::string_view(name)) : fields.end();
     if (it == fields.end())
         return E_NOT_FOUND;
     if (it->second.type != T_STRING)
         return E_BAD_TYPE;
     values->clear();
-    values->reserve(it->second.values.size());
-    for (const std::vector<uint8_t>& bytes : it->second.values)
-        values->emplace_back(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    values->reserve(it->second.Count());
+    for (size_t i = 0; i < it->second.Count(); ++i) {
+        Value value = it->second.At(i);
+        values->emplace_back(reinterpret_cast<const char*>(value.data), value.size);
+    }
     return OK;
 }
 
 status_t Message::FindPointer(const char* name, void** value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_POINTER, index, &error);
+    auto bytes = FindValue(name, T_POINTER, index, &error);
     if (!bytes)
         return error;
     uint64_t address;
-    CopyOut(bytes, &address, sizeof address);
+    CopyOut(*bytes, &address, sizeof address);
     *value = reinterpret_cast<void*>(uintptr_t(address));
     return OK;
 }
 status_t Message::FindPoint(const char* name, Point* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_POINT, index, &error);
+    auto bytes = FindValue(name, T_POINT, index, &error);
     if (!bytes)
         return error;
     float xy[2];
-    CopyOut(bytes, xy, sizeof xy);
+    CopyOut(*bytes, xy, sizeof xy);
     *value = Point(xy[0], xy[1]);
     return OK;
 }
 status_t Message::FindRect(const char* name, Rect* value, int index) const {
     status_t error;
-    auto* bytes = FindValue(name, T_RECT, index, &error);
+    auto bytes = FindValue(name, T_RECT, index, &error);
     if (!bytes)
         return error;
     float edges[4];
-    CopyOut(bytes, edges, sizeof edges);
+    CopyOut(*bytes, edges, sizeof edges);
     *value = Rect(edges[0], edges[1], edges[2], edges[3]);
     return OK;
 }
 status_t Message::FindData(const char* name, type_code type, const void** data, size_t* size,
                            int index) const {
     status_t error;
-    auto* bytes = FindValue(name, type, index, &error);
+    auto bytes = FindValue(name, type, index, &error);
     if (!bytes)
         return error;
-    *data = bytes->data();
-    *size = bytes->size();
+    *data = bytes->data;
+    *size = bytes->size;
     return OK;
 }
 
 status_t Message::SetString(const char* name, const String& value, int index) {
     if (name == nullptr || value.size() > UINT32_MAX)
         return E_BAD_VALUE;
-    auto it = fields.find(name);
-    size_t count = it == fields.end() ? 0 : it->second.values.size();
+    auto it = fields.find(std::string_view(name));
+    size_t count = it == fields.end() ? 0 : it->second.Count();
     if (it != fields.end() && it->second.type != T_STRING)
         return E_BAD_TYPE;
     if (index < 0 || size_t(index) > count)
         return E_BAD_INDEX;
     if (size_t(index) == count)
         return AddString(name, value);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(value.c_str());
-    it->second.values[size_t(index)].assign(bytes, bytes + value.size());
+    it->second.Replace(size_t(index), reinterpret_cast<const uint8_t*>(value.c_str()),
+                       value.size());
     return OK;
 }
 
@@ -261,13 +293,13 @@ std::vector<String> Message::GetNames() const {
 }
 
 status_t Message::GetNameInfo(const char* name, type_code* type, int* count) const {
-    auto it = name ? fields.find(name) : fields.end();
+    auto it = name ? fields.find(std::string_view(name)) : fields.end();
     if (it == fields.end())
         return E_NOT_FOUND;
     if (type)
         *type = it->second.type;
     if (count)
-        *count = int(it->second.values.size());
+        *count = int(it->second.Count());
     return OK;
 }
 

@@ -5,8 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/Geometry.h"
@@ -112,20 +116,39 @@ public:
     void SetReplyHandler(Handler* handler) { replyTarget = handler; }
 
 private:
+    // The bytes of one value, inside its field.
+    struct Value {
+        const uint8_t* data;
+        size_t size;
+    };
+    // Every value's bytes one after the other, and where each one ends: a field of any number
+    // of values takes two allocations, not one per value.
     struct Field {
         type_code type;
-        std::vector<std::vector<uint8_t>> values;
+        std::vector<uint8_t> bytes;
+        std::vector<size_t> ends;
+
+        size_t Count() const { return ends.size(); }
+        Value At(size_t index) const {
+            size_t begin = index == 0 ? 0 : ends[index - 1];
+            return {bytes.data() + begin, ends[index] - begin};
+        }
+        void Append(const uint8_t* data, size_t size);
+        void Replace(size_t index, const uint8_t* data, size_t size);
     };
     class Reader;
+    static status_t CopyOut(const Value& value, void* out, size_t size);
     static int FixedSize(type_code type);
     static bool IsValidValue(type_code type, const void* data, size_t size);
     void UnflattenField(Reader& in);
     status_t AddValue(const char* name, type_code type, const void* data, size_t size);
-    const std::vector<uint8_t>* FindValue(const char* name, type_code type, int index,
-                                          status_t* error) const;
+    // The value, or nullopt with the reason in `error`.
+    std::optional<Value> FindValue(const char* name, type_code type, int index,
+                                   status_t* error) const;
 
     int32_t code = 0;
-    std::map<std::string, Field> fields;
+    // Transparent: a look-up by a name makes no string of it.
+    std::map<std::string, Field, std::less<>> fields;
     Handler* replyTarget = nullptr; // observer, never owned
 };
 

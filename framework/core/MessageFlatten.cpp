@@ -86,8 +86,7 @@ std::vector<uint8_t> Message::Flatten() const {
     size_t size = kHeaderSize;
     for (const auto& [name, field] : fields) {
         size += kMinFieldSize + name.size();
-        for (const auto& value : field.values)
-            size += 4 + value.size();
+        size += 4 * field.Count() + field.bytes.size();
     }
     std::vector<uint8_t> out(std::begin(kMagic), std::end(kMagic));
     out.reserve(size);
@@ -98,10 +97,11 @@ std::vector<uint8_t> Message::Flatten() const {
         Put32(out, uint32_t(name.size()));
         out.insert(out.end(), name.begin(), name.end());
         Put32(out, field.type);
-        Put32(out, uint32_t(field.values.size()));
-        for (const auto& value : field.values) {
-            Put32(out, uint32_t(value.size()));
-            out.insert(out.end(), value.begin(), value.end());
+        Put32(out, uint32_t(field.Count()));
+        for (size_t i = 0; i < field.Count(); ++i) {
+            Value value = field.At(i);
+            Put32(out, uint32_t(value.size));
+            out.insert(out.end(), value.data, value.data + value.size);
         }
     }
     return out;
@@ -133,8 +133,14 @@ void Message::UnflattenField(Reader& in) {
     uint32_t nameLength = in.Get32("field name length");
     const auto* nameBytes = in.GetBytes(nameLength, "field name");
     std::string name(reinterpret_cast<const char*>(nameBytes), nameLength);
-    if (fields.count(name))
-        Damaged("duplicate field " + Quoted(name));
+    // Flatten writes the fields in name order, so each one read belongs after the last: its
+    // place is found without a search, and a name not past the last one is searched for.
+    auto place = fields.end();
+    if (!fields.empty() && !(fields.rbegin()->first < name)) {
+        place = fields.lower_bound(name);
+        if (place != fields.end() && place->first == name)
+            Damaged("duplicate field " + Quoted(name));
+    }
     auto type = type_code(in.Get32("field type"));
     int fixed = FixedSize(type);
     if (fixed < 0)
@@ -144,8 +150,8 @@ void Message::UnflattenField(Reader& in) {
         Damaged("field " + Quoted(name) + " has no values");
     if (count > in.Remaining() / (4 + size_t(fixed)))
         Damaged("value count of field " + Quoted(name) + " exceeds the data");
-    Field field{type, {}};
-    field.values.reserve(count);
+    Field field{type, {}, {}};
+    field.ends.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t length = in.Get32("value length");
         if (fixed > 0 && length != uint32_t(fixed))
@@ -153,9 +159,9 @@ void Message::UnflattenField(Reader& in) {
         const uint8_t* bytes = in.GetBytes(length, "value");
         if (!IsValidValue(type, bytes, length))
             Damaged("value of field " + Quoted(name) + " is not valid for its type");
-        field.values.emplace_back(bytes, bytes + length);
+        field.Append(bytes, length);
     }
-    fields.emplace(std::move(name), std::move(field));
+    fields.emplace_hint(place, std::move(name), std::move(field));
 }
 
 } // namespace os

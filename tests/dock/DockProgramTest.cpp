@@ -35,7 +35,7 @@ TEST(DockProgram, HelpNamesTheOptionsAndThePluginFolder) {
     std::string help = dock.Out();
     for (const char* word :
          {"--display wayland|x11|headless", "--headless", "--plugin FILE", "--quiet",
-          "--edge top|bottom", "--monitor NAME", DAWNRUN_BUILD_DIR "/plugins", "SIGTERM"})
+          "--edge top|bottom", "--monitor NAME", DAWNRUN_BUILD_PLUGIN_DIR, "SIGTERM"})
         EXPECT_NE(help.find(word), std::string::npos) << word;
 }
 

@@ -99,6 +99,51 @@ TEST_F(ListChangeTest, ADamagedListIsRefusedOrSetAsideWholeAsTheRulesSay) {
     EXPECT_EQ(KeptCopies(ListKind::Startup), std::vector<os::String>{*result.keptCopy});
 }
 
+// A writer's own reading happens under the lock, so no other writer changes the list between
+// what it judged and what it saves; a refusal of its own leaves the file as it was.
+TEST_F(ListChangeTest, AWritersOwnReadingRunsUnderTheLockAndItsRefusalSavesNothing) {
+    SaveList(ListKind::Startup, {{"A", "/a", ""}, {"B", "/b", ""}});
+    const std::string before = ReadFile(home.Startup());
+    auto lockIsTaken = [&] {
+        int other = open((home.Folder() + "/.lock").c_str(), O_RDONLY | O_CLOEXEC);
+        bool taken = flock(other, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        close(other);
+        return taken;
+    };
+    int reads = 0;
+    size_t walkedSeen = 0;
+    ListReading reading;
+    reading.read = [&] {
+        ++reads;
+        EXPECT_TRUE(lockIsTaken());
+        return ListFile::LoadPath(home.Startup());
+    };
+    reading.inspect = [&](const ListFile& file, size_t walked) {
+        EXPECT_TRUE(lockIsTaken());
+        EXPECT_EQ(file.Get(1).name, "B");
+        walkedSeen = walked;
+    };
+    ChangeList(
+        ListKind::Startup, STRICT_RULES,
+        [](std::vector<StoredEntry>& entries) { return Append(entries, "C"); }, reading);
+    EXPECT_EQ(reads, 1);
+    EXPECT_EQ(walkedSeen, 2u);
+    EXPECT_EQ(Names(ListKind::Startup), (std::vector<std::string>{"A", "B", "C"}));
+
+    const std::string saved = ReadFile(home.Startup());
+    bool changed = false;
+    reading.inspect = [](const ListFile&, size_t) { throw std::runtime_error("refused"); };
+    EXPECT_THROW(
+        ChangeList(
+            ListKind::Startup, STRICT_RULES,
+            [&](std::vector<StoredEntry>& entries) { return changed = Append(entries, "D"); },
+            reading),
+        std::runtime_error);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(ReadFile(home.Startup()), saved);
+    EXPECT_NE(saved, before);
+}
+
 // Readers take a file past MAX_LIST_FILE_BYTES for no list at all; the editors' changes, the
 // Dock's drops and dawnrun all save through here, and none may leave one.
 TEST_F(ListChangeTest, AChangeNoReaderCouldReadBackIsRefusedBeforeAnythingIsSetAside) {

@@ -111,6 +111,51 @@ TEST(MessageDamageTest, DuplicateNamesAndBadBooleansAreDamaged) {
     ExpectDamaged(badBool);
 }
 
+// Flatten writes fields in name order and Unflatten places them fastest in that order; bytes
+// in any other order (written by hand, or by another writer) read the same, and a name seen
+// before is damage wherever its twin stands.
+TEST(MessageDamageTest, FieldsInAnyOrderReadBackAndATwinAnywhereIsDamage) {
+    auto fieldBytes = [](const char* name, int32_t value) {
+        Message one;
+        one.AddInt32(name, value);
+        std::vector<uint8_t> bytes = one.Flatten();
+        return std::vector<uint8_t>(bytes.begin() + 16, bytes.end());
+    };
+    auto messageOf = [&](const std::vector<std::pair<const char*, int32_t>>& fields) {
+        std::vector<uint8_t> bytes = Message().Flatten();
+        Put32(bytes, kFieldCount, uint32_t(fields.size()));
+        for (const auto& [name, value] : fields) {
+            std::vector<uint8_t> field = fieldBytes(name, value);
+            bytes.insert(bytes.end(), field.begin(), field.end());
+        }
+        return bytes;
+    };
+    const struct {
+        std::vector<std::pair<const char*, int32_t>> fields;
+        bool damaged;
+    } cases[] = {
+        {{{"10", 1}, {"2", 2}, {"1", 3}}, false},
+        {{{"b", 1}, {"c", 2}, {"a", 3}, {"d", 4}}, false},
+        {{{"a", 1}, {"b", 2}, {"a", 3}}, true},
+        {{{"c", 1}, {"a", 2}, {"b", 3}, {"a", 4}}, true},
+        {{{"a", 1}, {"a", 2}}, true},
+    };
+    for (const auto& test : cases) {
+        std::vector<uint8_t> bytes = messageOf(test.fields);
+        if (test.damaged) {
+            ExpectDamaged(bytes);
+            continue;
+        }
+        Message read = Message::Unflatten(bytes.data(), bytes.size());
+        EXPECT_EQ(read.CountNames(), int(test.fields.size()));
+        for (const auto& [name, value] : test.fields) {
+            int32_t found = 0;
+            EXPECT_EQ(read.FindInt32(name, &found), OK) << name;
+            EXPECT_EQ(found, value) << name;
+        }
+    }
+}
+
 TEST(MessageDamageTest, TheErrorSaysWhatIsWrong) {
     std::vector<uint8_t> bytes = OneInt32();
     Put32(bytes, kType, 999);

@@ -179,6 +179,41 @@ TEST(MessageTest, AddDataChecksTypeAndSize) {
     EXPECT_EQ(value, 4);
 }
 
+// A field keeps all its values in one buffer: a value replaced by a longer, a shorter or an
+// empty one moves every later value, which must come back whole, also through Flatten.
+TEST(MessageTest, AReplacedValueOfAnyLengthLeavesTheOthersWhole) {
+    const std::vector<std::string> original = {"name", "/usr/bin/program", "", "--option"};
+    const struct {
+        int index;
+        std::string value;
+    } cases[] = {
+        {0, "a much longer name than before"},
+        {0, ""},
+        {1, "/p"},
+        {2, "now a parameter"},
+        {3, ""},
+        {3, "--option --and-more"},
+        {1, std::string(300, 'x')},
+        {2, std::string("\0a", 2)},
+    };
+    for (const auto& test : cases) {
+        Message message;
+        for (const std::string& value : original)
+            message.AddString("entry", value);
+        ASSERT_EQ(message.SetString("entry", test.value, test.index), OK);
+        std::vector<std::string> expected = original;
+        expected[size_t(test.index)] = test.value;
+        std::vector<uint8_t> bytes = message.Flatten();
+        for (const Message& read : {message, Message::Unflatten(bytes.data(), bytes.size())}) {
+            std::vector<String> values;
+            ASSERT_EQ(read.FindStrings("entry", &values), OK);
+            ASSERT_EQ(values.size(), expected.size());
+            for (size_t i = 0; i < expected.size(); ++i)
+                EXPECT_EQ(values[i].str(), expected[i]) << test.index << " " << i;
+        }
+    }
+}
+
 TEST(MessageTest, SetStringReplacesAppendsAndRefusesGaps) {
     Message message;
     EXPECT_EQ(message.SetString("s", "first", 1), E_BAD_INDEX); // no field yet: only index 0
