@@ -4,9 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -251,25 +249,9 @@ int RunOnBus(const std::string& address, std::vector<std::string> argv) {
 }
 
 // Waits until the Dock's standard output holds `text`, reading it again at each change of
-// the folder it is written to (inotify), or until the deadline.
+// the folder it is written to, or until the deadline.
 bool WaitForOutput(const DockProcess& dock, const std::string& folder, const std::string& text) {
-    int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    inotify_add_watch(fd, folder.c_str(), IN_MODIFY | IN_CREATE);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    bool found = dock.Out().find(text) != std::string::npos;
-    while (!found) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd ready{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&ready, 1, int(left.count())) != 1)
-            break;
-        char events[4096];
-        while (read(fd, events, sizeof events) > 0) {
-        }
-        found = dock.Out().find(text) != std::string::npos;
-    }
-    close(fd);
-    return found;
+    return WaitForFolderToHold(folder, [&] { return dock.Out().find(text) != std::string::npos; });
 }
 
 // A quick launch of a D-Bus activatable application whose start is slow (it answers only

@@ -1,5 +1,5 @@
-// Waits until the record of starts holds what a test expects: inotify on the state folder,
-// read again at each change, with a deadline.
+// Waits until the record of starts, or anything written into a folder, holds what a test
+// expects: inotify on the folder, read again at each change, with a deadline.
 #pragma once
 
 #include <poll.h>
@@ -8,19 +8,19 @@
 
 #include <chrono>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "launch/StartRecord.h"
 
-// True once `holds` is true of the record; false at the deadline. The state folder must
-// exist (MakePrivateFolders).
-inline bool WaitForRecord(const std::string& stateFolder,
-                          const std::function<bool(const std::vector<RecordEvent>&)>& holds,
-                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+// True once `holds()` is true; false at the deadline. It is asked again at each change in
+// `folder` (inotify), which must exist.
+inline bool WaitForFolderToHold(const std::string& folder, const std::function<bool()>& holds,
+                                std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
     int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    inotify_add_watch(fd, stateFolder.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO);
+    inotify_add_watch(fd, folder.c_str(), IN_MODIFY | IN_CREATE | IN_MOVED_TO);
     auto deadline = std::chrono::steady_clock::now() + timeout;
-    bool held = holds(ReadRecord());
+    bool held = holds();
     while (!held) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
@@ -30,10 +30,19 @@ inline bool WaitForRecord(const std::string& stateFolder,
         char events[4096];
         while (read(fd, events, sizeof events) > 0) {
         }
-        held = holds(ReadRecord());
+        held = holds();
     }
     close(fd);
     return held;
+}
+
+// True once `holds` is true of the record; false at the deadline. The state folder must
+// exist (MakePrivateFolders).
+inline bool WaitForRecord(const std::string& stateFolder,
+                          const std::function<bool(const std::vector<RecordEvent>&)>& holds,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return WaitForFolderToHold(
+        stateFolder, [&] { return holds(ReadRecord()); }, timeout);
 }
 
 inline int CountEvents(const std::vector<RecordEvent>& events, RecordEventKind kind) {
