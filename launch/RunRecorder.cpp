@@ -101,6 +101,9 @@ pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallb
                   int journal, const EnvironmentSettings& settings) {
     if (!choice.problem.empty())
         return -1;
+    if (!choice.request && program.plan)
+        return StartPlannedProgram(*program.plan, program.path, program.parameter,
+                                   std::move(onExit), journal, settings);
     if (!choice.request)
         return StartEntryProgram(program.path, program.parameter, std::move(onExit), journal,
                                  settings);
@@ -136,6 +139,7 @@ std::string OwnIdentity() {
 RecordedProgram WithoutParameter(RecordedProgram program) {
     program.parameter = os::String();
     program.commandLine = os::String();
+    program.plan.reset();
     return program;
 }
 
@@ -281,17 +285,22 @@ RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
 }
 
 pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
-                         bool restartOnFailure, const EnvironmentSettings& settings) {
-    RecordedProgram program{runId,
-                            list,
-                            key,
-                            entry.name,
-                            entry.path,
-                            entry.parameter,
-                            BuildLaunchCommandLine(entry.path, entry.parameter),
-                            JournalIdentifier(entry.name.str()),
-                            entry.options.desktopId,
-                            folder};
+                         bool restartOnFailure, const EnvironmentSettings& settings,
+                         const EntryStart* prepared) {
+    RecordedProgram program{
+        .run = runId,
+        .list = list,
+        .key = key,
+        .name = entry.name,
+        .path = entry.path,
+        .parameter = entry.parameter,
+        .commandLine =
+            prepared ? prepared->commandLine : BuildLaunchCommandLine(entry.path, entry.parameter),
+        .journalIdentifier = prepared ? prepared->journalIdentifier
+                                      : os::String(JournalIdentifier(entry.name.str())),
+        .desktopId = entry.options.desktopId,
+        .recordFolder = folder,
+        .plan = prepared ? prepared->plan : nullptr};
     auto end = std::make_shared<EndMark>();
     if (restartOnFailure) {
         onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
@@ -385,11 +394,11 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
                        ExitCallback onExit, const EnvironmentSettings& settings,
-                       std::string* whyNotStarted) {
+                       std::string* whyNotStarted, const EntryStart* prepared) {
     // Its three events go to the writer together, after the start: the caller (a click)
     // waits for the spawn alone.
     RunRecorder run("quick", begunBy, RunRecorder::Posting::AtTheEnd);
-    pid_t pid = run.Start(key, entry, std::move(onExit), false, settings);
+    pid_t pid = run.Start(key, entry, std::move(onExit), false, settings, prepared);
     if (pid < 0 && whyNotStarted)
         *whyNotStarted = run.GetLastStartProblem();
     run.RecordEnd(true);
