@@ -57,15 +57,19 @@ StartChoice ChooseStart(const RecordedProgram& program) {
         std::vector<std::string> words(plan.request.argv.begin(), plan.request.argv.end());
         choice.shown = ShellQuoteWords(words);
         if (!plan.request.workingFolder.empty())
-            choice.shown += " " + os::TrFormat("(in %s)", plan.request.workingFolder.c_str());
+            choice.shown.append(" ").append(
+                os::TrFormat("(in %s)", plan.request.workingFolder.c_str()));
         choice.request = std::move(plan.request);
         choice.activation = plan.activation;
         break;
     }
     case DesktopStartPlan::Outcome::EntryGone:
-        choice.shown += " " + os::TrFormat("(desktop entry %s not started: %s; its stored "
-                                           "program started instead)",
-                                           program.desktopId.c_str(), plan.problem.c_str());
+        // Appended piece by piece: `" " + std::string&&` inserts at the front, which GCC 12's
+        // -Wrestrict misreads at -O3 as an overlapping copy.
+        choice.shown.append(" ").append(os::TrFormat("(desktop entry %s not started: %s; its "
+                                                     "stored program started instead)",
+                                                     program.desktopId.c_str(),
+                                                     plan.problem.c_str()));
         break;
     case DesktopStartPlan::Outcome::CannotStart:
         choice.problem =
