@@ -38,8 +38,13 @@ public:
         mkfifo(path.c_str(), 0600);
         fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     }
+    // Another process's channel, which that process removes: for a side timed apart.
+    explicit ReportChannel(const std::string& existing)
+        : path(existing), fd(open(existing.c_str(), O_RDWR | O_CLOEXEC)), owner(false) {}
     ~ReportChannel() {
         close(fd);
+        if (!owner)
+            return;
         unlink(path.c_str());
         rmdir(folder.c_str());
     }
@@ -56,6 +61,9 @@ public:
 
     std::string folder, path;
     int fd = -1;
+
+private:
+    bool owner = true;
 };
 
 // Waits until whoever reaps the child (we or the framework's reaper) has taken its status.

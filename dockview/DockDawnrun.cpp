@@ -165,14 +165,16 @@ void DockDawnrun::QuickLaunch(const os::String& key, const std::optional<os::Str
     if (!look.list)
         return;
     if (std::optional<LaunchEntry> entry = EntryToStart(*look.list, key, label)) {
+        const EntryStart* prepared = FindEntryStart(look.starts, *entry);
         if (clicked && launches)
-            StartClickedLaunch(key, *entry);
+            StartClickedLaunch(key, *entry, prepared);
         else
-            StartQuickLaunch(key, *entry, "dock");
+            StartQuickLaunch(key, *entry, "dock", {}, {}, nullptr, prepared);
     }
 }
 
-void DockDawnrun::StartClickedLaunch(const os::String& key, const LaunchEntry& entry) {
+void DockDawnrun::StartClickedLaunch(const os::String& key, const LaunchEntry& entry,
+                                     const EntryStart* prepared) {
     const EntryIdentity identity = IdentifyEntry(entry);
     os::LaunchFeedbackRequest request;
     request.name = entry.name;
@@ -194,7 +196,7 @@ void DockDawnrun::StartClickedLaunch(const os::String& key, const LaunchEntry& e
     EnvironmentSettings settings;
     if (feedback)
         settings = feedback->GetEnvironment();
-    pid_t pid = StartQuickLaunch(key, entry, "dock", {}, settings);
+    pid_t pid = StartQuickLaunch(key, entry, "dock", {}, settings, nullptr, prepared);
     if (pid < 0)
         return; // the feedback ends with it
     if (window)

@@ -38,6 +38,7 @@ class Resources;
 
 class CheckedList;
 class DawnrunLooper;
+struct EntryStart;
 struct LaunchEntry;
 class DawnrunSettings;
 class QuickLaunchSettings;
@@ -98,7 +99,8 @@ private:
     void BuildMainMenu();
     void StartStartupRun();
     // Starts the entry with the desktop's launch feedback and follows it until it settles.
-    void StartClickedLaunch(const os::String& key, const LaunchEntry& entry);
+    void StartClickedLaunch(const os::String& key, const LaunchEntry& entry,
+                            const EntryStart* prepared);
     void PaintStartingMark();
     // A command the Dock forwards from the session bus (os::DOCK_SHOW_QUICK_MENU...).
     void HandleDockCommand(const os::Message& command);

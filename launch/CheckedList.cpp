@@ -76,6 +76,7 @@ void CheckedList::CheckAndRead() {
     look.untrusted = UntrustedListReason(kind);
     // A list that must not run is not read: its reason is what a start needs.
     look.list = look.untrusted ? std::nullopt : ListFile::LoadOrTell(kind);
+    look.starts = look.list ? PrepareEntryStarts(*look.list) : std::vector<EntryStart>();
     std::optional<Places> after = LookAtPlaces();
     if (before && after && MayKeep(*before, *after))
         kept = after;

@@ -29,6 +29,9 @@
 #include <optional>
 #include <string>
 
+#include <vector>
+
+#include "launch/EntryStart.h"
 #include "launch/ListFile.h"
 
 class CheckedList {
@@ -42,10 +45,12 @@ public:
 
     // What a start may use right now: why the list must not be run (nullopt when it may),
     // and the list (nullopt when there is none to read; the Dock's log says why when it is
-    // unreadable). The reference is valid until the next call.
+    // unreadable), with what starting each of its entries needs that follows from the entry
+    // alone, made as it was read. The reference is valid until the next call.
     struct Look {
         std::optional<std::string> untrusted;
         std::optional<ListFile> list;
+        std::vector<EntryStart> starts; // one for each named entry of `list`
     };
     const Look& Current();
 

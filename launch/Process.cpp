@@ -232,7 +232,13 @@ pid_t StartCommandLine(const os::String& line, ExitCallback onExit, int outputFd
 
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter, ExitCallback onExit,
                         int outputFd, const EnvironmentSettings& settings) {
-    LaunchPlan plan = PlanLaunch(path, parameter);
+    return StartPlannedProgram(PlanLaunch(path, parameter), path, parameter, std::move(onExit),
+                               outputFd, settings);
+}
+
+pid_t StartPlannedProgram(const LaunchPlan& plan, const os::String& path,
+                          const os::String& parameter, ExitCallback onExit, int outputFd,
+                          const EnvironmentSettings& settings) {
     // Without PATH the shell searches a default of its own, which the C library's differs
     // from; only the shell then finds what the shell would.
     bool searchable = path.str().find('/') != std::string::npos || getenv("PATH") != nullptr;

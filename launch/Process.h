@@ -19,6 +19,8 @@
 #include "core/String.h"
 #include "core/Types.h"
 
+struct LaunchPlan;
+
 // How a started program ended.
 struct ChildExit {
     bool exited = false;   // it called exit (status is its exit status)
@@ -48,6 +50,10 @@ pid_t StartCommandLine(const os::String& line, ExitCallback onExit = {}, int out
 pid_t StartEntryProgram(const os::String& path, const os::String& parameter,
                         ExitCallback onExit = {}, int outputFd = -1,
                         const EnvironmentSettings& settings = {});
+// The same with the plan made before, PlanLaunch(path, parameter).
+pid_t StartPlannedProgram(const LaunchPlan& plan, const os::String& path,
+                          const os::String& parameter, ExitCallback onExit = {}, int outputFd = -1,
+                          const EnvironmentSettings& settings = {});
 // Runs argv[0] with these arguments, looked up in PATH like execlp, without a shell.
 pid_t StartProgram(const std::vector<os::String>& argv, ExitCallback onExit = {});
 

@@ -59,15 +59,19 @@ StartChoice ChooseStart(const RecordedProgram& program) {
         std::vector<std::string> words(plan.request.argv.begin(), plan.request.argv.end());
         choice.shown = ShellQuoteWords(words);
         if (!plan.request.workingFolder.empty())
-            choice.shown += " " + os::TrFormat("(in %s)", plan.request.workingFolder.c_str());
+            choice.shown.append(" ").append(
+                os::TrFormat("(in %s)", plan.request.workingFolder.c_str()));
         choice.request = std::move(plan.request);
         choice.activation = plan.activation;
         break;
     }
     case DesktopStartPlan::Outcome::EntryGone:
-        choice.shown += " " + os::TrFormat("(desktop entry %s not started: %s; its stored "
-                                           "program started instead)",
-                                           program.desktopId.c_str(), plan.problem.c_str());
+        // Appended piece by piece: `" " + std::string&&` inserts at the front, which GCC 12's
+        // -Wrestrict misreads at -O3 as an overlapping copy.
+        choice.shown.append(" ").append(os::TrFormat("(desktop entry %s not started: %s; its "
+                                                     "stored program started instead)",
+                                                     program.desktopId.c_str(),
+                                                     plan.problem.c_str()));
         break;
     case DesktopStartPlan::Outcome::CannotStart:
         choice.problem =
@@ -105,6 +109,9 @@ pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallb
                   const std::optional<ActivationAnswer>& answer = std::nullopt) {
     if (!choice.problem.empty())
         return -1;
+    if (!choice.request && program.plan)
+        return StartPlannedProgram(*program.plan, program.path, program.parameter,
+                                   std::move(onExit), journal, settings);
     if (!choice.request)
         return StartEntryProgram(program.path, program.parameter, std::move(onExit), journal,
                                  settings);
@@ -147,6 +154,7 @@ std::string OwnIdentity() {
 RecordedProgram WithoutParameter(RecordedProgram program) {
     program.parameter = os::String();
     program.commandLine = os::String();
+    program.plan.reset();
     return program;
 }
 
@@ -360,17 +368,22 @@ RecordEvent RunRecorder::Event(const os::String& key, const os::String& name,
 }
 
 pid_t RunRecorder::Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit,
-                         bool restartOnFailure, const EnvironmentSettings& settings) {
-    RecordedProgram program{runId,
-                            list,
-                            key,
-                            entry.name,
-                            entry.path,
-                            entry.parameter,
-                            BuildLaunchCommandLine(entry.path, entry.parameter),
-                            JournalIdentifier(entry.name.str()),
-                            entry.options.desktopId,
-                            folder};
+                         bool restartOnFailure, const EnvironmentSettings& settings,
+                         const EntryStart* prepared) {
+    RecordedProgram program{
+        .run = runId,
+        .list = list,
+        .key = key,
+        .name = entry.name,
+        .path = entry.path,
+        .parameter = entry.parameter,
+        .commandLine =
+            prepared ? prepared->commandLine : BuildLaunchCommandLine(entry.path, entry.parameter),
+        .journalIdentifier = prepared ? prepared->journalIdentifier
+                                      : os::String(JournalIdentifier(entry.name.str())),
+        .desktopId = entry.options.desktopId,
+        .recordFolder = folder,
+        .plan = prepared ? prepared->plan : nullptr};
     auto end = std::make_shared<EndMark>();
     if (restartOnFailure) {
         onExit = [program, onExit = std::move(onExit)](pid_t pid, const ChildExit& exit) {
@@ -466,11 +479,11 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit) 
 
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
                        ExitCallback onExit, const EnvironmentSettings& settings,
-                       std::string* whyNotStarted) {
+                       std::string* whyNotStarted, const EntryStart* prepared) {
     // Its three events go to the writer together, after the start: the caller (a click)
     // waits for the spawn alone.
     RunRecorder run("quick", begunBy, RunRecorder::Posting::AtTheEnd);
-    pid_t pid = run.Start(key, entry, std::move(onExit), false, settings);
+    pid_t pid = run.Start(key, entry, std::move(onExit), false, settings, prepared);
     if (pid < 0 && whyNotStarted)
         *whyNotStarted = run.GetLastStartProblem();
     run.RecordEnd(true);

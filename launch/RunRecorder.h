@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "launch/EntryStart.h"
 #include "launch/ListFile.h"
 #include "launch/Process.h"
 #include "launch/StartRecord.h"
@@ -32,6 +33,8 @@ struct RecordedProgram {
     // restarts and for its end, which the reaper's thread writes (no thread but the one that
     // began the run reads the environment, which a test's teardown may be changing).
     std::optional<os::String> recordFolder = StateFolder();
+    // PlanLaunch(path, parameter) made before the start; null: planned at the start.
+    std::shared_ptr<const LaunchPlan> plan{};
 };
 
 // An event about the program, of that kind, with no pid, value or text yet.
@@ -79,9 +82,11 @@ public:
     // was started, or 0 for an application activated on the session bus, which is no child
     // of ours (no outcome, no exit callback, nothing to wait for). A program started with
     // `restartOnFailure` that fails is handed to the Restarter.
-    // `settings` go into this start's environment only, never into a restart's.
+    // `settings` go into this start's environment only, never into a restart's. `prepared`,
+    // where given, was made from this same entry (PrepareEntryStart).
     pid_t Start(const os::String& key, const LaunchEntry& entry, ExitCallback onExit = {},
-                bool restartOnFailure = false, const EnvironmentSettings& settings = {});
+                bool restartOnFailure = false, const EnvironmentSettings& settings = {},
+                const EntryStart* prepared = nullptr);
     // Why the last Start returned -1, as the record says it.
     const std::string& GetLastStartProblem() const { return lastStartProblem; }
     // Records "running" for every program started here that has not ended yet.
@@ -130,7 +135,7 @@ pid_t StartRecordedProgram(const RecordedProgram& program, ExitCallback onExit);
 
 // A quick launch: a run of one program of the quick-launch list, recorded as begun by
 // `begunBy`, with `settings` in its environment (a click's launch feedback). Returns the pid
-// or -1.
+// or -1. `prepared` as for RunRecorder::Start.
 pid_t StartQuickLaunch(const os::String& key, const LaunchEntry& entry, const char* begunBy,
                        ExitCallback onExit = {}, const EnvironmentSettings& settings = {},
-                       std::string* whyNotStarted = nullptr);
+                       std::string* whyNotStarted = nullptr, const EntryStart* prepared = nullptr);

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "TestSupport.h"
+#include "launch/JournalStream.h"
 
 namespace {
 
@@ -129,6 +130,42 @@ TEST(CheckedList, AListReachedThroughALinkIsReadAtEveryLook) {
     WriteFile(target + ".new", bravo, 0600);
     std::filesystem::rename(target + ".new", target);
     EXPECT_EQ(FirstName(list.Current()), "Bravo");
+}
+
+// Each entry's start is made as the list is read, as a start at the click would plan it,
+// and made anew when the list changes: a start never uses an old entry's plan.
+TEST(CheckedList, EachEntryIsPreparedAsItsStartWouldPlanIt) {
+    TempHome home;
+    const std::vector<LaunchEntry> entries = {
+        {"Plain", "/bin/true", "--one two"},
+        {"Shell", "/bin/echo", "\"$HOME\" | cat"},
+        {"Own name", "cd", "/"},
+        {"No parameter", "true", ""},
+    };
+    SaveList(ListKind::QuickLaunch, entries);
+    CheckedList list(ListKind::QuickLaunch, LongAfter);
+    for (int look = 0; look < 2; ++look) { // the first look reads, the second is kept
+        const std::vector<EntryStart>& starts = list.Current().starts;
+        ASSERT_EQ(starts.size(), entries.size());
+        for (const LaunchEntry& entry : entries) {
+            SCOPED_TRACE(entry.name.str());
+            const EntryStart* start = FindEntryStart(starts, entry);
+            ASSERT_NE(start, nullptr);
+            LaunchPlan plan = PlanLaunch(entry.path, entry.parameter);
+            EXPECT_EQ(start->plan->argv, plan.argv);
+            EXPECT_EQ(start->plan->shellLine, plan.shellLine);
+            EXPECT_EQ(start->commandLine, BuildLaunchCommandLine(entry.path, entry.parameter));
+            EXPECT_EQ(start->journalIdentifier.str(), JournalIdentifier(entry.name.str()));
+        }
+    }
+    LaunchEntry changed = entries[0];
+    changed.parameter = "--three";
+    SaveList(ListKind::QuickLaunch, {changed});
+    const std::vector<EntryStart>& starts = list.Current().starts;
+    EXPECT_EQ(FindEntryStart(starts, entries[0]), nullptr);
+    ASSERT_NE(FindEntryStart(starts, changed), nullptr);
+    EXPECT_EQ(FindEntryStart(starts, changed)->plan->argv,
+              PlanLaunch(changed.path, changed.parameter).argv);
 }
 
 TEST(CheckedList, AnotherHomeIsAnotherList) {

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -132,6 +133,56 @@ TEST_F(RecordWriting, AQuickLaunchReadsInTheOrderItHappened) {
         EXPECT_LT(start, runEnd) << program;
         EXPECT_NE(runEnd, events.end()) << program;
     }
+}
+
+// What a start's record says of it: the start's text and how its program ended.
+struct StartOutcome {
+    std::string text;
+    RecordEventKind end = RecordEventKind::Start;
+    long long value = 0;
+    friend bool operator==(const StartOutcome&, const StartOutcome&) = default;
+};
+
+StartOutcome QuickLaunchOutcome(const LaunchEntry& entry, const EntryStart* prepared) {
+    ExitWaiter waiter;
+    pid_t pid = StartQuickLaunch("1", entry, "test", waiter.Callback(), {}, nullptr, prepared);
+    EXPECT_GT(pid, 0) << entry.name.str();
+    EXPECT_TRUE(waiter.Wait(pid)) << entry.name.str();
+    StartOutcome outcome;
+    for (const RecordEvent& event : ReadRecord()) {
+        if (event.pid != pid)
+            continue;
+        if (event.kind == RecordEventKind::Start)
+            outcome.text = event.text.str();
+        else
+            std::tie(outcome.end, outcome.value) = std::pair(event.kind, event.value);
+    }
+    return outcome;
+}
+
+// A start made ready when the list was read starts and records each kind of entry as a
+// start that works it all out at the click; the desktop entry is still looked up at the
+// start (the entry may have been installed or removed since the list was read).
+TEST_F(RecordWriting, APreparedQuickLaunchStartsAndRecordsWhatAnUnpreparedOneDoes) {
+    LaunchEntry fromDesktop{"From desktop", "/bin/sh", "-c 'exit 4'"};
+    fromDesktop.options.desktopId = "org.example.NotInstalled.desktop";
+    const LaunchEntry entries[] = {
+        {"Plain words", "/bin/sh", "-c exit"}, // started directly
+        {"Shell syntax", "/bin/sh", "-c 'exit 3'"},
+        {"Missing", "/no/such/program", "--flag"}, // the shell's 127
+        fromDesktop,
+    };
+    for (const LaunchEntry& entry : entries) {
+        SCOPED_TRACE(entry.name.str());
+        const EntryStart prepared = PrepareEntryStart(entry);
+        StartOutcome unprepared = QuickLaunchOutcome(entry, nullptr);
+        EXPECT_EQ(QuickLaunchOutcome(entry, &prepared), unprepared);
+        EXPECT_NE(unprepared.end, RecordEventKind::Start) << "no end was recorded";
+    }
+    const EntryStart prepared = PrepareEntryStart(fromDesktop);
+    EXPECT_NE(
+        QuickLaunchOutcome(fromDesktop, &prepared).text.find(fromDesktop.options.desktopId.str()),
+        std::string::npos);
 }
 
 // The record file's lines as another process reads them: without this process's flush.

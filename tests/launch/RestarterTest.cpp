@@ -44,10 +44,12 @@ TEST_F(Restarts, AFailingProgramIsRestartedThreeTimesThenGivenUp) {
     }));
     std::vector<RecordEvent> events = ReadRecord();
     std::vector<std::string> kinds;
-    for (const RecordEvent& event : events)
-        kinds.push_back(
-            std::string(RecordEventWord(event.kind)) +
-            (event.kind == RecordEventKind::Restarted ? " " + std::to_string(event.value) : ""));
+    for (const RecordEvent& event : events) {
+        std::string kind = RecordEventWord(event.kind);
+        if (event.kind == RecordEventKind::Restarted)
+            kind.append(" ").append(std::to_string(event.value));
+        kinds.push_back(kind);
+    }
     EXPECT_EQ(kinds, (std::vector<std::string>{"restarted 1", "start", "exited", "restarted 2",
                                                "start", "exited", "restarted 3", "start", "exited",
                                                "restarted 0"}));
