@@ -115,9 +115,6 @@ pid_t StartChosen(StartChoice& choice, const RecordedProgram& program, ExitCallb
     if (!choice.request)
         return StartEntryProgram(program.path, program.parameter, std::move(onExit), journal,
                                  settings);
-    // A click's launch feedback also goes into the activation's platform data.
-    choice.request->setEnvironment.insert(choice.request->setEnvironment.end(), settings.begin(),
-                                          settings.end());
     if (choice.activation) {
         ActivationAnswer got =
             answer ? *answer : ActivateApplication(*choice.activation, *choice.request);
@@ -229,11 +226,8 @@ bool AnswersLater(const StartChoice& choice) {
 // or why nothing could be started. False, with `choice` and `onExit` as they were, when no
 // thread can be had: the starter then waits for the answer itself.
 bool HandOffActivation(const RecordedProgram& program, StartChoice& choice, ExitCallback& onExit,
-                       std::shared_ptr<EndMark> end, const EnvironmentSettings& settings) {
+                       std::shared_ptr<EndMark> end) {
     StartChoice handed = choice;
-    // A click's launch feedback also goes into the activation's platform data.
-    handed.request->setEnvironment.insert(handed.request->setEnvironment.end(), settings.begin(),
-                                          settings.end());
     auto exitCallback = std::make_shared<ExitCallback>(std::move(onExit));
     std::function<void()> wait = [program, handed = std::move(handed), exitCallback,
                                   end]() mutable {
@@ -269,9 +263,13 @@ pid_t StartAndRecord(const RecordedProgram& program, ExitCallback onExit,
         end = std::make_shared<EndMark>();
     end->starter = std::this_thread::get_id();
     StartChoice choice = answered ? std::move(answered->choice) : ChooseStart(program);
+    // A click's launch feedback goes into the request's environment, and so into an
+    // activation's platform data, once: an answered activation's choice has it already.
+    if (!answered && choice.request)
+        choice.request->setEnvironment.insert(choice.request->setEnvironment.end(),
+                                              settings.begin(), settings.end());
     pid_t pid = ACTIVATED;
-    if (answered || !AnswersLater(choice) ||
-        !HandOffActivation(program, choice, onExit, end, settings))
+    if (answered || !AnswersLater(choice) || !HandOffActivation(program, choice, onExit, end))
         pid = StartChoiceNow(program, choice, std::move(onExit), end, settings,
                              answered ? std::optional(answered->answer) : std::nullopt);
     RecordEvent event =
