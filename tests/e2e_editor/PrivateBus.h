@@ -36,10 +36,15 @@ public:
         address = *line;
         return true;
     }
+    ~PrivateBus() {
+        if (daemon)
+            daemon->End(BUS_END_TIMEOUT);
+    }
     const std::string& GetAddress() const { return address; }
 
 private:
-    std::unique_ptr<Process> daemon; // killed with the test
+    static constexpr std::chrono::seconds BUS_END_TIMEOUT{5};
+    std::unique_ptr<Process> daemon; // ended with the test
     std::optional<LineReader> reader;
     std::string address;
 };

@@ -139,6 +139,11 @@ void Process::Signal(int signal) const {
         kill(pid, signal);
 }
 
+void Process::End(milliseconds timeout) {
+    Signal(SIGTERM);
+    Wait(timeout);
+}
+
 std::optional<int> RunProgram(const std::vector<std::string>& arguments,
                               const std::vector<std::string>& environment, milliseconds timeout,
                               std::string* output) {

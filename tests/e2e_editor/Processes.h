@@ -45,6 +45,10 @@ public:
     // deadline.
     std::optional<int> Wait(milliseconds timeout);
     void Signal(int signal) const;
+    // Asks it to end (SIGTERM) and waits up to `timeout`, as a daemon that tidies up after
+    // itself must be ended (a bus daemon removes its socket from /tmp); the destructor kills
+    // what is still running then.
+    void End(milliseconds timeout);
 
 private:
     pid_t pid = -1;

@@ -17,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int ANNOUNCE_FD = 100; // the child's end of a pipe it writes one line into
 constexpr milliseconds START_WAIT{20000};
+constexpr milliseconds BUS_END_WAIT{5000};
 // _NET_WM_STATE actions and the source of a request (EWMH): a pager, as wmctrl says.
 constexpr uint32_t STATE_ADD = 1;
 constexpr uint32_t SOURCE_PAGER = 2;
@@ -49,6 +50,8 @@ WmDesktop::~WmDesktop() {
     manager.reset();
     if (connection != nullptr)
         xcb_disconnect(connection);
+    if (bus)
+        bus->End(BUS_END_WAIT);
     bus.reset();
     for (std::unique_ptr<Process>* process : {&server, &host}) {
         if (*process) {
